@@ -1,0 +1,15 @@
+// Non-capturing moves: one-step forward moves of men (crowning on the far
+// row) and sliding moves of kings.
+#pragma once
+
+#include "board/board.h"
+
+namespace tavrin {
+
+// Writes every quiet move of `side` from list[0] on, in the fixed order: cells
+// ascending; men +4 then +5 (BLACK) or -4 then -5 (WHITE); kings +4, +5, -4,
+// -5, nearest first. Returns the count (never more than MAX_MOVES); 0 for a
+// side other than WHITE or BLACK.
+int generate_moves(const Board& board, MoveList& list, int side);
+
+}  // namespace tavrin

@@ -1,0 +1,4 @@
+#include "eval/evaluate.h"
+namespace tavrin {
+int evaluate(const Board&, int) { return 0; }  // placeholder
+}  // namespace tavrin

@@ -1,0 +1,47 @@
+// The table of search results, one entry per slot, replaced by depth.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace tavrin {
+
+enum : int { BOUND_UPPER = 0, BOUND_LOWER = 1, BOUND_EXACT = 2 };
+
+// A requested depth no entry reaches: the probe only reports the stored move.
+inline constexpr int PROBE_MOVE_ONLY = 51;
+
+struct TTEntry {
+    uint32_t check;       // high half of the position key
+    int32_t score : 14;
+    int32_t depth : 8;
+    uint32_t bound : 4;
+    uint8_t best_from;
+    uint8_t best_to;
+};
+static_assert(sizeof(TTEntry) == 12, "a table entry is 12 bytes");
+
+// Number of entries; set by the hash-size command, used at the next reset.
+extern int tt_size;
+extern int tt_last_slot;
+extern uint32_t tt_last_check;
+
+// Frees the previous table, allocates tt_size zero-filled entries (or the
+// largest smaller prime size that can be allocated) and clears the killers.
+void reset_search_tables();
+
+// Number of entries of the table in use (0 before the first search).
+int tt_allocated_size();
+// The entry in a slot of the table in use, for inspection.
+const TTEntry& tt_entry(int slot);
+
+// Returns 1 when the entry settles the node (score set); otherwise may narrow
+// alpha or beta and report the stored move in best_from / best_to.
+int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from,
+             int& best_to, int side);
+
+// Stores into the slot of the last probe, unless the slot holds a deeper entry.
+void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to);
+
+}  // namespace tavrin
