@@ -2,6 +2,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "cli.h"
 #include "hash/keys.h"
@@ -74,6 +75,9 @@ int bench_main(int argc, char** argv) {
             std::fprintf(stderr, "tavrin bench: bad built-in position %s: %s\n", entry.fen, error.c_str());
             return 2;
         }
+        // Each position gets the keys a fresh process draws from the seed, so
+        // any line can be repeated alone with `tavrin analyse --seed`.
+        std::memset(key_table, 0, sizeof key_table);
         init_keys_with_seed(BENCH_SEED);
         limits.max_depth = entry.depth;
         char status[STATUS_LINE_MAX + 1];
