@@ -12,4 +12,7 @@ namespace tavrin {
 // sequences are built and comes back exactly as it went in.
 int generate_captures(Board& board, MoveList& list, int side);
 
+// The count generate_captures would return, without writing any move.
+int count_captures(Board& board, int side);
+
 }  // namespace tavrin
