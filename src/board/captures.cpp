@@ -1,17 +1,25 @@
 #include "board/captures.h"
 
+#include "board/cell_masks.h"
 #include "board/make_move.h"
 
 namespace tavrin {
 namespace {
 
 // One generator call: the board being marked, the list being filled (null
-// when only counting) and the count shared by every level of the recursion.
-// The entry at `count` always holds the sequence under construction.
+// when only counting) with its capacity, and the count shared by every level
+// of the recursion. The entry at `count` always holds the sequence under
+// construction, so no entry is written once the count reaches the capacity.
+// `enemy` and `empty` are the enemy and empty cells of the marked board as
+// bit sets, kept in step with the marks, so that men test their jumps
+// without reading the board.
 struct CaptureRun {
     Board& board;
     Move* list;
+    int capacity;
     int count;
+    uint64_t enemy;
+    uint64_t empty;
 };
 
 // The line crossing a king's line of movement on its landing cell.
@@ -30,7 +38,7 @@ void continue_king_capture(CaptureRun& run, int a, int taken);
 // false, having done nothing, when the list is full.
 template <int Side, bool Record>
 bool take(CaptureRun& run, const Move* prefix, bool first, int taken, int e, int l, int code) {
-    if (run.count == MAX_MOVES) return false;
+    if (run.count == run.capacity) return false;
     Board& board = run.board;
     const int taken_value = board[e];
     if constexpr (Record) {
@@ -45,24 +53,24 @@ bool take(CaptureRun& run, const Move* prefix, bool first, int taken, int e, int
         m.path[taken] = static_cast<int16_t>(l);
     }
     board[e] = OFF_BOARD;
+    run.enemy &= ~cell_bit(e);
     if (code & KING)
         continue_king_capture<Side, Record>(run, l, taken + 1);
     else
         continue_man_capture<Side, Record>(run, l, taken + 1);
     board[e] = taken_value;
+    run.enemy |= cell_bit(e);
     return true;
 }
 
 // Every capture of a man standing on `a`; true when there was at least one.
 template <int Side, bool Record>
 bool man_captures(CaptureRun& run, int a, int taken, const Move* prefix) {
-    constexpr int ENEMY = opponent(Side);
-    const Board& board = run.board;
     bool found = false;
     for (const int d : DIRECTIONS) {
+        if (!(shifted(shifted(cell_bit(a), d) & run.enemy, d) & run.empty)) continue;
         const int e = a + d;
         const int l = e + d;
-        if (!(board[e] & ENEMY) || !(board[l] & EMPTY)) continue;
         // Only a forward jump can reach the far row.
         const int code = is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side);
         if (!take<Side, Record>(run, prefix, !found, taken, e, l, code)) return true;
@@ -118,22 +126,36 @@ void continue_king_capture(CaptureRun& run, int a, int taken) {
     if (taken == MAX_CAPTURES || !king_captures<Side, Record>(run, a, taken, &saved)) ++run.count;
 }
 
+// The men that can jump from where they stand: the others have no sequence.
+template <int Side>
+uint64_t capturing_men(const CellMasks& m) {
+    const uint64_t men = (Side == WHITE ? m.white : m.black) & ~m.kings;
+    const uint64_t enemy = Side == WHITE ? m.black : m.white;
+    uint64_t movers = 0;
+    for (const int d : DIRECTIONS) movers |= men & shifted(enemy, -d) & shifted(m.empty, -2 * d);
+    return movers;
+}
+
 // The piece's own cell is empty while its captures are built, so that a
 // sequence may pass over it or end on it.
 template <int Side, bool Record>
-int captures_of(Board& board, Move* list) {
-    CaptureRun run{board, list, 0};
-    for (int c = FIRST_CELL; c <= LAST_CELL && run.count < MAX_MOVES; ++c) {
+int captures_of(Board& board, Move* list, int capacity) {
+    const CellMasks m = cell_masks(board);
+    CaptureRun run{board, list, capacity, 0, Side == WHITE ? m.black : m.white, m.empty};
+    uint64_t movers = ((Side == WHITE ? m.white : m.black) & m.kings) | capturing_men<Side>(m);
+    while (movers && run.count < capacity) {
+        const int c = pop_lowest_cell(movers);
         const int value = board[c];
-        if (!(value & Side)) continue;
         Move start;
         start.from = pack(value, c);
         board[c] = EMPTY;
+        run.empty |= cell_bit(c);
         if (value & MAN)
             man_captures<Side, Record>(run, c, 0, &start);
-        else if (value & KING)
+        else
             king_captures<Side, Record>(run, c, 0, &start);
         board[c] = value;
+        run.empty &= ~cell_bit(c);
     }
     return run.count;
 }
@@ -141,14 +163,19 @@ int captures_of(Board& board, Move* list) {
 }  // namespace
 
 int generate_captures(Board& board, MoveList& list, int side) {
-    if (side == BLACK) return captures_of<BLACK, true>(board, list.data());
-    if (side == WHITE) return captures_of<WHITE, true>(board, list.data());
+    return generate_captures(board, list.data(), MAX_MOVES, side);
+}
+
+int generate_captures(Board& board, Move* list, int capacity, int side) {
+    if (capacity > MAX_MOVES) capacity = MAX_MOVES;
+    if (side == BLACK) return captures_of<BLACK, true>(board, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, true>(board, list, capacity);
     return 0;
 }
 
 int count_captures(Board& board, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(board, nullptr);
-    if (side == WHITE) return captures_of<WHITE, false>(board, nullptr);
+    if (side == BLACK) return captures_of<BLACK, false>(board, nullptr, MAX_MOVES);
+    if (side == WHITE) return captures_of<WHITE, false>(board, nullptr, MAX_MOVES);
     return 0;
 }
 

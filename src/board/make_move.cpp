@@ -1,5 +1,7 @@
 #include "board/make_move.h"
 
+#include "board/cell_masks.h"
+
 namespace tavrin {
 
 int ply = 0;
@@ -33,29 +35,20 @@ int capture_on_line(const Board& board, int cell, int line, int enemy) {
     return (board[t] & enemy) && (board[t - line] & EMPTY) ? 1 : 0;
 }
 
-namespace {
-
-template <int Side>
-int side_has_capture(const Board& board) {
-    constexpr int ENEMY = opponent(Side);
-    for (int c = FIRST_CELL; c <= LAST_CELL; ++c) {
-        const int value = board[c];
-        if (value == man_code(Side)) {
-            for (const int d : DIRECTIONS)
-                if ((board[c + d] & ENEMY) && (board[c + 2 * d] & EMPTY)) return 1;
-        } else if (value == king_code(Side)) {
-            if (capture_on_line(board, c, 4, ENEMY) || capture_on_line(board, c, 5, ENEMY)) return 1;
-        }
+// All men are tested at once on the bit sets; kings one by one on the board.
+int has_capture(const Board& board, const CellMasks& m, int side) {
+    if (side != WHITE && side != BLACK) return 0;
+    const uint64_t own = side == WHITE ? m.white : m.black;
+    const uint64_t enemy = side == WHITE ? m.black : m.white;
+    if (man_jumps(own & ~m.kings, enemy, m.empty)) return 1;
+    const int enemy_colour = opponent(side);
+    for (uint64_t kings = own & m.kings; kings;) {
+        const int c = pop_lowest_cell(kings);
+        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour)) return 1;
     }
     return 0;
 }
 
-}  // namespace
-
-int has_capture(const Board& board, int side) {
-    if (side == BLACK) return side_has_capture<BLACK>(board);
-    if (side == WHITE) return side_has_capture<WHITE>(board);
-    return 0;
-}
+int has_capture(const Board& board, int side) { return has_capture(board, cell_masks(board), side); }
 
 }  // namespace tavrin

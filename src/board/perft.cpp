@@ -1,6 +1,7 @@
 #include "board/perft.h"
 
 #include "board/captures.h"
+#include "board/cell_masks.h"
 #include "board/make_move.h"
 #include "board/quiet_moves.h"
 
@@ -12,8 +13,9 @@ int generate_legal_moves(Board& board, MoveList& list, int side) {
 }
 
 int count_legal_moves(Board& board, int side) {
-    const int captures = count_captures(board, side);
-    return captures > 0 ? captures : count_quiet_moves(board, side);
+    const CellMasks masks = cell_masks(board);
+    return has_capture(board, masks, side) ? count_captures(board, side)
+                                           : count_quiet_moves(board, masks, side);
 }
 
 // The moves of the last ply are counted, not made.
