@@ -1,0 +1,51 @@
+// What the fuzz targets hold the engine to, and how they report a breach.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_input.h"
+
+// A breach aborts, so that libFuzzer keeps the input that caused it.
+#define FUZZ_CHECK(condition)                                                              \
+    do {                                                                                   \
+        if (!(condition)) {                                                                \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                  \
+        }                                                                                  \
+    } while (0)
+
+namespace tavrin::fuzz {
+
+// The positions the exports must accept: every playable square empty or one
+// of the four piece codes, at most 12 pieces a side, and side 1 or 2.
+inline bool is_valid_position(const int board[8][8], int side) {
+    if (side != 1 && side != 2) return false;
+    int pieces[3] = {0, 0, 0};
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y) {
+            if (!is_playable_square(x, y)) continue;
+            const int v = board[x][y];
+            if (v != 0 && v != 5 && v != 6 && v != 9 && v != 10) return false;
+            if (v != 0) ++pieces[v & 3];
+        }
+    return pieces[1] <= 12 && pieces[2] <= 12;
+}
+
+// Guard bytes after a host text buffer: the engine must never reach them.
+inline constexpr int GUARD_BYTES = 64;
+inline constexpr unsigned char GUARD = 0xA5;
+
+inline bool guard_intact(const char* buffer, int used_size) {
+    for (int i = 0; i < GUARD_BYTES; ++i)
+        if (static_cast<unsigned char>(buffer[used_size + i]) != GUARD) return false;
+    return true;
+}
+
+inline bool has_nul_within(const char* buffer, int size) {
+    for (int i = 0; i < size; ++i)
+        if (buffer[i] == '\0') return true;
+    return false;
+}
+
+}  // namespace tavrin::fuzz
