@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -99,6 +102,14 @@ std::string try_failed_allocation(const EngineLibrary& engine, GameWalk& walk, F
 }  // namespace
 
 int soak_memory(const EngineLibrary& engine, const SoakMemory& options, FILE* out) {
+#if defined(__GLIBC__)
+    // By default glibc, once a table of up to 32 MB has been freed, serves
+    // tables of that size from its heap and keeps them there when they are
+    // freed: the process would stay as large as the largest such table. A
+    // fixed threshold gives every table its own mapping, returned when freed,
+    // so that what is measured is the engine and not that heuristic.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     GameWalk walk{std::mt19937(options.seed), {}, GAME_PLIES};
     std::map<int, SizeRecord> sizes;
     const long start_kb = statm_kb(1);

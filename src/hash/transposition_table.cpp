@@ -2,10 +2,6 @@
 
 #include <cstdlib>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/commands.h"
 #include "hash/keys.h"
 #include "search/ordering.h"
@@ -32,15 +28,7 @@ TTEntry* table = floor_table;
 int table_size = TT_FLOOR_ENTRIES;
 
 void release_table() {
-    if (table != floor_table) {
-        std::free(table);
-#if defined(__GLIBC__)
-        // Once a table of up to 32 MB has been freed, glibc serves tables of
-        // that size from its heap and keeps them when they are freed: without
-        // a trim the process would stay as large as the largest such table.
-        malloc_trim(0);
-#endif
-    }
+    if (table != floor_table) std::free(table);
     table = floor_table;
     table_size = TT_FLOOR_ENTRIES;
 }
