@@ -29,16 +29,22 @@ int generate_root_moves(Board& board, MoveList& list, int side) {
     return count > 0 ? count : generate_moves(board, list, side);
 }
 
-// Writes one status line into the host's buffer, never more than
-// STATUS_LINE_MAX characters, and echoes it on standard output.
-void write_status(char* status, const SearchLimits& limits, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// Formatted output into the status buffer, cut at STATUS_LINE_MAX characters;
+// returns the length of the whole text.
+int format_bounded(char* status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void write_status(char* status, const SearchLimits& limits, const char* format, ...) {
+int format_bounded(char* status, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(status, STATUS_LINE_MAX + 1, format, args);
+    const int length = std::vsnprintf(status, STATUS_LINE_MAX + 1, format, args);
     va_end(args);
+    return length;
+}
+
+// Writes one status line into the host's buffer and echoes it on standard
+// output.
+void write_status(char* status, const SearchLimits& limits, const StatusLine& line) {
+    format_status_line(status, line);
     if (limits.echo_to_stdout) {
         std::printf("\n%s", status);
         std::fflush(stdout);
@@ -63,6 +69,22 @@ int aspiration_search(Board& board, int depth, int alpha, int beta, int side) {
 }
 
 }  // namespace
+
+int format_status_line(char* status, const StatusLine& line) {
+    const long long nodes = line.nodes;
+    switch (line.kind) {
+    case StatusKind::THINKING:
+        return format_bounded(status, "[thinking] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
+                              line.depth, line.move, line.elapsed, line.score, nodes);
+    case StatusKind::INTERRUPTED:
+        return format_bounded(status, "[interrupted] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
+                              line.depth, line.move, line.elapsed, line.score, nodes);
+    case StatusKind::DONE:
+        return format_bounded(status, "[done] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld] [PV%s]",
+                              line.depth, line.move, line.elapsed, line.score, nodes, line.pv);
+    }
+    return 0;
+}
 
 int find_best_move(Board& board, int side, int budget_ms, char* status, const SearchLimits& limits) {
     // Start.
@@ -101,9 +123,7 @@ int find_best_move(Board& board, int side, int budget_ms, char* status, const Se
         for (int i = 0; i < count; ++i)
             if (move_from_cell(list[i]) == table_from && move_to_cell(list[i]) == table_to) reported = i;
         move_notation(list[reported], move_text);
-        write_status(status, limits,
-                     "[thinking] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]", depth,
-                     move_text, elapsed, score, static_cast<long long>(node_count));
+        write_status(status, limits, {StatusKind::THINKING, depth, move_text, elapsed, score, node_count, ""});
 
         // Whether to go one ply deeper, in this order.
         if (budget_ms < elapsed * 1000 || (limits.max_depth > 0 && depth >= limits.max_depth)) break;
@@ -122,18 +142,14 @@ int find_best_move(Board& board, int side, int budget_ms, char* status, const Se
     if (stop_requested()) {
         --depth;
         move_notation(saved_move, move_text);
-        write_status(status, limits,
-                     "[interrupted] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]", depth,
-                     move_text, elapsed, score, static_cast<long long>(node_count));
+        write_status(status, limits, {StatusKind::INTERRUPTED, depth, move_text, elapsed, score, node_count, ""});
         make_move(board, saved_move);
         move_to_host(saved_move);
         return score;
     }
     char pv[PV_TEXT_SIZE];
     build_pv(board, pv, side);
-    write_status(status, limits,
-                 "[done] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld] [PV%s]", depth,
-                 move_text, elapsed, score, static_cast<long long>(node_count), pv);
+    write_status(status, limits, {StatusKind::DONE, depth, move_text, elapsed, score, node_count, pv});
     make_move(board, root_best_move);
     move_to_host(root_best_move);
     return score;

@@ -1,6 +1,8 @@
 // Iterative deepening with aspiration windows, status lines and time rules.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
 
 namespace tavrin {
@@ -19,6 +21,24 @@ struct SearchLimits {
     int max_depth = 0;           // > 0: stop after the iteration of this depth
     bool echo_to_stdout = true;  // print each status line on standard output
 };
+
+// The figures of one status line: "[thinking]" after an iteration, then
+// "[interrupted]" or "[done]" (with the principal variation) at the end.
+enum class StatusKind { THINKING, INTERRUPTED, DONE };
+struct StatusLine {
+    StatusKind kind;
+    int depth;
+    const char* move;  // the move's notation
+    double elapsed;    // seconds
+    int score;
+    int64_t nodes;
+    const char* pv;    // DONE only: the principal variation text
+};
+
+// Writes the line into the host's buffer: never more than STATUS_LINE_MAX
+// characters and a NUL, whatever the figures. Returns the length of the whole
+// line, more than STATUS_LINE_MAX when it had to be cut.
+int format_status_line(char* status, const StatusLine& line);
 
 // Searches the position, plays the chosen move on `board` and fills the
 // record buffer. Returns the score from the view of `side`, or -5000 (BLACK)

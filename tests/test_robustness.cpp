@@ -1,0 +1,129 @@
+// The soak's move checks catch each kind of wrong answer an engine can give,
+// and a move request still plays when its table cannot be allocated.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/host_exchange.h"
+#include "engine/tavrin.h"
+#include "hash/transposition_table.h"
+#include "move_check.h"
+#include "position_text.h"
+#include "soak.h"
+
+namespace tavrin {
+namespace {
+
+cli::Position position_of(const char* fen) {
+    cli::Position position;
+    std::string error;
+    EXPECT_TRUE(cli::parse_fen(fen, position, error)) << fen << ": " << error;
+    return position;
+}
+
+// An engine that answers through the real getmove and then spoils one thing
+// of its answer; islegal and enginecommand are the real ones unless spoilt.
+using Spoil = void (*)(int board[8][8], const int before[8][8], char* status, HostMove* move);
+Spoil spoil = nullptr;
+
+int TAVRIN_CALL spoilt_getmove(int board[8][8], int side, double seconds, char* status, int* stop, int a, int b,
+                               HostMove* move) {
+    int before[8][8];
+    std::memcpy(before, board, sizeof before);
+    const int result = getmove(board, side, seconds, status, stop, a, b, move);
+    spoil(board, before, status, move);
+    return result;
+}
+
+int TAVRIN_CALL refusing_islegal(int[8][8], int, int, int, HostMove*) { return 0; }
+
+struct SpoiltAnswer {
+    const char* what;
+    Spoil spoil;
+};
+
+const SpoiltAnswer SPOILT_ANSWERS[] = {
+    {"no move played", [](int board[8][8], const int before[8][8], char*, HostMove*) {
+         std::memcpy(board, before, sizeof(int) * 64);
+     }},
+    {"capture count off by one", [](int[8][8], const int[8][8], char*, HostMove* move) { ++move->capture_count; }},
+    {"record names another from square",
+     [](int[8][8], const int[8][8], char*, HostMove* move) { move->from_square[0] ^= 2; }},
+    {"a piece appears", [](int board[8][8], const int[8][8], char*, HostMove*) {
+         for (int x = 0; x < 8; ++x)
+             for (int y = x % 2; y < 8; y += 2)
+                 if (board[x][y] == 0) {
+                     board[x][y] = WHITE_MAN;
+                     return;
+                 }
+     }},
+    {"a square that is not playable is written",
+     [](int board[8][8], const int[8][8], char*, HostMove*) { board[1][0] = 0; }},
+    {"an invalid piece code", [](int board[8][8], const int[8][8], char*, HostMove*) {
+         for (int x = 0; x < 8; ++x)
+             for (int y = x % 2; y < 8; y += 2)
+                 if (board[x][y] != 0) {
+                     board[x][y] = 7;
+                     return;
+                 }
+     }},
+    {"status without an end",
+     [](int[8][8], const int[8][8], char* status, HostMove*) { std::memset(status, 'x', TAVRIN_STATUS_MAX + 1); }},
+    {"status past its buffer",
+     [](int[8][8], const int[8][8], char* status, HostMove*) { status[TAVRIN_STATUS_MAX + 1] = 'x'; }},
+};
+
+TEST(SoakChecks, CatchEveryKindOfWrongAnswer) {
+    // White's capture 22x15 or a quiet move elsewhere: both kinds of answer.
+    const char* fen = "W:W22,25,30:B18,3,5";
+    for (const SpoiltAnswer& answer : SPOILT_ANSWERS) {
+        spoil = answer.spoil;
+        cli::EngineLibrary engine{&spoilt_getmove, &::islegal, &::enginecommand, nullptr};
+        cli::Position position = position_of(fen);
+        testing::internal::CaptureStdout();
+        const std::string fault = cli::play_checked_move(engine, 0.001, position);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(fault.empty()) << answer.what;
+        EXPECT_EQ(position.board, position_of(fen).board) << answer.what << ": the position moved on";
+    }
+}
+
+TEST(SoakChecks, CatchAnIslegalThatRefusesThePlayedMove) {
+    cli::EngineLibrary engine{&::getmove, &refusing_islegal, &::enginecommand, nullptr};
+    cli::Position position = position_of(cli::START_FEN);
+    testing::internal::CaptureStdout();
+    const std::string fault = cli::play_checked_move(engine, 0.001, position);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(fault.find("islegal"), std::string::npos) << fault;
+}
+
+TEST(SoakChecks, PassTheEngineItself) {
+    cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
+    for (const char* fen : {cli::START_FEN, "W:W22,25,30:B18,3,5", "B:W18:BK4,K31", "W:WK1:B6,7,14,15,22,23,24"}) {
+        cli::Position position = position_of(fen);
+        testing::internal::CaptureStdout();
+        const std::string fault = cli::play_checked_move(engine, 0.001, position);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fault, "") << fen;
+        EXPECT_EQ(position.side, opponent(position_of(fen).side)) << fen;
+    }
+}
+
+void* no_memory(std::size_t, std::size_t) { return nullptr; }
+
+TEST(MoveRequestWithoutMemory, PlaysALegalMoveOnTheBuiltInTable) {
+    const TTAllocator saved = tt_allocate;
+    tt_allocate = no_memory;
+    cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
+    cli::Position position = position_of("W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14");
+    testing::internal::CaptureStdout();
+    const std::string fault = cli::play_checked_move(engine, 0.01, position);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tt_allocated_size(), TT_FLOOR_ENTRIES);
+    tt_allocate = saved;
+    EXPECT_EQ(fault, "");
+}
+
+}  // namespace
+}  // namespace tavrin
