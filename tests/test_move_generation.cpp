@@ -217,5 +217,96 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
     }
 }
 
+// ---- Capacity -------------------------------------------------------------------
+
+// A list with guard entries behind it: the generator is told the capacity and
+// must write nothing beyond it.
+struct GuardedList {
+    Move entries[MAX_MOVES + 4];
+};
+
+void fill_pattern(GuardedList& guarded) { std::memset(&guarded, 0x5a, sizeof guarded); }
+
+bool untouched_from(const GuardedList& guarded, int first) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(guarded.entries + first);
+    const auto* end = reinterpret_cast<const unsigned char*>(&guarded + 1);
+    for (; bytes < end; ++bytes)
+        if (*bytes != 0x5a) return false;
+    return true;
+}
+
+struct CapacityCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    int side;
+};
+
+const CapacityCase CAPACITY_CASES[] = {
+    {"StraightOn", {{BLACK_KING, 5}, {WHITE_MAN, 10}, {WHITE_MAN, 25}}, BLACK},
+    {"KingLongAndShort", {{WHITE_KING, 37}, {BLACK_MAN, 33}, {BLACK_MAN, 24}, {BLACK_MAN, 15}}, WHITE},
+    {"Ring", {{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}}, BLACK},
+    {"TenPieces",
+     {{WHITE_KING, 22}, {BLACK_MAN, 10}, {BLACK_MAN, 11}, {BLACK_MAN, 12}, {BLACK_MAN, 19}, {BLACK_MAN, 20},
+      {BLACK_MAN, 21}, {BLACK_MAN, 25}, {BLACK_MAN, 29}, {BLACK_MAN, 30}, {BLACK_MAN, 33}, {BLACK_MAN, 35}},
+     WHITE},
+    // Found by a search for boards with many sequences: seven kings against
+    // nine pieces with 92 sequences.
+    {"ManyKings",
+     {{WHITE_KING, 5}, {BLACK_MAN, 10}, {BLACK_KING, 11}, {BLACK_KING, 12}, {WHITE_KING, 13}, {WHITE_KING, 14},
+      {WHITE_KING, 23}, {BLACK_MAN, 24}, {BLACK_KING, 25}, {BLACK_MAN, 26}, {WHITE_KING, 32}, {BLACK_MAN, 33},
+      {BLACK_KING, 34}, {BLACK_KING, 35}, {WHITE_KING, 37}, {WHITE_KING, 40}},
+     WHITE},
+};
+
+class CaptureCapacity : public ::testing::TestWithParam<CapacityCase> {};
+
+// At every capacity the list holds the first sequences of the full list,
+// nothing is written past it, and the board comes back whole, even when the
+// list fills in the middle of a deep branch.
+TEST_P(CaptureCapacity, StopsAtTheCapacity) {
+    const CapacityCase& c = GetParam();
+    Board board = board_of(c.pieces);
+    const Board before = board;
+    MoveList full;
+    const int total = generate_captures(board, full, c.side);
+    ASSERT_GT(total, 0);
+    ASSERT_EQ(plain_list(full, total), reference_captures(before, c.side));
+    for (int capacity = 0; capacity <= total + 1; ++capacity) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        GuardedList guarded;
+        fill_pattern(guarded);
+        const int count = generate_captures(board, guarded.entries, capacity, c.side);
+        EXPECT_EQ(board, before);
+        ASSERT_EQ(count, std::min(capacity, total));
+        EXPECT_TRUE(untouched_from(guarded, capacity));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(plain(guarded.entries[i]), plain(full[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CaptureCapacity, ::testing::ValuesIn(CAPACITY_CASES),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Made-up boards with any number of kings and men: whatever they hold, the
+// lists stay within MAX_MOVES, sequences within MAX_CAPTURES, and the boards
+// come back whole.
+TEST(Capacity, MadeUpBoardsStayInsideTheRecords) {
+    std::mt19937 rng(4242);
+    for (int i = 0; i < 30000; ++i) {
+        Board board = random_board(rng, (rng() % 90) / 100.0);
+        const Board before = board;
+        for (const int side : {WHITE, BLACK}) {
+            GuardedList guarded;
+            fill_pattern(guarded);
+            const int captures = generate_captures(board, guarded.entries, MAX_MOVES, side);
+            ASSERT_EQ(board, before);
+            ASSERT_LE(captures, MAX_MOVES);
+            ASSERT_TRUE(untouched_from(guarded, MAX_MOVES));
+            for (int k = 0; k < captures; ++k) ASSERT_LE(capture_count(guarded.entries[k]), MAX_CAPTURES);
+            MoveList list;
+            ASSERT_LE(generate_moves(board, list, side), MAX_MOVES);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::test
