@@ -14,8 +14,10 @@ using namespace tavrin;
 Board start_board() {
     Board board = empty_board();
     for (const int cell : PLAYABLE) {
-        if (cell <= 17) board[cell] = BLACK_MAN;
-        else if (cell >= 28) board[cell] = WHITE_MAN;
+        if (cell <= 17)
+            board[cell] = BLACK_MAN;
+        else if (cell >= 28)
+            board[cell] = WHITE_MAN;
     }
     return board;
 }

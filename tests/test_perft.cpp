@@ -78,7 +78,8 @@ uint64_t perft_making_every_move(Board& board, int side, int depth) {
 
 TEST(SlowPerft, CountingTheLastPlyEqualsMakingItToDepthNine) {
     cli::Position position = start_position();
-    EXPECT_EQ(perft(position.board, position.side, 9), perft_making_every_move(position.board, position.side, 9));
+    EXPECT_EQ(perft(position.board, position.side, 9),
+              perft_making_every_move(position.board, position.side, 9));
 }
 
 // ---- Bit sets -----------------------------------------------------------------

@@ -156,6 +156,7 @@ int captures_of(Board& board, const CellMasks& m, Move* list, int capacity) {
 
 int generate_captures(Board& board, const CellMasks& masks, Move* list, int capacity, int side) {
     if (capacity > MAX_MOVES) capacity = MAX_MOVES;
+    if (capacity < 0) capacity = 0;
     if (side == BLACK) return captures_of<BLACK, true>(board, masks, list, capacity);
     if (side == WHITE) return captures_of<WHITE, true>(board, masks, list, capacity);
     return 0;

@@ -65,8 +65,7 @@ inline CellMasks cell_masks(const Board& board) {
                                          _mm_packs_epi32(load4(p + 12), load4(p + 16)));
     const __m128i middle = _mm_packus_epi16(_mm_packs_epi32(load4(p + 20), load4(p + 24)),
                                             _mm_packs_epi32(load4(p + 28), load4(p + 32)));
-    const __m128i high =
-        _mm_packus_epi16(_mm_packs_epi32(load4(p + 36), load4(p + 40)), _mm_setzero_si128());
+    const __m128i high = _mm_packus_epi16(_mm_packs_epi32(load4(p + 36), load4(p + 40)), _mm_setzero_si128());
     return {gather_bit<4>(low, middle, high), gather_bit<0>(low, middle, high),
             gather_bit<1>(low, middle, high), gather_bit<3>(low, middle, high)};
 }

@@ -44,7 +44,8 @@ int has_capture(const Board& board, const CellMasks& m, int side) {
     const int enemy_colour = opponent(side);
     for (uint64_t kings = own & m.kings; kings;) {
         const int c = pop_lowest_cell(kings);
-        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour)) return 1;
+        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour))
+            return 1;
     }
     return 0;
 }

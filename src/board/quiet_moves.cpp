@@ -76,6 +76,8 @@ int count_quiet_moves(const Board& board, const CellMasks& masks, int side) {
     return 0;
 }
 
-int count_quiet_moves(const Board& board, int side) { return count_quiet_moves(board, cell_masks(board), side); }
+int count_quiet_moves(const Board& board, int side) {
+    return count_quiet_moves(board, cell_masks(board), side);
+}
 
 }  // namespace tavrin
