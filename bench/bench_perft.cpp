@@ -76,4 +76,3 @@ BENCHMARK(BM_GenerateCapturesKing);
 
 }  // namespace
 
-BENCHMARK_MAIN();
