@@ -1,9 +1,8 @@
 #include <cstdio>
-#include <string>
-#include <string_view>
 
 #include "cli.h"
 #include "eval/evaluate.h"
+#include "options.h"
 #include "position_text.h"
 
 namespace tavrin::cli {
@@ -45,25 +44,14 @@ void print_terms(const EvaluationTerms& t, int side) {
     std::printf("  %-30s %6s %6s %6d\n", "raw score", "", "", t.raw);
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "tavrin eval: %s\n", message.c_str());
-    return 2;
-}
-
 }  // namespace
 
 // tavrin eval [--fen FEN]: the static score of the position for either side
 // to move, and the terms it is made of for the FEN's side to move.
 int eval_main(int argc, char** argv) {
-    const char* fen = START_FEN;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--fen" && i + 1 < argc) fen = argv[++i];
-        else return usage_error("unknown argument '" + std::string(arg) + "'");
-    }
+    if (!check_options("eval", argc, argv, {"--fen"}, {})) return 2;
     Position position;
-    std::string error;
-    if (!parse_fen(fen, position, error)) return usage_error("bad FEN: " + error);
+    if (!position_from_args(argc, argv, position)) return 2;
 
     print_board(stdout, position);
     std::printf("static score, each side asked as the side to move:\n");
