@@ -273,7 +273,7 @@ TEST_F(IsLegal, SideWithoutMovesLeavesTheRecordAlone) {
         EXPECT_FALSE(call.record_written);
         EXPECT_FALSE(call.buffer_changed);
     }
-    EXPECT_EQ(check(host, WHITE, 32, 28).result, 1);  // White can move
+    EXPECT_EQ(check(host, WHITE, 32, 23).result, 1);  // White has a capture
 }
 
 TEST_F(IsLegal, InvalidCallsAreRefusedAndTouchNothing) {
