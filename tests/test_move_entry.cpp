@@ -113,8 +113,11 @@ TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
         ASSERT_TRUE(parse_move_entry(c.text, entry, error)) << c.text << ": " << error;
         const bool found = find_entered_move(entry, position, move, error);
         EXPECT_EQ(found, c.chosen != nullptr) << c.fen << " " << c.text << ": " << error;
-        if (found) EXPECT_EQ(move_text(move, true, true), c.chosen) << c.text;
-        else if (c.reason != nullptr) EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        if (found && c.chosen != nullptr) {
+            EXPECT_EQ(move_text(move, true, true), c.chosen) << c.text;
+        } else if (!found && c.reason != nullptr) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        }
     }
 }
 

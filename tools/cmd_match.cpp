@@ -1,10 +1,12 @@
 // tavrin match: two engines play each opening twice with the colours swapped.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli.h"
-#include "command_options.h"
+#include "option_values.h"
+#include "options.h"
 #include "engine_calls.h"
 #include "match.h"
 
@@ -27,34 +29,30 @@ struct MatchCommand {
 };
 
 bool parse_match_options(int argc, char** argv, MatchCommand& command, std::string& error) {
-    std::string value;
-    MatchOptions& options = command.options;
-    for (OptionCursor cursor{argc, argv}; cursor.index < argc; ++cursor.index) {
-        const char* name = argv[cursor.index];
-        bool ok;
-        if (option_is(cursor, "--engine")) {
-            ok = take_value(cursor, name, value, error);
-            command.engine_paths.push_back(value);
-            if (ok && command.engine_paths.size() > 2) {
-                error = "a match has two engines";
-                ok = false;
-            }
-        } else {
-            ok = option_is(cursor, "--games")     ? take_value(cursor, name, value, error) && parse_count(value, name, 1, 1000000, options.games, error)
-                 : option_is(cursor, "--time")     ? take_value(cursor, name, value, error) && parse_seconds(value, name, options.seconds, error)
-                 : option_is(cursor, "--max-time") ? take_value(cursor, name, value, error) && parse_seconds(value, name, options.max_seconds, error)
-                 : option_is(cursor, "--max-moves") ? take_value(cursor, name, value, error) && parse_count(value, name, 0, 100000, options.move_cap, error)
-                 : option_is(cursor, "--concurrency") ? take_value(cursor, name, value, error) && parse_count(value, name, 1, 64, options.concurrency, error)
-                 : option_is(cursor, "--hash")     ? take_value(cursor, name, value, error) && parse_count(value, name, 1, 1 << 20, command.hash_mb, error)
-                 : option_is(cursor, "--openings") ? take_value(cursor, name, command.openings_path, error)
-                 : option_is(cursor, "--pdn")      ? take_value(cursor, name, command.pdn_path, error)
-                 : option_is(cursor, "--algebraic") ? (command.algebraic = true)
-                 : (error = std::string("unknown option '") + name + "'", false);
-        }
-        if (!ok) return false;
+    if (!check_options("match", argc, argv,
+                       {"--engine", "--games", "--time", "--max-time", "--max-moves",
+                        "--concurrency", "--hash", "--openings", "--pdn"},
+                       {"--algebraic"})) {
+        error = "see the usage";
+        return false;
+    }
+    for (int i = 0; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--engine") == 0) command.engine_paths.push_back(argv[++i]);
+    if (command.engine_paths.size() > 2) {
+        error = "a match has two engines";
+        return false;
     }
     while (command.engine_paths.size() < 2) command.engine_paths.push_back("builtin");
-    return true;
+    command.algebraic = has_flag(argc, argv, "--algebraic");
+    MatchOptions& options = command.options;
+    return count_option(argc, argv, "--games", 1, 1000000, options.games, error) &&
+           seconds_option(argc, argv, "--time", options.seconds, error) &&
+           seconds_option(argc, argv, "--max-time", options.max_seconds, error) &&
+           count_option(argc, argv, "--max-moves", 0, 100000, options.move_cap, error) &&
+           count_option(argc, argv, "--concurrency", 1, 64, options.concurrency, error) &&
+           count_option(argc, argv, "--hash", 1, 1 << 20, command.hash_mb, error) &&
+           text_option(argc, argv, "--openings", command.openings_path) &&
+           text_option(argc, argv, "--pdn", command.pdn_path);
 }
 
 bool prepare_player(const std::string& path, int hash_mb, MatchPlayer& player, std::string& error) {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "cli.h"
-#include "command_options.h"
+#include "option_values.h"
+#include "options.h"
 #include "engine_calls.h"
 #include "engine_library.h"
 #include "game.h"
@@ -43,9 +44,12 @@ constexpr const char* HELP =
 
 const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
-bool parse_player(const std::string& text, bool& human, std::string& error) {
+bool player_option(int argc, char** argv, const char* name, bool& human, std::string& error) {
+    std::string text;
+    text_option(argc, argv, name, text);
+    if (text.empty()) return true;
     if (text != "human" && text != "engine") {
-        error = "a player is 'human' or 'engine', not '" + text + "'";
+        error = std::string(name) + " is 'human' or 'engine', not '" + text + "'";
         return false;
     }
     human = text == "human";
@@ -53,25 +57,24 @@ bool parse_player(const std::string& text, bool& human, std::string& error) {
 }
 
 bool parse_play_options(int argc, char** argv, PlayOptions& options, std::string& error) {
-    std::string value;
-    for (OptionCursor cursor{argc, argv}; cursor.index < argc; ++cursor.index) {
-        const char* name = argv[cursor.index];
-        const bool ok =
-            option_is(cursor, "--white")      ? take_value(cursor, name, value, error) && parse_player(value, options.human[WHITE], error)
-            : option_is(cursor, "--black")    ? take_value(cursor, name, value, error) && parse_player(value, options.human[BLACK], error)
-            : option_is(cursor, "--time")     ? take_value(cursor, name, value, error) && parse_seconds(value, name, options.seconds, error)
-            : option_is(cursor, "--max-time") ? take_value(cursor, name, value, error) && parse_seconds(value, name, options.max_seconds, error)
-            : option_is(cursor, "--fen")      ? take_value(cursor, name, options.fen, error)
-            : option_is(cursor, "--load")     ? take_value(cursor, name, options.load_path, error)
-            : option_is(cursor, "--engine")   ? take_value(cursor, name, options.engine_path, error)
-            : option_is(cursor, "--pdn")      ? take_value(cursor, name, options.pdn_path, error)
-            : option_is(cursor, "--max-moves") ? take_value(cursor, name, value, error) && parse_count(value, name, 0, 100000, options.move_cap, error)
-            : option_is(cursor, "--hash")     ? take_value(cursor, name, value, error) && parse_count(value, name, 1, 1 << 20, options.hash_mb, error)
-            : option_is(cursor, "--algebraic") ? (options.algebraic = true)
-            : (error = std::string("unknown option '") + name + "'", false);
-        if (!ok) return false;
+    if (!check_options("play", argc, argv,
+                       {"--white", "--black", "--time", "--max-time", "--fen", "--load",
+                        "--engine", "--pdn", "--max-moves", "--hash"},
+                       {"--algebraic"})) {
+        error = "see the usage";
+        return false;
     }
-    return true;
+    options.algebraic = has_flag(argc, argv, "--algebraic");
+    return player_option(argc, argv, "--white", options.human[WHITE], error) &&
+           player_option(argc, argv, "--black", options.human[BLACK], error) &&
+           seconds_option(argc, argv, "--time", options.seconds, error) &&
+           seconds_option(argc, argv, "--max-time", options.max_seconds, error) &&
+           count_option(argc, argv, "--max-moves", 0, 100000, options.move_cap, error) &&
+           count_option(argc, argv, "--hash", 1, 1 << 20, options.hash_mb, error) &&
+           text_option(argc, argv, "--fen", options.fen) &&
+           text_option(argc, argv, "--load", options.load_path) &&
+           text_option(argc, argv, "--engine", options.engine_path) &&
+           text_option(argc, argv, "--pdn", options.pdn_path);
 }
 
 bool starting_game(const PlayOptions& options, Game& game, std::string& error) {
