@@ -7,7 +7,7 @@
 
 #include "game.h"
 #include "move_entry.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine_calls.h"
 #include "game.h"
 #include "match.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

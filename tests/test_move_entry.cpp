@@ -8,7 +8,7 @@
 #include "engine_library.h"
 #include "game.h"
 #include "move_entry.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

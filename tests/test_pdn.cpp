@@ -6,7 +6,7 @@
 
 #include "game.h"
 #include "move_entry.h"
-#include "move_text.h"
+#include "notation.h"
 #include "pdn.h"
 
 namespace tavrin::cli {

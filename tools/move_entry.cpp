@@ -4,7 +4,7 @@
 
 #include "engine_calls.h"
 #include "game.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

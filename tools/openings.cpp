@@ -1,7 +1,7 @@
 #include "openings.h"
 
 #include "game.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "move_entry.h"
-#include "move_text.h"
+#include "notation.h"
 
 namespace tavrin::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "move_text.h"
+#include "notation.h"
 
 #include "engine/host_exchange.h"
 #include "game.h"
