@@ -83,7 +83,8 @@ bool side_can_capture(const Position& position) {
 
 // After `first_moves`, plays quiet king moves that leave the opponent no
 // capture and make no position occur a third time, so that only the
-// kings-only rule can end the game. Returns the plies played in all.
+// kings-only rule can end the game. Returns the plies played in all, -1 when
+// the walk finds no such move.
 int plies_until_end(const char* fen, const std::vector<std::string>& first_moves) {
     Game game = new_game(position_of(fen), 0);
     for (const std::string& text : first_moves) {
@@ -93,17 +94,19 @@ int plies_until_end(const char* fen, const std::vector<std::string>& first_moves
     while (game.outcome == Outcome::ongoing && game.moves.size() < 200) {
         MoveList list;
         const int count = legal_moves(current_position(game), list);
-        bool played = false;
-        for (int i = 0; i < count && !played; ++i) {
+        // The first of the moves to the least seen positions; never a third time.
+        int chosen = -1, chosen_seen = REPETITION_DRAW_COUNT - 1;
+        for (int i = 0; i < count; ++i) {
             if (!(packed_code(list[i].from) & KING) || capture_count(list[i]) > 0) continue;
             const Position next = play_move(current_position(game), list[i]);
             int seen = 0;
             for (const Position& p : game.positions) seen += p.side == next.side && p.board == next.board;
-            if (seen >= 2 || side_can_capture(next)) continue;
-            add_move(game, list[i]);
-            played = true;
+            if (seen >= chosen_seen || side_can_capture(next)) continue;
+            chosen = i;
+            chosen_seen = seen;
         }
-        if (!played) return -1;
+        if (chosen < 0) return -1;
+        add_move(game, list[chosen]);
     }
     EXPECT_EQ(game.outcome, Outcome::draw);
     EXPECT_NE(game.reason.find("kings only"), std::string::npos) << game.reason;
@@ -115,10 +118,9 @@ TEST(GameEnd, FifteenMovesEachWithKingsOnlyDraw) {
 }
 
 TEST(GameEnd, ManMoveRestartsTheKingsOnlyCount) {
-    // A king move each, a man's move by White, a king move: the count starts
-    // again after the man's move.
-    const int plies = plies_until_end("W:WK29,21:BK1,K2", {"a1-b2", "b8-a7", "a3-b4", "a7-b8"});
-    EXPECT_EQ(plies, 3 + KINGS_ONLY_DRAW_PLIES);
+    // A king move, then a man's move by Black: the count starts again after it.
+    const int plies = plies_until_end("W:WK29,K31:BK1,9", {"a1-b2", "b6-a5"});
+    EXPECT_EQ(plies, 2 + KINGS_ONLY_DRAW_PLIES);
 }
 
 TEST(GameEnd, CaptureRestartsTheKingsOnlyCount) {
@@ -139,7 +141,7 @@ TEST(PlayMove, RemovesCapturedPiecesAndCrowns) {
         {"W:W22:B18", "c3:e5", "B:W15:B", false},
         {"W:W10:B7", "d6:f8", "B:WK3:B", true},
         {"W:W7:B20", "7-3", "B:WK3:B20", true},
-        {"B:W27,26:B6", "c7-d6", "W:W27,26:B10", false},
+        {"B:W27,26:B6", "c7-d6", "W:W26,27:B10", false},
         {"W:WK29:B25,18", "a1:e5", "B:WK15:B", false},
     };
     for (const PlayCase& c : cases) {

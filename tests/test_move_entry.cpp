@@ -101,6 +101,7 @@ TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
         {LOOP, "22x13x22", "c3:a5:c7:e5:c3", nullptr},
         {LOOP, "c3:c7:c3", nullptr, "can be played 2 ways"},
         {LOOP, "c3:a5:e5:c3", "c3:a5:c7:e5:c3", nullptr},
+        {LOOP, "c3:c7:e5:c3", "c3:a5:c7:e5:c3", nullptr},
         {LOOP, "c3:e5:a5:c7:c3", nullptr, "lands on the squares named"},
         {LOOP, "c3:e5", nullptr, "not a legal move"},
         {"W:W:B1", "c3-d4", nullptr, "no legal move"},

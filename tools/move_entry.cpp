@@ -27,14 +27,15 @@ std::string list_moves(const MoveList& list, int count, bool algebraic, bool who
     return text;
 }
 
-// The entry's inner squares appear, in order, among the move's landing squares.
-bool passes_through(const MoveEntry& entry, const Move& move) {
+// The entry's inner squares appear, in order, among the move's landing
+// squares; `from_first` asks for them to be its first landing squares.
+bool passes_through(const MoveEntry& entry, const Move& move, bool from_first) {
     int path[MAX_CAPTURES + 1];
     const int length = move_squares(move, path);
     int next = 1;
     for (int k = 1; k + 1 < entry.count; ++k) {
-        while (next + 1 < length && path[next] != entry.squares[k]) ++next;
-        if (next + 1 >= length) return false;
+        while (!from_first && next + 1 < length && path[next] != entry.squares[k]) ++next;
+        if (next + 1 >= length || path[next] != entry.squares[k]) return false;
         ++next;
     }
     return true;
@@ -94,14 +95,18 @@ bool find_entered_move(const MoveEntry& entry, const Position& position, Move& m
     const int from = square_to_cell(entry.squares[0]);
     const int to = square_to_cell(entry.squares[entry.count - 1]);
     MoveList matches;
-    int matched = 0, same_ends = 0;
+    int matched = 0, same_ends = 0, first_match = -1, matched_from_first = 0;
     for (int i = 0; i < count; ++i) {
         if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
         ++same_ends;
-        if (passes_through(entry, list[i])) matches[matched++] = list[i];
+        if (!passes_through(entry, list[i], false)) continue;
+        matches[matched++] = list[i];
+        // "c3:e5:c3" means the capture that lands on e5 first, even when
+        // another one passes e5 later.
+        if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
     }
-    if (matched == 1) {
-        move = matches[0];
+    if (matched == 1 || matched_from_first == 1) {
+        move = matched == 1 ? matches[0] : list[first_match];
         return true;
     }
     const std::string name = entry_text(entry);

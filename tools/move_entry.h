@@ -22,8 +22,9 @@ struct MoveEntry {
 bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error);
 
 // The one legal move of `position` that starts and ends on the entry's squares
-// and passes through the landing squares it names. When none or several
-// match, returns false and says why (several: which landing squares to name).
+// and passes through the landing squares it names, in order; of several, the
+// one whose first landing squares they are. When none or several match,
+// returns false and says why (several: which landing squares to name).
 bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
                        std::string& error);
 
