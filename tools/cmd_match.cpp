@@ -107,7 +107,7 @@ int match_main(int argc, char** argv) {
     std::printf("\n");
     const EloEstimate elo = elo_estimate(result.wins, result.draws, result.losses);
     if (elo.bounded)
-        std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference, elo.margin);
+        std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference + 0.0, elo.margin);
     else
         std::printf("Elo difference: no finite estimate (every game went one way)\n");
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);

@@ -13,8 +13,9 @@ bool is_separator(char c) { return c == '-' || c == 'x' || c == ':'; }
 
 std::string entry_text(const MoveEntry& entry) {
     std::string text;
+    const char separator = !entry.capture ? '-' : entry.algebraic ? ':' : 'x';
     for (int k = 0; k < entry.count; ++k) {
-        if (k > 0) text += '-';
+        if (k > 0) text += separator;
         text += entry.algebraic ? square_name(entry.squares[k]) : std::to_string(entry.squares[k]);
     }
     return text;
@@ -72,6 +73,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
         if (is_separator(c)) {
             if (!take_square()) return false;
+            parsed.capture = parsed.capture || c != '-';
         } else if (std::isalnum(static_cast<unsigned char>(c))) {
             token += c;
         } else {

@@ -15,6 +15,7 @@ struct MoveEntry {
     int squares[MAX_CAPTURES + 1];  // origin, any landing squares named, destination
     int count;
     bool algebraic;  // typed with letters: answers use the same notation
+    bool capture;    // typed with 'x' or ':'
 };
 
 // Reads the squares of a typed move; '-', 'x' and ':' all separate squares.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -27,9 +28,28 @@ void write_message(const char* text, size_t length) {
 #endif
 }
 
+// Milliseconds on a steady clock; clock_gettime may be called in a handler.
+long long now_ms() {
+#if defined(_WIN32)
+    return 0;
+#else
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+}
+
+// A stopped engine answers within milliseconds and the next one starts, so a
+// quick second press lands on another move: it still means "quit".
+constexpr long long DOUBLE_PRESS_MS = 1500;
+std::atomic<long long> last_interrupt_ms{-DOUBLE_PRESS_MS};
+
 extern "C" void on_interrupt(int) {
     int* stop = thinking_stop.load();
-    if (stop != nullptr && std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
+    const long long now = now_ms();
+    const bool double_press = now - last_interrupt_ms.exchange(now) < DOUBLE_PRESS_MS;
+    if (stop != nullptr && !double_press &&
+        std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
         static const char message[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
         write_message(message, sizeof message - 1);

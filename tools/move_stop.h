@@ -8,8 +8,9 @@
 
 namespace tavrin::cli {
 
-// While an engine thinks, a first Ctrl-C raises its stop flag; a second one,
-// or one pressed while no engine thinks, quits the program.
+// While an engine thinks, a first Ctrl-C raises its stop flag; a second one
+// (during the same move, or soon after the first), or one pressed while no
+// engine thinks, quits the program.
 void install_interrupt_handler();
 
 // Lives for one getmove call: clears `*stop`, marks the engine as thinking for
