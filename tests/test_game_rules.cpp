@@ -6,27 +6,12 @@
 #include <vector>
 
 #include "game.h"
+#include "host_test_support.h"
 #include "move_entry.h"
 #include "notation.h"
 
 namespace tavrin::cli {
 namespace {
-
-Position position_of(const char* fen) {
-    Position position;
-    std::string error;
-    EXPECT_TRUE(parse_fen(fen, position, error)) << fen << ": " << error;
-    return position;
-}
-
-Move entered(const Position& position, const std::string& text) {
-    MoveEntry entry;
-    Move move{};
-    std::string error;
-    EXPECT_TRUE(parse_move_entry(text, entry, error)) << text << ": " << error;
-    EXPECT_TRUE(find_entered_move(entry, position, move, error)) << text << ": " << error;
-    return move;
-}
 
 struct EndCase {
     const char* name;

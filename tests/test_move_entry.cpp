@@ -7,18 +7,12 @@
 
 #include "engine_library.h"
 #include "game.h"
+#include "host_test_support.h"
 #include "move_entry.h"
 #include "notation.h"
 
 namespace tavrin::cli {
 namespace {
-
-Position position_of(const char* fen) {
-    Position position;
-    std::string error;
-    EXPECT_TRUE(parse_fen(fen, position, error)) << fen << ": " << error;
-    return position;
-}
 
 struct ParseCase {
     const char* text;

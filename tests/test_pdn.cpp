@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game.h"
+#include "host_test_support.h"
 #include "move_entry.h"
 #include "notation.h"
 #include "pdn.h"
@@ -13,18 +14,8 @@ namespace tavrin::cli {
 namespace {
 
 Game game_of(const char* fen, const std::vector<std::string>& moves, int move_cap = DEFAULT_MOVE_CAP) {
-    Position start;
-    std::string error;
-    EXPECT_TRUE(parse_fen(fen, start, error)) << error;
-    Game game = new_game(start, move_cap);
-    for (const std::string& text : moves) {
-        MoveEntry entry;
-        Move move{};
-        EXPECT_TRUE(parse_move_entry(text, entry, error) &&
-                    find_entered_move(entry, current_position(game), move, error))
-            << text << ": " << error;
-        add_move(game, move);
-    }
+    Game game = new_game(position_of(fen), move_cap);
+    for (const std::string& text : moves) add_move(game, entered(current_position(game), text));
     return game;
 }
 
