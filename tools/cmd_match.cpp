@@ -32,10 +32,8 @@ bool parse_match_options(int argc, char** argv, MatchCommand& command, std::stri
     if (!check_options("match", argc, argv,
                        {"--engine", "--games", "--time", "--max-time", "--max-moves",
                         "--concurrency", "--hash", "--openings", "--pdn"},
-                       {"--algebraic"})) {
-        error = "see the usage";
-        return false;
-    }
+                       {"--algebraic"}))
+        return false;  // the helper has said which argument
     for (int i = 0; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--engine") == 0) command.engine_paths.push_back(argv[++i]);
     if (command.engine_paths.size() > 2) {
@@ -87,11 +85,15 @@ int match_main(int argc, char** argv) {
     MatchPlayer players[2];
     std::vector<Opening> openings;
     std::string error;
-    if (!parse_match_options(argc, argv, command, error) ||
-        !prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
+    if (!parse_match_options(argc, argv, command, error)) {
+        if (!error.empty()) std::fprintf(stderr, "tavrin match: %s\n", error.c_str());
+        std::fprintf(stderr, "%s", USAGE);
+        return 2;
+    }
+    if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
         !match_openings(command, openings, error)) {
-        std::fprintf(stderr, "tavrin match: %s\n%s", error.c_str(), USAGE);
+        std::fprintf(stderr, "tavrin match: %s\n", error.c_str());
         return 2;
     }
     const int games = command.options.games > 0 ? command.options.games

@@ -60,10 +60,8 @@ bool parse_play_options(int argc, char** argv, PlayOptions& options, std::string
     if (!check_options("play", argc, argv,
                        {"--white", "--black", "--time", "--max-time", "--fen", "--load",
                         "--engine", "--pdn", "--max-moves", "--hash"},
-                       {"--algebraic"})) {
-        error = "see the usage";
-        return false;
-    }
+                       {"--algebraic"}))
+        return false;  // the helper has said which argument
     options.algebraic = has_flag(argc, argv, "--algebraic");
     return player_option(argc, argv, "--white", options.human[WHITE], error) &&
            player_option(argc, argv, "--black", options.human[BLACK], error) &&
@@ -194,11 +192,15 @@ int play_main(int argc, char** argv) {
     std::string error;
     EngineLibrary engine;
     Game game;
-    if (!parse_play_options(argc, argv, options, error) ||
-        !load_engine(options.engine_path.c_str(), engine, error) ||
+    if (!parse_play_options(argc, argv, options, error)) {
+        if (!error.empty()) std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
+        std::fprintf(stderr, "%s", USAGE);
+        return 2;
+    }
+    if (!load_engine(options.engine_path.c_str(), engine, error) ||
         (options.hash_mb > 0 && !set_engine_hash(engine, options.hash_mb, error)) ||
         !starting_game(options, game, error)) {
-        std::fprintf(stderr, "tavrin play: %s\n%s", error.c_str(), USAGE);
+        std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
         return 2;
     }
     const std::string name = engine_name(engine, "engine");
