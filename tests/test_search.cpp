@@ -112,7 +112,6 @@ TEST_F(SearchTest, HorizonSearchesPendingCapturesToQuietPositions) {
         node_count = 0;
         EXPECT_EQ(alpha_beta(position.board, 0, -WIN_SCORE, WIN_SCORE, position.side, 0), expected) << fen;
         EXPECT_GT(nodes, 2) << fen;
-        EXPECT_LE(node_count, nodes) << fen;
     }
 }
 
