@@ -9,7 +9,7 @@
 #include "board/make_move.h"
 #include "board/quiet_moves.h"
 #include "fuzz_checks.h"
-#include "move_check.h"
+#include "game.h"
 
 using namespace tavrin;
 

@@ -17,7 +17,8 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "fuzz_checks.h"
-#include "move_check.h"
+#include "game.h"
+#include "engine_calls.h"
 #include "search/driver.h"
 
 using namespace tavrin;
@@ -99,16 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int x = 0; x < 8; ++x)
             for (int y = 0; y < 8; ++y)
                 if (!fuzz::is_playable_square(x, y)) FUZZ_CHECK(board[x][y] == position.board[x][y]);
-        const Board before = board_from_host(position.board);
+        const cli::Position before{board_from_host(position.board), position.side};
         MoveList list;
-        const int count = cli::legal_moves(before, position.side, list);
+        const int count = cli::legal_moves(before, list);
         if (count == 0) {
             FUZZ_CHECK(result == 2);
             FUZZ_CHECK(std::memcmp(board, position.board, sizeof position.board) == 0);
             FUZZ_CHECK(std::memcmp(record, &buffer_before, sizeof buffer_before) == 0);
         } else {
             FUZZ_CHECK(std::memcmp(record, &host_move_buffer, sizeof host_move_buffer) == 0);
-            FUZZ_CHECK(cli::played_move(before, list, count, *record, board_from_host(board)) >= 0);
+            FUZZ_CHECK(cli::find_played_move(before, list, count, board_from_host(board), *record) != nullptr);
         }
     }
     delete stop;

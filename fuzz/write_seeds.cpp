@@ -6,7 +6,7 @@
 
 #include "engine/host_exchange.h"
 #include "fuzz_input.h"
-#include "move_check.h"
+#include "game.h"
 #include "position_text.h"
 
 using namespace tavrin;
@@ -50,7 +50,7 @@ bool write_position_seeds(const std::string& dir, int number, const cli::Positio
 
     // islegal: the position with each of its first legal moves' squares.
     MoveList list;
-    const int count = cli::legal_moves(position.board, position.side, list);
+    const int count = cli::legal_moves(position, list);
     for (int i = 0; i < count && i < 3; ++i) {
         std::string islegal = host_bytes;
         islegal += static_cast<char>(cell_to_square(move_from_cell(list[i])));

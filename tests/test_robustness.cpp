@@ -8,19 +8,14 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "hash/transposition_table.h"
-#include "move_check.h"
-#include "position_text.h"
+#include "game.h"
+#include "host_test_support.h"
 #include "soak.h"
 
 namespace tavrin {
 namespace {
 
-cli::Position position_of(const char* fen) {
-    cli::Position position;
-    std::string error;
-    EXPECT_TRUE(cli::parse_fen(fen, position, error)) << fen << ": " << error;
-    return position;
-}
+using cli::position_of;
 
 // An engine that answers through the real getmove and then spoils one thing
 // of its answer; islegal and enginecommand are the real ones unless spoilt.
@@ -80,20 +75,19 @@ TEST(SoakChecks, CatchEveryKindOfWrongAnswer) {
     for (const SpoiltAnswer& answer : SPOILT_ANSWERS) {
         spoil = answer.spoil;
         cli::EngineLibrary engine{&spoilt_getmove, &::islegal, &::enginecommand, nullptr};
-        cli::Position position = position_of(fen);
+        Move played;
         testing::internal::CaptureStdout();
-        const std::string fault = cli::play_checked_move(engine, 0.001, position);
+        const std::string fault = cli::play_checked_move(engine, 0.001, position_of(fen), played);
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(fault.empty()) << answer.what;
-        EXPECT_EQ(position.board, position_of(fen).board) << answer.what << ": the position moved on";
     }
 }
 
 TEST(SoakChecks, CatchAnIslegalThatRefusesThePlayedMove) {
     cli::EngineLibrary engine{&::getmove, &refusing_islegal, &::enginecommand, nullptr};
-    cli::Position position = position_of(cli::START_FEN);
+    Move played;
     testing::internal::CaptureStdout();
-    const std::string fault = cli::play_checked_move(engine, 0.001, position);
+    const std::string fault = cli::play_checked_move(engine, 0.001, position_of(cli::START_FEN), played);
     testing::internal::GetCapturedStdout();
     EXPECT_NE(fault.find("islegal"), std::string::npos) << fault;
 }
@@ -101,12 +95,19 @@ TEST(SoakChecks, CatchAnIslegalThatRefusesThePlayedMove) {
 TEST(SoakChecks, PassTheEngineItself) {
     cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
     for (const char* fen : {cli::START_FEN, "W:W22,25,30:B18,3,5", "B:W18:BK4,K31", "W:WK1:B6,7,14,15,22,23,24"}) {
-        cli::Position position = position_of(fen);
+        Move played{};
         testing::internal::CaptureStdout();
-        const std::string fault = cli::play_checked_move(engine, 0.001, position);
+        const std::string fault = cli::play_checked_move(engine, 0.001, position_of(fen), played);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(fault, "") << fen;
-        EXPECT_EQ(position.side, opponent(position_of(fen).side)) << fen;
+        MoveList list;
+        const int count = cli::legal_moves(position_of(fen), list);
+        bool legal = false;
+        for (int i = 0; i < count; ++i)
+            legal = legal || (list[i].from == played.from && list[i].to == played.to &&
+                              cli::play_move(position_of(fen), list[i]).board ==
+                                  cli::play_move(position_of(fen), played).board);
+        EXPECT_TRUE(legal) << fen;
     }
 }
 
@@ -116,9 +117,10 @@ TEST(MoveRequestWithoutMemory, PlaysALegalMoveOnTheBuiltInTable) {
     const TTAllocator saved = tt_allocate;
     tt_allocate = no_memory;
     cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
-    cli::Position position = position_of("W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14");
+    Move played;
     testing::internal::CaptureStdout();
-    const std::string fault = cli::play_checked_move(engine, 0.01, position);
+    const std::string fault =
+        cli::play_checked_move(engine, 0.01, position_of("W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14"), played);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tt_allocated_size(), TT_FLOOR_ENTRIES);
     tt_allocate = saved;

@@ -18,9 +18,15 @@ bool same_captures(const Move& move, const HostMove& record) {
     return true;
 }
 
-// The legal move that the engine's board and record describe. Two sequences
-// can leave the same board (a king taking the same pieces in another order),
-// so the record's order of captured squares decides between them.
+std::string last_line(const char* text) {
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const size_t newline = line.rfind('\n');
+    return newline == std::string::npos ? line : line.substr(newline + 1);
+}
+
+}  // namespace
+
 const Move* find_played_move(const Position& position, const MoveList& list, int count,
                              const Board& after, const HostMove& record) {
     const Move* found = nullptr;
@@ -36,15 +42,6 @@ const Move* find_played_move(const Position& position, const MoveList& list, int
     }
     return found;
 }
-
-std::string last_line(const char* text) {
-    std::string line(text);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    const size_t newline = line.rfind('\n');
-    return newline == std::string::npos ? line : line.substr(newline + 1);
-}
-
-}  // namespace
 
 void position_to_host(const Position& position, HostBoard host) {
     std::memset(host, 0, sizeof(HostBoard));

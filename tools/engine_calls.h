@@ -13,6 +13,13 @@ namespace tavrin::cli {
 
 void position_to_host(const Position& position, HostBoard host);
 
+// The legal move (of the `count` in `list`) that the engine's board `after`
+// and its record describe, or null when none does. Two sequences can leave the
+// same board (a king taking the same pieces in another order), so the record's
+// order of captured squares decides between them.
+const Move* find_played_move(const Position& position, const MoveList& list, int count, const Board& after,
+                             const HostMove& record);
+
 struct EngineAnswer {
     Move move;
     int result_code;     // getmove's result: 1 winning, 2 losing, 3 otherwise

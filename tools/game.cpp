@@ -53,6 +53,12 @@ int legal_moves(const Position& position, MoveList& list) {
     return count > 0 ? count : generate_moves(board, list, position.side);
 }
 
+int count_pieces(const Board& board, int colour) {
+    return static_cast<int>(std::count_if(PLAYABLE.begin(), PLAYABLE.end(), [&](int cell) {
+        return board[cell] != EMPTY && (board[cell] & colour);
+    }));
+}
+
 Position play_move(const Position& position, const Move& move) {
     Position next = position;
     next.board[move_from_cell(move)] = EMPTY;

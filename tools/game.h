@@ -31,6 +31,8 @@ struct Game {
 // Every legal move of the side to move: its captures when it has one, else its
 // quiet moves, in the engine's generation order. Returns the count.
 int legal_moves(const Position& position, MoveList& list);
+// Pieces of one colour (WHITE or BLACK) on the board.
+int count_pieces(const Board& board, int colour);
 // The position after `move`, which must be legal in `position`.
 Position play_move(const Position& position, const Move& move);
 

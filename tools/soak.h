@@ -21,7 +21,9 @@ struct SoakGames {
 };
 
 // Plays the games engine against engine, each from the start position after
-// up to max_opening_plies random moves drawn from the seed. After every move
+// up to max_opening_plies random moves drawn from the seed, until a side has
+// no move or a draw by the host's rules (threefold repetition, fifteen moves
+// by each side with kings only, the ply cap). After every move
 // it checks that the move is legal, that the board handed back is the position
 // after it, that the record's capture count is the number of pieces removed,
 // that no side gains a piece, that islegal accepts the move's two squares and
@@ -30,9 +32,9 @@ struct SoakGames {
 int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out);
 
 // One move request for the side to move, checked as soak_games describes.
-// Returns what went wrong, or an empty text with `position` advanced by the
-// move played. The side must have a legal move.
-std::string play_checked_move(const EngineLibrary& engine, double seconds, Position& position);
+// Returns what went wrong, or an empty text with the move in `played`.
+std::string play_checked_move(const EngineLibrary& engine, double seconds, const Position& position,
+                              Move& played);
 
 // The start position after up to `max_plies` random legal moves.
 Position random_opening(std::mt19937& random, int max_plies);

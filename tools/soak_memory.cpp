@@ -12,7 +12,7 @@
 
 #include "engine/commands.h"
 #include "hash/transposition_table.h"
-#include "move_check.h"
+#include "game.h"
 #include "soak.h"
 
 namespace tavrin::cli {
@@ -57,12 +57,15 @@ struct GameWalk {
 
     std::string step(const EngineLibrary& engine, double seconds) {
         MoveList list;
-        if (plies >= GAME_PLIES || legal_moves(position.board, position.side, list) == 0) {
+        if (plies >= GAME_PLIES || legal_moves(position, list) == 0) {
             position = random_opening(random, 6);
             plies = 0;
         }
         ++plies;
-        return play_checked_move(engine, seconds, position);
+        Move played;
+        const std::string fault = play_checked_move(engine, seconds, position, played);
+        if (fault.empty()) position = play_move(position, played);
+        return fault;
     }
 };
 
