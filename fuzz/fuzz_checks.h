@@ -3,7 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/host_exchange.h"
+#include "engine/tavrin.h"
 #include "fuzz_input.h"
 
 // A breach aborts, so that libFuzzer keeps the input that caused it.
@@ -31,6 +34,31 @@ inline bool is_valid_position(const int board[8][8], int side) {
         }
     return pieces[1] <= 12 && pieces[2] <= 12;
 }
+
+// The host's board and record for one call, each in memory of exactly its
+// size so that any stray access is caught by the address sanitizer, with the
+// copies to compare against afterwards.
+struct HostMemory {
+    explicit HostMemory(const int values[8][8]) : board(new int[8][8]), record(new HostMove) {
+        std::memcpy(board, values, sizeof(int[8][8]));
+        std::memset(record, 0x5C, sizeof *record);
+        untouched = *record;
+        buffer_before = host_move_buffer;
+    }
+    ~HostMemory() {
+        delete record;
+        delete[] board;
+    }
+    HostMemory(const HostMemory&) = delete;
+    HostMemory& operator=(const HostMemory&) = delete;
+
+    int (*board)[8];
+    HostMove* record;
+    HostMove untouched;      // the record as the host left it
+    HostMove buffer_before;  // the engine's record buffer before the call
+};
+
+inline bool same_record(const HostMove& a, const HostMove& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Guard bytes after a host text buffer: the engine must never reach them.
 inline constexpr int GUARD_BYTES = 64;

@@ -66,12 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         enginecommand(command.c_str(), reply);
     }
 
-    auto* board = new int[8][8];
-    std::memcpy(board, position.board, sizeof position.board);
-    auto* record = new HostMove;
-    std::memset(record, 0x5C, sizeof *record);
-    const HostMove untouched = *record;
-    const HostMove buffer_before = host_move_buffer;
+    fuzz::HostMemory host(position.board);
     char* status = new char[STATUS_SIZE + fuzz::GUARD_BYTES];
     std::memset(status, fuzz::GUARD, STATUS_SIZE + fuzz::GUARD_BYTES);
     auto* stop = new int(request.stop_delay_us == 0 ? 1 : 0);
@@ -82,15 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
             __atomic_store_n(stop, 1, __ATOMIC_RELAXED);
         });
-    const int result = getmove(board, position.side, request.seconds, status, stop, -7, 1 << 30, record);
+    const int result = getmove(host.board, position.side, request.seconds, status, stop, -7, 1 << 30, host.record);
     if (stopper.joinable()) stopper.join();
 
     FUZZ_CHECK(fuzz::guard_intact(status, STATUS_SIZE));
     const bool valid = fuzz::is_valid_position(position.board, position.side);
     if (!valid) {
         FUZZ_CHECK(result == 0);
-        FUZZ_CHECK(std::memcmp(board, position.board, sizeof position.board) == 0);
-        FUZZ_CHECK(std::memcmp(record, &untouched, sizeof untouched) == 0);
+        FUZZ_CHECK(std::memcmp(host.board, position.board, sizeof position.board) == 0);
+        FUZZ_CHECK(fuzz::same_record(*host.record, host.untouched));
         FUZZ_CHECK(static_cast<unsigned char>(status[0]) == fuzz::GUARD);
     } else {
         FUZZ_CHECK(result >= 1 && result <= 3);
@@ -99,22 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The squares that are not playable are the host's alone.
         for (int x = 0; x < 8; ++x)
             for (int y = 0; y < 8; ++y)
-                if (!fuzz::is_playable_square(x, y)) FUZZ_CHECK(board[x][y] == position.board[x][y]);
+                if (!fuzz::is_playable_square(x, y)) FUZZ_CHECK(host.board[x][y] == position.board[x][y]);
         const cli::Position before{board_from_host(position.board), position.side};
         MoveList list;
         const int count = cli::legal_moves(before, list);
         if (count == 0) {
             FUZZ_CHECK(result == 2);
-            FUZZ_CHECK(std::memcmp(board, position.board, sizeof position.board) == 0);
-            FUZZ_CHECK(std::memcmp(record, &buffer_before, sizeof buffer_before) == 0);
+            FUZZ_CHECK(std::memcmp(host.board, position.board, sizeof position.board) == 0);
+            FUZZ_CHECK(fuzz::same_record(*host.record, host.buffer_before));
         } else {
-            FUZZ_CHECK(std::memcmp(record, &host_move_buffer, sizeof host_move_buffer) == 0);
-            FUZZ_CHECK(cli::find_played_move(before, list, count, board_from_host(board), *record) != nullptr);
+            FUZZ_CHECK(fuzz::same_record(*host.record, host_move_buffer));
+            FUZZ_CHECK(cli::find_played_move(before, list, count, board_from_host(host.board), *host.record) != nullptr);
         }
     }
     delete stop;
     delete[] status;
-    delete record;
-    delete[] board;
     return 0;
 }

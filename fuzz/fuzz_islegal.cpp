@@ -20,19 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int from = raw_squares ? in.int32() : in.byte() % 34;
     const int to = raw_squares ? in.int32() : in.byte() % 34;
 
-    // Host memory of exactly the documented sizes, so that any stray access
-    // is caught by the address sanitizer.
-    auto* board = new int[8][8];
-    std::memcpy(board, position.board, sizeof position.board);
-    auto* record = new HostMove;
-    std::memset(record, 0x5C, sizeof *record);
-    const HostMove untouched = *record;
-    const HostMove buffer_before = host_move_buffer;
-
-    const int result = islegal(board, position.side, from, to, record);
+    fuzz::HostMemory host(position.board);
+    const int result = islegal(host.board, position.side, from, to, host.record);
 
     FUZZ_CHECK(result == 0 || result == 1);
-    FUZZ_CHECK(std::memcmp(board, position.board, sizeof position.board) == 0);
+    FUZZ_CHECK(std::memcmp(host.board, position.board, sizeof position.board) == 0);
     const bool valid = fuzz::is_valid_position(position.board, position.side);
     MoveList list;
     const int count = valid ? cli::legal_moves({board_from_host(position.board), position.side}, list) : 0;
@@ -43,15 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (count == 0) {
         FUZZ_CHECK(result == 0);
-        FUZZ_CHECK(std::memcmp(record, &untouched, sizeof untouched) == 0);
-        FUZZ_CHECK(std::memcmp(&host_move_buffer, &buffer_before, sizeof buffer_before) == 0);
+        FUZZ_CHECK(fuzz::same_record(*host.record, host.untouched));
+        FUZZ_CHECK(fuzz::same_record(host_move_buffer, host.buffer_before));
     } else if (first_match < 0) {
         FUZZ_CHECK(result == 0);
-        FUZZ_CHECK(std::memcmp(&host_move_buffer, &buffer_before, sizeof buffer_before) == 0);
-        FUZZ_CHECK(std::memcmp(record, &buffer_before, sizeof buffer_before) == 0);
+        FUZZ_CHECK(fuzz::same_record(host_move_buffer, host.buffer_before));
+        FUZZ_CHECK(fuzz::same_record(*host.record, host.buffer_before));
     } else {
         FUZZ_CHECK(result == 1);
-        FUZZ_CHECK(std::memcmp(record, &host_move_buffer, sizeof host_move_buffer) == 0);
+        FUZZ_CHECK(fuzz::same_record(*host.record, host_move_buffer));
+        const HostMove* record = host.record;
         const Move& move = list[first_match];
         const HostSquare from_xy = cell_to_xy(move_from_cell(move));
         const HostSquare to_xy = cell_to_xy(move_to_cell(move));
@@ -63,7 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < capture_count(move) && k < 12; ++k)
             FUZZ_CHECK(record->captured_pieces[k] == packed_code(move.captured[k]));
     }
-    delete record;
-    delete[] board;
     return 0;
 }
