@@ -1,15 +1,19 @@
 // getmove with arbitrary host boards and sides, at budgets of 0 to 4 ms, with
 // the stop flag left clear, raised before the call or raised by another
 // thread at a moment the input picks, and now and then a new hash size.
+// The budget does not bound the first iteration: on a board crowded with
+// kings the depth-3 search alone can take seconds, and the stop flag is the
+// host's only bound. So a flag left clear is still raised after WATCHDOG_MS,
+// as a host would, and the call must then end at once like any stopped one.
 // The status text never reaches past its 256 bytes; an invalid call changes
 // nothing; on a valid position the move played is one of its legal moves, as
 // the host board and the record both tell.
-#include <atomic>
 #include <chrono>
-#include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,8 +21,8 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "fuzz_checks.h"
-#include "game.h"
 #include "engine_calls.h"
+#include "game.h"
 #include "search/driver.h"
 
 using namespace tavrin;
@@ -28,6 +32,32 @@ namespace {
 constexpr int STATUS_SIZE = STATUS_LINE_MAX + 1;
 constexpr int MAX_STOP_DELAY_US = 5000;
 constexpr int MAX_BUDGET_US = 4000;
+constexpr int WATCHDOG_MS = 200;
+
+// Raises the flag after a delay, unless the call has returned by then.
+class Stopper {
+public:
+    Stopper(int* stop, std::chrono::microseconds delay)
+        : thread_([this, stop, delay] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!condition_.wait_for(lock, delay, [this] { return returned_; }))
+                  __atomic_store_n(stop, 1, __ATOMIC_RELAXED);
+          }) {}
+    ~Stopper() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            returned_ = true;
+        }
+        condition_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condition_;
+    bool returned_ = false;
+    std::thread thread_;
+};
 
 struct Request {
     fuzz::HostPosition position;
@@ -71,14 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(status, fuzz::GUARD, STATUS_SIZE + fuzz::GUARD_BYTES);
     auto* stop = new int(request.stop_delay_us == 0 ? 1 : 0);
 
-    std::thread stopper;
-    if (request.stop_delay_us > 0)
-        stopper = std::thread([stop, delay = request.stop_delay_us] {
-            std::this_thread::sleep_for(std::chrono::microseconds(delay));
-            __atomic_store_n(stop, 1, __ATOMIC_RELAXED);
-        });
-    const int result = getmove(host.board, position.side, request.seconds, status, stop, -7, 1 << 30, host.record);
-    if (stopper.joinable()) stopper.join();
+    const auto delay = request.stop_delay_us > 0 ? std::chrono::microseconds(request.stop_delay_us)
+                                                 : std::chrono::microseconds(WATCHDOG_MS * 1000);
+    int result;
+    {
+        Stopper stopper(stop, delay);
+        result = getmove(host.board, position.side, request.seconds, status, stop, -7, 1 << 30, host.record);
+    }
 
     FUZZ_CHECK(fuzz::guard_intact(status, STATUS_SIZE));
     const bool valid = fuzz::is_valid_position(position.board, position.side);

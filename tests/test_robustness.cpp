@@ -1,13 +1,17 @@
-// The soak's move checks catch each kind of wrong answer an engine can give,
-// and a move request still plays when its table cannot be allocated.
+// The soak's move checks catch each kind of wrong answer an engine can give;
+// a move request is ended by the stop flag where its budget cannot end it,
+// and still plays when its table cannot be allocated.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "hash/transposition_table.h"
+#include "engine_calls.h"
 #include "game.h"
 #include "host_test_support.h"
 #include "soak.h"
@@ -109,6 +113,33 @@ TEST(SoakChecks, PassTheEngineItself) {
                                   cli::play_move(position_of(fen), played).board);
         EXPECT_TRUE(legal) << fen;
     }
+}
+
+// Found by the getmove fuzz target: 23 kings, where the capture search below
+// the horizon explodes and the depth-3 iteration alone takes seconds, far
+// past any budget (the budget is looked at only between iterations). The
+// stop flag must still end the request at once with a legal move.
+TEST(MoveRequest, StopEndsTheFirstIterationOnABoardCrowdedWithKings) {
+    const cli::Position position =
+        position_of("W:WK1,K5,8,K9,K15,K16,K17,K23,K24,K25,K31,K32:BK2,K3,K4,K6,K10,K11,K14,K18,K19,K22,K26,K27");
+    int host[8][8] = {};
+    board_to_host(position.board, host);
+    HostMove record;
+    char status[TAVRIN_STATUS_MAX + 1];
+    int stop = 0;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        __atomic_store_n(&stop, 1, __ATOMIC_RELAXED);
+    });
+    testing::internal::CaptureStdout();
+    const int result = getmove(host, position.side, 0.0, status, &stop, 0, 0, &record);
+    testing::internal::GetCapturedStdout();
+    stopper.join();
+    EXPECT_GE(result, 1);
+    EXPECT_EQ(std::string(status).rfind("[interrupted] [depth 2]", 0), 0u) << status;
+    MoveList list;
+    const int count = cli::legal_moves(position, list);
+    EXPECT_NE(cli::find_played_move(position, list, count, board_from_host(host), record), nullptr);
 }
 
 void* no_memory(std::size_t, std::size_t) { return nullptr; }
