@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Pieces {
     int side;
-    std::vector<int> white_men, black_men;
+    std::vector<int> white_men, black_men, white_kings = {}, black_kings = {};
 };
 
 // Middle-game positions with many moves, none of them near a forced result,
@@ -41,10 +41,17 @@ const Pieces POSITIONS[] = {
     {WHITE, {16, 19, 21, 25, 26, 27, 30, 32}, {3, 4, 6, 7, 9, 10, 14, 17}},
 };
 
+// 23 kings: the capture search below the horizon explodes, and the depth-3
+// iteration alone runs for seconds whatever the budget.
+const Pieces CROWDED_KINGS = {WHITE, {8}, {}, {1, 5, 9, 15, 16, 17, 23, 24, 25, 31, 32},
+                              {2, 3, 4, 6, 10, 11, 14, 18, 19, 22, 26, 27}};
+
 void host_board_of(const Pieces& pieces, int host[8][8]) {
     Board board = empty_board();
     for (const int square : pieces.white_men) board[square_to_cell(square)] = WHITE_MAN;
     for (const int square : pieces.black_men) board[square_to_cell(square)] = BLACK_MAN;
+    for (const int square : pieces.white_kings) board[square_to_cell(square)] = WHITE_KING;
+    for (const int square : pieces.black_kings) board[square_to_cell(square)] = BLACK_KING;
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y) host[x][y] = 0;
     board_to_host(board, host);
@@ -138,25 +145,27 @@ void run_trials(benchmark::State& state, Work work) {
     state.counters["raised_early"] = static_cast<double>(early);
 }
 
-// getmove with an unbounded budget, stopped by the flag; the argument is the
-// hash size in MB. A flag that comes before the first node ("[nodes 0]" in the
+// getmove stopped by the flag, on the middle games with an unbounded budget
+// (argument 0) or on the crowded kings with none (argument 1); the second
+// argument is the hash size in MB. A flag that comes before the first node ("[nodes 0]" in the
 // closing line) finds the engine still drawing keys and clearing its table,
 // work that it does not interrupt: those trials are counted as raised early.
 void BM_StopLatency(benchmark::State& state) {
     char reply[TAVRIN_REPLY_MAX + 1];
-    enginecommand(("set hashsize " + std::to_string(state.range(0))).c_str(), reply);
+    enginecommand(("set hashsize " + std::to_string(state.range(1))).c_str(), reply);
+    const bool crowded = state.range(0) == 1;
     QuietStdout quiet;
-    run_trials(state, [](int trial, int* stop) {
+    run_trials(state, [crowded](int trial, int* stop) {
         int host[8][8];
-        const Pieces& position = POSITIONS[trial % std::size(POSITIONS)];
+        const Pieces& position = crowded ? CROWDED_KINGS : POSITIONS[trial % std::size(POSITIONS)];
         host_board_of(position, host);
         HostMove record;
         char status[STATUS_LINE_MAX + 1];
-        getmove(host, position.side, 1e6, status, stop, 0, 0, &record);
+        getmove(host, position.side, crowded ? 0.0 : 1e6, status, stop, 0, 0, &record);
         return std::strstr(status, "[nodes 0]") == nullptr;
     });
 }
-BENCHMARK(BM_StopLatency)->Arg(4)->Arg(128)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopLatency)->Args({0, 4})->Args({0, 128})->Args({1, 4})->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 // The yardstick: a loop that does nothing but read the flag. Its tail is what
 // the machine's scheduling adds to any stop, whatever the engine does.
