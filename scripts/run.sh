@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Shows the engine at work through its library: builds libtavrin.so and the
+# command-line host, asks the library for its name, its about text and its
+# hash size through enginecommand, and draws the start position.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh --base
+if [ ! -f build/CMakeCache.txt ]; then
+    generator=()
+    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+    cmake -S . -B build "${generator[@]}" >/dev/null
+fi
+cmake --build build -j2 --target tavrin tavrin_cli >/dev/null
+
+show() {
+    printf '\n$ %s\n' "$*"
+    "$@"
+}
+show build/tavrin command --engine build/libtavrin.so name
+show build/tavrin command --engine build/libtavrin.so about
+show build/tavrin command --engine build/libtavrin.so get hashsize
+show build/tavrin board
