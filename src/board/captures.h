@@ -12,4 +12,11 @@ namespace tavrin {
 // sequences are built and comes back exactly as it went in.
 int generate_captures(Board& board, MoveList& list, int side);
 
+// The same into a list of `capacity` entries (at most MAX_MOVES): the
+// generator stops when the list is full, its marks on the board undone.
+int generate_captures(Board& board, Move* list, int capacity, int side);
+
+// The count generate_captures would return, without writing any move.
+int count_captures(Board& board, int side);
+
 }  // namespace tavrin

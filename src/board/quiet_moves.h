@@ -12,4 +12,7 @@ namespace tavrin {
 // side other than WHITE or BLACK.
 int generate_moves(const Board& board, MoveList& list, int side);
 
+// The count generate_moves would return, without writing any move.
+int count_quiet_moves(const Board& board, int side);
+
 }  // namespace tavrin

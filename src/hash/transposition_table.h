@@ -1,6 +1,7 @@
 // The table of search results, one entry per slot, replaced by depth.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/board.h"
@@ -27,11 +28,22 @@ extern int tt_size;
 extern int tt_last_slot;
 extern uint32_t tt_last_check;
 
-// Frees the previous table, allocates tt_size zero-filled entries (or the
-// largest smaller prime size that can be allocated) and clears the killers.
+// Frees the previous table, allocates tt_size zero-filled entries and clears
+// the killers. When that much memory is not to be had, it takes the largest
+// prime at or below half the size, and so on; below TT_FLOOR_ENTRIES it falls
+// back to a built-in table of that size, so a search always has a table.
 void reset_search_tables();
 
-// Number of entries of the table in use (0 before the first search).
+inline constexpr int TT_FLOOR_ENTRIES = 8191;  // a prime
+
+// Zero-filling allocation of the table, as calloc; a null result counts as
+// "not enough memory". Tests replace it to simulate a lack of memory; the
+// memory it returns is released with free.
+using TTAllocator = void* (*)(std::size_t count, std::size_t size);
+extern TTAllocator tt_allocate;
+
+// Number of entries of the table in use (the built-in floor table before the
+// first search).
 int tt_allocated_size();
 // The entry in a slot of the table in use, for inspection.
 const TTEntry& tt_entry(int slot);

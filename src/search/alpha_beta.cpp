@@ -1,8 +1,107 @@
 #include "search/alpha_beta.h"
+
+#include "board/captures.h"
+#include "board/make_move.h"
+#include "board/quiet_moves.h"
+#include "eval/evaluate.h"
+#include "hash/transposition_table.h"
+#include "search/ordering.h"
+
 namespace tavrin {
-int node_count = 0;
+
+int64_t node_count = 0;
 Move root_best_move{};
 const int* play_now = nullptr;
-bool stop_requested() { return false; }
-int alpha_beta(Board&, int, int, int, int, int) { return 0; }  // placeholder
+
+bool stop_requested() {
+    // Another thread may set the flag while we search: an atomic load keeps
+    // the compiler from hoisting the read out of the recursion.
+    return play_now != nullptr && __atomic_load_n(play_now, __ATOMIC_RELAXED) != 0;
+}
+
+int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
+    // Step 1. Copies of the window taken before the probe can narrow it.
+    int running_alpha = alpha;
+    const int entry_beta = beta;
+    int best = -WIN_SCORE;
+    int table_from = -1, table_to = -1;
+    int best_index = 0;
+    bool first_move = true;
+
+    // Steps 2-4. Stop request, node count, ply limit.
+    if (stop_requested()) return 0;
+    ++node_count;
+    if (ply > PLY_LIMIT) return evaluate(board, side);
+
+    // Step 5. The table may settle the node, narrow the window or name a move.
+    if (depth > 1) {
+        int table_score = 0;
+        if (tt_probe(board, depth, table_score, alpha, beta, table_from, table_to, side))
+            return table_score;
+    }
+
+    // Step 6. Children probe other slots; our store must go to ours.
+    const int saved_slot = tt_last_slot;
+    const uint32_t saved_check = tt_last_check;
+
+    // Steps 7-10. Captures are compulsory; a quiet position at the horizon is
+    // scored statically, a side without moves has lost.
+    const int capture = has_capture(board, side);
+    if (depth <= 0 && !capture) return evaluate(board, side);
+    MoveList list;
+    const int count = capture ? generate_captures(board, list, side) : generate_moves(board, list, side);
+    if (count == 0) return ply - WIN_SCORE;
+
+    // Step 11. Internal iterative deepening finds a first move to try.
+    if (depth > 3 && count > 1 && in_iid == 0 && table_from == -1 && table_to == -1) {
+        alpha_beta(board, depth - 3, alpha, beta, side, 1);
+        int scratch_score = 0, scratch_alpha = alpha, scratch_beta = beta;
+        tt_probe(board, PROBE_MOVE_ONLY, scratch_score, scratch_alpha, scratch_beta, table_from,
+                 table_to, side);
+    }
+
+    // Step 12. Order the moves; capture-only nodes keep generation order.
+    OrderScores order_scores;
+    if (count > 1 && depth >= 1) order_moves(list, order_scores, count, table_from, table_to);
+
+    // Step 13. Principal variation search.
+    const int enemy = opponent(side);
+    for (int i = 0; i < count; ++i) {
+        const Move& move = list[i];
+        make_move(board, move);
+        int value;
+        if (first_move) {
+            value = -alpha_beta(board, depth - 1, -beta, -running_alpha, enemy, in_iid);
+            first_move = false;
+        } else {
+            value = -alpha_beta(board, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
+            if (running_alpha < value && value < entry_beta)
+                value = -alpha_beta(board, depth - 1, -beta, -running_alpha, enemy, in_iid);
+        }
+        unmake_move(board, move);
+
+        if (value > best) best = value;
+        if (best >= entry_beta) {
+            update_killers(move_from_cell(move), move_to_cell(move));
+            best_index = i;
+            break;
+        }
+        if (best > running_alpha) {
+            update_killers(move_from_cell(move), move_to_cell(move));
+            running_alpha = best;
+            best_index = i;
+            update_history(move_from_cell(move), move_to_cell(move), depth);
+        }
+    }
+
+    // Steps 14-17. Credit the best move, store the result, publish the root move.
+    const Move& best_move = list[best_index];
+    update_history(move_from_cell(best_move), move_to_cell(best_move), depth);
+    tt_last_slot = saved_slot;
+    tt_last_check = saved_check;
+    tt_store(best, depth, alpha, beta, move_from_cell(best_move), move_to_cell(best_move));
+    if (ply == 0) root_best_move = best_move;
+    return best;
+}
+
 }  // namespace tavrin

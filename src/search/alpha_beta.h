@@ -11,7 +11,7 @@ inline constexpr int WIN_SCORE = 5000;
 inline constexpr int PLY_LIMIT = 50;
 
 // alpha_beta calls since the search began (stopped calls are not counted).
-extern int node_count;
+extern int64_t node_count;
 // The best move of the last node searched at ply 0.
 extern Move root_best_move;
 // The host's stop flag for the current request; null means never stopped.

@@ -1,0 +1,70 @@
+// Costs of the per-node table work and of the per-request key fill.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "board/board.h"
+#include "hash/keys.h"
+#include "hash/transposition_table.h"
+#include "search/ordering.h"
+
+namespace tavrin {
+namespace {
+
+Board opening_board() {
+    Board board = empty_board();
+    for (int n = 0; n < 12; ++n) board[PLAYABLE[n]] = BLACK_MAN;
+    for (int n = 20; n < 32; ++n) board[PLAYABLE[n]] = WHITE_MAN;
+    return board;
+}
+
+void BM_InitKeys(benchmark::State& state) {
+    uint32_t seed = 1;
+    for (auto _ : state) init_keys_with_seed(seed++);
+}
+BENCHMARK(BM_InitKeys);
+
+void BM_PositionKey(benchmark::State& state) {
+    init_keys_with_seed(1);
+    const Board board = opening_board();
+    for (auto _ : state) benchmark::DoNotOptimize(position_key(board, WHITE));
+}
+BENCHMARK(BM_PositionKey);
+
+void BM_ProbeAndStore(benchmark::State& state) {
+    init_keys_with_seed(1);
+    reset_search_tables();
+    Board board = opening_board();
+    int depth = 2;
+    for (auto _ : state) {
+        int score = 0, alpha = -100, beta = 100, from = -1, to = -1;
+        benchmark::DoNotOptimize(tt_probe(board, depth, score, alpha, beta, from, to, WHITE));
+        tt_store(10, depth, alpha, beta, 22, 18);
+        depth = depth == 40 ? 2 : depth + 1;
+    }
+}
+BENCHMARK(BM_ProbeAndStore);
+
+void BM_OrderMoves(benchmark::State& state) {
+    clear_history();
+    clear_killers();
+    MoveList list{};
+    OrderScores scores{};
+    const int count = 12;
+    for (int n = 0; n < count; ++n) {
+        list[n].length = 2;
+        list[n].from = pack(WHITE_MAN, PLAYABLE[n + 8]);
+        list[n].to = pack(WHITE_MAN, PLAYABLE[n + 4]);
+        history_table[PLAYABLE[n + 8]][PLAYABLE[n + 4]] = (n * 37) % 11;
+    }
+    MoveList work{};
+    for (auto _ : state) {
+        std::copy_n(list.begin(), count, work.begin());
+        order_moves(work, scores, count, -1, -1);
+        benchmark::DoNotOptimize(work);
+    }
+}
+BENCHMARK(BM_OrderMoves);
+
+}  // namespace
+}  // namespace tavrin
