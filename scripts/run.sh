@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Shows the engine at work through its library: builds libtavrin.so and the
-# command-line host, asks the library for its name, its about text and its
-# hash size through enginecommand, and draws the start position.
+# Shows the engine at work: builds libtavrin.so and the command-line host,
+# asks the library for its name, its about text and its hash size through
+# enginecommand, then lists the legal moves of the start position and
+# searches it for one second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,5 @@ show() {
 show build/tavrin command --engine build/libtavrin.so name
 show build/tavrin command --engine build/libtavrin.so about
 show build/tavrin command --engine build/libtavrin.so get hashsize
-show build/tavrin board
+show build/tavrin moves
+show build/tavrin analyse --time 1

@@ -37,7 +37,7 @@ cmake --build build -j2 || exit 1
 failed=0
 step "unit tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize -L unit --output-on-failure -j2 || failed=1
+    ctest --test-dir build-sanitize -L unit --no-tests=error --output-on-failure -j2 || failed=1
 
 # Last, so that its summary closes the output.
 step "unit and platform tests"

@@ -9,11 +9,6 @@
 namespace tavrin::platform {
 namespace {
 
-// The checks of islegal and getmove on positions with legal moves. Off while
-// the library's move generators still answer every position as one without a
-// legal move.
-constexpr bool ENGINE_PLAYS = false;
-
 constexpr const char* ENGINE_NAME = "Tavrin variklis v1.1";
 constexpr int WHITE = 1;
 constexpr int BLACK = 2;
@@ -319,8 +314,7 @@ void expect_balanced(const CheckedCall& call, const char* what) {
 }
 
 // Each export called with its arguments pushed by hand: the callee must
-// remove exactly its own argument bytes (8, 20 and 36) and leave the
-// callee-saved registers as they were.
+// remove exactly its own argument bytes (8, 20 and 36).
 void check_stack_balance(const EngineExports& engine) {
     Text reply = untouched_text();
     StackWords command_words;
@@ -341,9 +335,8 @@ void check_stack_balance(const EngineExports& engine) {
     push_pointer(legal_words, &record);
     const CheckedCall legal = stack_checked_call(reinterpret_cast<const void*>(engine.islegal), legal_words);
     expect_balanced(legal, "islegal");
-    if (ENGINE_PLAYS)
-        expect(legal.result == 1 && at_square(record.from_square, 22) && at_square(record.to_square, 17),
-               "islegal by stdcall did not accept White's 22-17 from the start");
+    expect(legal.result == 1 && at_square(record.from_square, 22) && at_square(record.to_square, 17),
+           "islegal by stdcall did not accept White's 22-17 from the start");
 
     // A side without a piece has no legal move: the search ends at once and the
     // board comes back as it was. The two ignored words hold anything.
@@ -366,17 +359,11 @@ void check_stack_balance(const EngineExports& engine) {
     expect(move.result == 2, "getmove by stdcall for a side without a move returned %d, expected 2",
            move.result);
     expect(same(lost, before), "getmove by stdcall changed the board of a side without a move");
-    // The record receives the last move filled in: islegal's 22-17 above, or
-    // nothing at all.
-    if (ENGINE_PLAYS) {
-        expect(at_square(record.from_square, 22) && at_square(record.to_square, 17),
-               "getmove for a side without a move did not copy out the last record");
-        expect(holds(status, ENGINE_NAME), "getmove for a side without a move left the status \"%s\"",
-               shown(status));
-    } else {
-        const HostMove zero{};
-        expect(same(record, zero), "getmove for a side without a move did not copy out the empty record");
-    }
+    // The record receives the last move filled in, islegal's 22-17 above.
+    expect(at_square(record.from_square, 22) && at_square(record.to_square, 17),
+           "getmove for a side without a move did not copy out the last record");
+    expect(holds(status, ENGINE_NAME), "getmove for a side without a move left the status \"%s\"",
+           shown(status));
 }
 
 // ---- islegal and getmove on real positions ------------------------------------------
@@ -481,11 +468,11 @@ void check_records(const EngineExports& engine) {
     // a side without a legal move leaves the record alone.
     const RecordCase& last = RECORDS[3];
     Board board = position_board(POSITIONS[last.position]);
+    HostMove accepted = untouched_record();
+    engine.islegal(board.square, WHITE, last.move.from, last.move.to, &accepted);
     HostMove record = untouched_record();
-    engine.islegal(board.square, WHITE, last.move.from, last.move.to, &record);
-    record = untouched_record();
     expect(engine.islegal(board.square, WHITE, 22, 15, &record) == 0, "islegal accepted 22-15 mid-capture");
-    check_record(record, last, "a refused pair after 22x8");
+    expect(same(record, accepted), "a refused pair after 22x8 did not copy out the record of 22x8");
     record = untouched_record();
     const Piece white_only[] = {{22, WHITE_MAN}};
     Board no_black = board_of(white_only, 1);
@@ -549,9 +536,8 @@ int run_host_checks(const EngineExports& engine) {
     check_long_word(engine);
     check_refused_calls(engine);
     check_stack_balance(engine);
-    if (ENGINE_PLAYS) check_moves(engine);
-    std::printf("host checks: %d run, %d failed%s\n", checks_run, checks_failed,
-                ENGINE_PLAYS ? "" : " (islegal and getmove on positions with moves not checked)");
+    check_moves(engine);
+    std::printf("\nhost checks: %d run, %d failed\n", checks_run, checks_failed);
     return checks_failed;
 }
 
