@@ -31,7 +31,8 @@ TEST(MakeMove, CrowningManComesBackAsAMan) {
 }
 
 TEST(MakeMove, RingCaptureEndsOnItsOrigin) {
-    const Board start = board_with({{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}});
+    const Board start =
+        board_with({{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}});
     Board board = start;
     MoveList list;
     ASSERT_EQ(generate_captures(board, list, BLACK), 2);

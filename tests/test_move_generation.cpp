@@ -51,18 +51,49 @@ Board board_of(const std::vector<Piece>& pieces) {
 const std::vector<Piece> FACING_MEN = joined(row_of_men(BLACK_MAN, 5, 17), row_of_men(WHITE_MAN, 28, 40));
 
 const QuietCase QUIET_CASES[] = {
-    {"WhiteFacingMen", FACING_MEN, WHITE,
-     {{28, 24, 5, 5}, {28, 23, 5, 5}, {29, 25, 5, 5}, {29, 24, 5, 5}, {30, 26, 5, 5}, {30, 25, 5, 5}, {31, 26, 5, 5}}},
-    {"BlackFacingMen", FACING_MEN, BLACK,
-     {{14, 19, 6, 6}, {15, 19, 6, 6}, {15, 20, 6, 6}, {16, 20, 6, 6}, {16, 21, 6, 6}, {17, 21, 6, 6}, {17, 22, 6, 6}}},
-    {"LoneWhiteKing", {{WHITE_KING, 23}}, WHITE,
-     {{23, 28, 9, 9}, {23, 33, 9, 9}, {23, 38, 9, 9}, {23, 19, 9, 9}, {23, 15, 9, 9}, {23, 11, 9, 9}, {23, 7, 9, 9}}},
-    {"BlackMenCrowning", {{BLACK_MAN, 28}, {BLACK_MAN, 33}}, BLACK,
+    {"WhiteFacingMen",
+     FACING_MEN,
+     WHITE,
+     {{28, 24, 5, 5},
+      {28, 23, 5, 5},
+      {29, 25, 5, 5},
+      {29, 24, 5, 5},
+      {30, 26, 5, 5},
+      {30, 25, 5, 5},
+      {31, 26, 5, 5}}},
+    {"BlackFacingMen",
+     FACING_MEN,
+     BLACK,
+     {{14, 19, 6, 6},
+      {15, 19, 6, 6},
+      {15, 20, 6, 6},
+      {16, 20, 6, 6},
+      {16, 21, 6, 6},
+      {17, 21, 6, 6},
+      {17, 22, 6, 6}}},
+    {"LoneWhiteKing",
+     {{WHITE_KING, 23}},
+     WHITE,
+     {{23, 28, 9, 9},
+      {23, 33, 9, 9},
+      {23, 38, 9, 9},
+      {23, 19, 9, 9},
+      {23, 15, 9, 9},
+      {23, 11, 9, 9},
+      {23, 7, 9, 9}}},
+    {"BlackMenCrowning",
+     {{BLACK_MAN, 28}, {BLACK_MAN, 33}},
+     BLACK,
      {{28, 32, 6, 6}, {33, 37, 6, 10}, {33, 38, 6, 10}}},
     {"WhiteManCrowning", {{WHITE_MAN, 10}}, WHITE, {{10, 6, 5, 9}, {10, 5, 5, 9}}},
-    {"KingStopsBeforeAnyPiece", {{BLACK_KING, 5}, {WHITE_MAN, 20}}, BLACK, {{5, 10, 10, 10}, {5, 15, 10, 10}}},
+    {"KingStopsBeforeAnyPiece",
+     {{BLACK_KING, 5}, {WHITE_MAN, 20}},
+     BLACK,
+     {{5, 10, 10, 10}, {5, 15, 10, 10}}},
     {"MenNeverStepBack", {{BLACK_MAN, 37}, {WHITE_MAN, 8}}, BLACK, {}},
-    {"BlockedMen", {{WHITE_MAN, 28}, {BLACK_MAN, 23}, {BLACK_MAN, 24}, {WHITE_MAN, 31}, {WHITE_MAN, 26}}, WHITE,
+    {"BlockedMen",
+     {{WHITE_MAN, 28}, {BLACK_MAN, 23}, {BLACK_MAN, 24}, {WHITE_MAN, 31}, {WHITE_MAN, 26}},
+     WHITE,
      {{26, 22, 5, 5}, {26, 21, 5, 5}}},
     {"NotASide", {{WHITE_MAN, 28}, {BLACK_MAN, 10}}, 3, {}},
 };
@@ -110,33 +141,53 @@ const CaptureCase CAPTURE_CASES[] = {
     {"ManForward", {{BLACK_MAN, 21}, {WHITE_MAN, 25}}, BLACK, {{21, 6, 6, {25}, {29}}}},
     {"ManBackward", {{BLACK_MAN, 21}, {WHITE_MAN, 16}}, BLACK, {{21, 6, 6, {16}, {11}}}},
     {"ManTakesAKing", {{WHITE_MAN, 30}, {BLACK_KING, 25}}, WHITE, {{30, 5, 5, {25}, {20}}}},
-    {"ManEndsOnCrowningRow", {{BLACK_MAN, 21}, {WHITE_MAN, 25}, {WHITE_MAN, 34}}, BLACK,
+    {"ManEndsOnCrowningRow",
+     {{BLACK_MAN, 21}, {WHITE_MAN, 25}, {WHITE_MAN, 34}},
+     BLACK,
      {{21, 6, 10, {25, 34}, {29, 39}}}},
-    {"RingBackToOrigin", {{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}},
+    {"RingBackToOrigin",
+     {{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}},
      BLACK,
      {{15, 6, 6, {19, 28, 29, 20}, {23, 33, 25, 15}}, {15, 6, 6, {20, 29, 28, 19}, {25, 33, 23, 15}}}},
-    {"BlackCrownedMidCapture", {{BLACK_MAN, 30}, {WHITE_MAN, 34}, {WHITE_MAN, 28}}, BLACK,
+    {"BlackCrownedMidCapture",
+     {{BLACK_MAN, 30}, {WHITE_MAN, 34}, {WHITE_MAN, 28}},
+     BLACK,
      {{30, 6, 10, {34, 28}, {38, 23}}}},
-    {"WhiteCrownedMidCapture", {{WHITE_MAN, 15}, {BLACK_MAN, 11}, {BLACK_MAN, 17}}, WHITE,
+    {"WhiteCrownedMidCapture",
+     {{WHITE_MAN, 15}, {BLACK_MAN, 11}, {BLACK_MAN, 17}},
+     WHITE,
      {{15, 5, 9, {11, 17}, {7, 22}}}},
-    {"KingLandingRestriction", {{BLACK_KING, 5}, {WHITE_MAN, 15}, {WHITE_MAN, 29}}, BLACK,
+    {"KingLandingRestriction",
+     {{BLACK_KING, 5}, {WHITE_MAN, 15}, {WHITE_MAN, 29}},
+     BLACK,
      {{5, 10, 10, {15, 29}, {25, 33}}, {5, 10, 10, {15, 29}, {25, 37}}}},
-    {"KingStraightOnContinuation", {{BLACK_KING, 5}, {WHITE_MAN, 10}, {WHITE_MAN, 25}}, BLACK,
+    {"KingStraightOnContinuation",
+     {{BLACK_KING, 5}, {WHITE_MAN, 10}, {WHITE_MAN, 25}},
+     BLACK,
      {{5, 10, 10, {10, 25}, {15, 30}},
       {5, 10, 10, {10, 25}, {15, 35}},
       {5, 10, 10, {10, 25}, {15, 40}},
       {5, 10, 10, {10, 25}, {20, 30}},
       {5, 10, 10, {10, 25}, {20, 35}},
       {5, 10, 10, {10, 25}, {20, 40}}}},
-    {"KingLongAndShortSequences", {{WHITE_KING, 37}, {BLACK_MAN, 33}, {BLACK_MAN, 24}, {BLACK_MAN, 15}}, WHITE,
+    {"KingLongAndShortSequences",
+     {{WHITE_KING, 37}, {BLACK_MAN, 33}, {BLACK_MAN, 24}, {BLACK_MAN, 15}},
+     WHITE,
      {{37, 9, 9, {33, 24, 15}, {29, 19, 11}},
       {37, 9, 9, {33, 24, 15}, {29, 19, 7}},
       {37, 9, 9, {33, 15}, {25, 10}},
       {37, 9, 9, {33, 15}, {25, 5}}}},
-    {"KingEveryLandingWhenNoneGoesOn", {{WHITE_KING, 40}, {BLACK_MAN, 30}}, WHITE,
-     {{40, 9, 9, {30}, {25}}, {40, 9, 9, {30}, {20}}, {40, 9, 9, {30}, {15}}, {40, 9, 9, {30}, {10}},
+    {"KingEveryLandingWhenNoneGoesOn",
+     {{WHITE_KING, 40}, {BLACK_MAN, 30}},
+     WHITE,
+     {{40, 9, 9, {30}, {25}},
+      {40, 9, 9, {30}, {20}},
+      {40, 9, 9, {30}, {15}},
+      {40, 9, 9, {30}, {10}},
       {40, 9, 9, {30}, {5}}}},
-    {"PiecesInAscendingCellOrder", {{BLACK_MAN, 12}, {BLACK_MAN, 21}, {WHITE_MAN, 16}, {WHITE_MAN, 25}}, BLACK,
+    {"PiecesInAscendingCellOrder",
+     {{BLACK_MAN, 12}, {BLACK_MAN, 21}, {WHITE_MAN, 16}, {WHITE_MAN, 25}},
+     BLACK,
      {{12, 6, 6, {16, 25}, {20, 30}}, {21, 6, 6, {25}, {29}}, {21, 6, 6, {16}, {11}}}},
     {"NoCapture", {{BLACK_MAN, 21}, {WHITE_MAN, 30}}, BLACK, {}},
     {"NotASide", {{BLACK_MAN, 21}, {WHITE_MAN, 25}}, 0, {}},
@@ -208,12 +259,128 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
         const int captures = generate_captures(board, list, side);
         ASSERT_EQ(board, start);
         const std::vector<PlainMove> want = reference_captures(start, side);
-        ASSERT_EQ(plain_list(list, captures), std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
+        ASSERT_EQ(
+            plain_list(list, captures),
+            std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
         ASSERT_EQ(has_capture(board, side), captures > 0 ? 1 : 0);
         ASSERT_EQ(count_captures(board, side), captures);
         const int quiet = generate_moves(board, list, side);
         ASSERT_EQ(plain_list(list, quiet), reference_quiet_moves(start, side));
         ASSERT_EQ(count_quiet_moves(board, side), quiet);
+    }
+}
+
+// ---- Capacity -------------------------------------------------------------------
+
+// A list with guard entries behind it: the generator is told the capacity and
+// must write nothing beyond it.
+struct GuardedList {
+    Move entries[MAX_MOVES + 4];
+};
+
+void fill_pattern(GuardedList& guarded) { std::memset(&guarded, 0x5a, sizeof guarded); }
+
+bool untouched_from(const GuardedList& guarded, int first) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(guarded.entries + first);
+    const auto* end = reinterpret_cast<const unsigned char*>(&guarded + 1);
+    for (; bytes < end; ++bytes)
+        if (*bytes != 0x5a) return false;
+    return true;
+}
+
+struct CapacityCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    int side;
+};
+
+const CapacityCase CAPACITY_CASES[] = {
+    {"StraightOn", {{BLACK_KING, 5}, {WHITE_MAN, 10}, {WHITE_MAN, 25}}, BLACK},
+    {"KingLongAndShort", {{WHITE_KING, 37}, {BLACK_MAN, 33}, {BLACK_MAN, 24}, {BLACK_MAN, 15}}, WHITE},
+    {"Ring", {{BLACK_MAN, 15}, {WHITE_MAN, 19}, {WHITE_MAN, 20}, {WHITE_MAN, 28}, {WHITE_MAN, 29}}, BLACK},
+    {"TenPieces",
+     {{WHITE_KING, 22},
+      {BLACK_MAN, 10},
+      {BLACK_MAN, 11},
+      {BLACK_MAN, 12},
+      {BLACK_MAN, 19},
+      {BLACK_MAN, 20},
+      {BLACK_MAN, 21},
+      {BLACK_MAN, 25},
+      {BLACK_MAN, 29},
+      {BLACK_MAN, 30},
+      {BLACK_MAN, 33},
+      {BLACK_MAN, 35}},
+     WHITE},
+    // Found by a search for boards with many sequences: seven kings against
+    // nine pieces with 92 sequences.
+    {"ManyKings",
+     {{WHITE_KING, 5},
+      {BLACK_MAN, 10},
+      {BLACK_KING, 11},
+      {BLACK_KING, 12},
+      {WHITE_KING, 13},
+      {WHITE_KING, 14},
+      {WHITE_KING, 23},
+      {BLACK_MAN, 24},
+      {BLACK_KING, 25},
+      {BLACK_MAN, 26},
+      {WHITE_KING, 32},
+      {BLACK_MAN, 33},
+      {BLACK_KING, 34},
+      {BLACK_KING, 35},
+      {WHITE_KING, 37},
+      {WHITE_KING, 40}},
+     WHITE},
+};
+
+class CaptureCapacity : public ::testing::TestWithParam<CapacityCase> {};
+
+// At every capacity the list holds the first sequences of the full list,
+// nothing is written past it, and the board comes back whole, even when the
+// list fills in the middle of a deep branch.
+TEST_P(CaptureCapacity, StopsAtTheCapacity) {
+    const CapacityCase& c = GetParam();
+    Board board = board_of(c.pieces);
+    const Board before = board;
+    MoveList full;
+    const int total = generate_captures(board, full, c.side);
+    ASSERT_GT(total, 0);
+    ASSERT_EQ(plain_list(full, total), reference_captures(before, c.side));
+    for (int capacity = 0; capacity <= total + 1; ++capacity) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity));
+        GuardedList guarded;
+        fill_pattern(guarded);
+        const int count = generate_captures(board, guarded.entries, capacity, c.side);
+        EXPECT_EQ(board, before);
+        ASSERT_EQ(count, std::min(capacity, total));
+        EXPECT_TRUE(untouched_from(guarded, capacity));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(plain(guarded.entries[i]), plain(full[i]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, CaptureCapacity, ::testing::ValuesIn(CAPACITY_CASES),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Made-up boards with any number of kings and men: whatever they hold, the
+// lists stay within MAX_MOVES, sequences within MAX_CAPTURES, and the boards
+// come back whole.
+TEST(Capacity, MadeUpBoardsStayInsideTheRecords) {
+    std::mt19937 rng(4242);
+    for (int i = 0; i < 30000; ++i) {
+        Board board = random_board(rng, (rng() % 90) / 100.0);
+        const Board before = board;
+        for (const int side : {WHITE, BLACK}) {
+            GuardedList guarded;
+            fill_pattern(guarded);
+            const int captures = generate_captures(board, guarded.entries, MAX_MOVES, side);
+            ASSERT_EQ(board, before);
+            ASSERT_LE(captures, MAX_MOVES);
+            ASSERT_TRUE(untouched_from(guarded, MAX_MOVES));
+            for (int k = 0; k < captures; ++k) ASSERT_LE(capture_count(guarded.entries[k]), MAX_CAPTURES);
+            MoveList list;
+            ASSERT_LE(generate_moves(board, list, side), MAX_MOVES);
+        }
     }
 }
 

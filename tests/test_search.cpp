@@ -86,23 +86,33 @@ TEST_F(SearchTest, BeyondThePlyLimitTheNodeIsScoredStatically) {
               evaluate(position.board, BLACK));
 }
 
-TEST_F(SearchTest, HorizonSearchesPendingCaptures) {
-    // Several captures for White at depth 0, each leading to a quiet position:
-    // the node's score is the best of their static scores.
-    cli::Position position = position_of("W:W22,23,K30:B18,19,26");
+// Minimax over the capture tree alone, down to quiet positions: what a
+// full-window search at depth 0 must return. Counts the nodes it visits.
+int capture_tree_value(Board& board, int side, int64_t& nodes) {
+    ++nodes;
+    if (!has_capture(board, side)) return evaluate(board, side);
     MoveList list;
-    const int count = generate_captures(position.board, list, WHITE);
-    ASSERT_GT(count, 1);
-    int expected = -WIN_SCORE;
+    const int count = generate_captures(board, list, side);
+    int best = -WIN_SCORE;
     for (int i = 0; i < count; ++i) {
-        make_move(position.board, list[i]);
-        ASSERT_EQ(has_capture(position.board, BLACK), 0) << "fixture must leave quiet positions";
-        expected = std::max(expected, -evaluate(position.board, BLACK));
-        unmake_move(position.board, list[i]);
+        make_move(board, list[i]);
+        best = std::max(best, -capture_tree_value(board, opponent(side), nodes));
+        unmake_move(board, list[i]);
     }
-    node_count = 0;
-    EXPECT_EQ(alpha_beta(position.board, 0, -WIN_SCORE, WIN_SCORE, WHITE, 0), expected);
-    EXPECT_EQ(node_count, 1 + count);
+    return best;
+}
+
+TEST_F(SearchTest, HorizonSearchesPendingCapturesToQuietPositions) {
+    // White must capture at depth 0; some captures allow recaptures.
+    for (const char* fen : {"W:W21,22:B17,18", "W:W22,23,K30:B18,19,26", "B:W18,19,23,K30:B10,14,15"}) {
+        cli::Position position = position_of(fen);
+        ASSERT_EQ(has_capture(position.board, position.side), 1) << fen;
+        int64_t nodes = 0;
+        const int expected = capture_tree_value(position.board, position.side, nodes);
+        node_count = 0;
+        EXPECT_EQ(alpha_beta(position.board, 0, -WIN_SCORE, WIN_SCORE, position.side, 0), expected) << fen;
+        EXPECT_GT(nodes, 2) << fen;
+    }
 }
 
 TEST_F(SearchTest, QuietPositionAtDepthZeroIsALeaf) {
@@ -326,7 +336,8 @@ TEST(MoveRequest, PlaysALegalMoveOnRandomPositions) {
                 side = opponent(side);
             }
         }
-        if (over) continue;
+        MoveList moves;
+        if (over || legal_moves(board, side, moves) == 0) continue;
         int host[8][8];
         host_board_of(board, host);
         host[1][0] = -9;  // non-playable: must survive

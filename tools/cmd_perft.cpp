@@ -51,9 +51,12 @@ int perft_main(int argc, char** argv) {
     int depth = 0;
     bool divide = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc) depth = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--divide") == 0) divide = true;
-        else if (std::strcmp(argv[i], "--fen") == 0) ++i;
+        if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
+            depth = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--divide") == 0)
+            divide = true;
+        else if (std::strcmp(argv[i], "--fen") == 0)
+            ++i;
         else {
             std::fprintf(stderr, "tavrin perft: unknown option '%s'\n", argv[i]);
             return 2;

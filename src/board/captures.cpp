@@ -126,23 +126,15 @@ void continue_king_capture(CaptureRun& run, int a, int taken) {
     if (taken == MAX_CAPTURES || !king_captures<Side, Record>(run, a, taken, &saved)) ++run.count;
 }
 
-// The men that can jump from where they stand: the others have no sequence.
-template <int Side>
-uint64_t capturing_men(const CellMasks& m) {
-    const uint64_t men = (Side == WHITE ? m.white : m.black) & ~m.kings;
-    const uint64_t enemy = Side == WHITE ? m.black : m.white;
-    uint64_t movers = 0;
-    for (const int d : DIRECTIONS) movers |= men & shifted(enemy, -d) & shifted(m.empty, -2 * d);
-    return movers;
-}
-
 // The piece's own cell is empty while its captures are built, so that a
-// sequence may pass over it or end on it.
+// sequence may pass over it or end on it. Men that cannot jump from where
+// they stand have no sequence and are passed over.
 template <int Side, bool Record>
-int captures_of(Board& board, Move* list, int capacity) {
-    const CellMasks m = cell_masks(board);
-    CaptureRun run{board, list, capacity, 0, Side == WHITE ? m.black : m.white, m.empty};
-    uint64_t movers = ((Side == WHITE ? m.white : m.black) & m.kings) | capturing_men<Side>(m);
+int captures_of(Board& board, const CellMasks& m, Move* list, int capacity) {
+    const uint64_t own = Side == WHITE ? m.white : m.black;
+    const uint64_t enemy = Side == WHITE ? m.black : m.white;
+    CaptureRun run{board, list, capacity, 0, enemy, m.empty};
+    uint64_t movers = (own & m.kings) | jumping_men(own & ~m.kings, enemy, m.empty);
     while (movers && run.count < capacity) {
         const int c = pop_lowest_cell(movers);
         const int value = board[c];
@@ -162,21 +154,28 @@ int captures_of(Board& board, Move* list, int capacity) {
 
 }  // namespace
 
+int generate_captures(Board& board, const CellMasks& masks, Move* list, int capacity, int side) {
+    if (capacity > MAX_MOVES) capacity = MAX_MOVES;
+    if (capacity < 0) capacity = 0;
+    if (side == BLACK) return captures_of<BLACK, true>(board, masks, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, true>(board, masks, list, capacity);
+    return 0;
+}
+
+int count_captures(Board& board, const CellMasks& masks, int side) {
+    if (side == BLACK) return captures_of<BLACK, false>(board, masks, nullptr, MAX_MOVES);
+    if (side == WHITE) return captures_of<WHITE, false>(board, masks, nullptr, MAX_MOVES);
+    return 0;
+}
+
 int generate_captures(Board& board, MoveList& list, int side) {
-    return generate_captures(board, list.data(), MAX_MOVES, side);
+    return generate_captures(board, cell_masks(board), list.data(), MAX_MOVES, side);
 }
 
 int generate_captures(Board& board, Move* list, int capacity, int side) {
-    if (capacity > MAX_MOVES) capacity = MAX_MOVES;
-    if (side == BLACK) return captures_of<BLACK, true>(board, list, capacity);
-    if (side == WHITE) return captures_of<WHITE, true>(board, list, capacity);
-    return 0;
+    return generate_captures(board, cell_masks(board), list, capacity, side);
 }
 
-int count_captures(Board& board, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(board, nullptr, MAX_MOVES);
-    if (side == WHITE) return captures_of<WHITE, false>(board, nullptr, MAX_MOVES);
-    return 0;
-}
+int count_captures(Board& board, int side) { return count_captures(board, cell_masks(board), side); }
 
 }  // namespace tavrin

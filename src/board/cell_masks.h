@@ -65,8 +65,7 @@ inline CellMasks cell_masks(const Board& board) {
                                          _mm_packs_epi32(load4(p + 12), load4(p + 16)));
     const __m128i middle = _mm_packus_epi16(_mm_packs_epi32(load4(p + 20), load4(p + 24)),
                                             _mm_packs_epi32(load4(p + 28), load4(p + 32)));
-    const __m128i high =
-        _mm_packus_epi16(_mm_packs_epi32(load4(p + 36), load4(p + 40)), _mm_setzero_si128());
+    const __m128i high = _mm_packus_epi16(_mm_packs_epi32(load4(p + 36), load4(p + 40)), _mm_setzero_si128());
     return {gather_bit<4>(low, middle, high), gather_bit<0>(low, middle, high),
             gather_bit<1>(low, middle, high), gather_bit<3>(low, middle, high)};
 }
@@ -92,17 +91,34 @@ inline int count_bits(uint64_t x) {
 // Cells `d` steps on from the cells of `mask` (d may be negative).
 inline constexpr uint64_t shifted(uint64_t mask, int d) { return d > 0 ? mask << d : mask >> -d; }
 
-// The landing cells of every jump of a man of `men` over a piece of `enemy`
-// onto an empty cell; not zero exactly when one of the men can capture.
-inline uint64_t man_jumps(uint64_t men, uint64_t enemy, uint64_t empty) {
-    return (((men << 4) & enemy) << 4 & empty) | (((men << 5) & enemy) << 5 & empty) |
-           (((men >> 4) & enemy) >> 4 & empty) | (((men >> 5) & enemy) >> 5 & empty);
+// The men of `men` that can jump a piece of `enemy` onto an empty cell.
+inline uint64_t jumping_men(uint64_t men, uint64_t enemy, uint64_t empty) {
+    uint64_t movers = 0;
+    for (const int d : DIRECTIONS) movers |= men & shifted(enemy, -d) & shifted(empty, -2 * d);
+    return movers;
 }
 
-// The same answers as has_capture and count_quiet_moves, from bit sets that
-// the caller has already built for this board, so that a caller asking both
-// builds them once.
+// The bit sets after make_move(board, move), from those before it: the
+// origin is emptied first, so that a piece back on its origin stays there.
+inline CellMasks masks_after(const CellMasks& m, const Move& move) {
+    const uint64_t from = cell_bit(packed_cell(move.from));
+    const int to_cell = packed_cell(move.to);
+    const auto to_code = static_cast<uint64_t>(packed_code(move.to));
+    uint64_t cleared = from;
+    for (int k = 0; k < capture_count(move); ++k) cleared |= cell_bit(packed_cell(move.captured[k]));
+    const uint64_t to = cell_bit(to_cell);
+    return {((m.empty | cleared) & ~to), (m.white & ~cleared) | ((to_code & WHITE) << to_cell),
+            (m.black & ~cleared) | (((to_code & BLACK) >> 1) << to_cell),
+            (m.kings & ~cleared) | (((to_code & KING) >> 3) << to_cell)};
+}
+
+// The generators and the capture test on a board whose bit sets the caller
+// already holds (built once for several questions, or kept up to date move
+// by move with masks_after). Same results as the plain versions.
 int has_capture(const Board& board, const CellMasks& masks, int side);
+int generate_moves(const Board& board, const CellMasks& masks, MoveList& list, int side);
 int count_quiet_moves(const Board& board, const CellMasks& masks, int side);
+int generate_captures(Board& board, const CellMasks& masks, Move* list, int capacity, int side);
+int count_captures(Board& board, const CellMasks& masks, int side);
 
 }  // namespace tavrin

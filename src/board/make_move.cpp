@@ -40,11 +40,12 @@ int has_capture(const Board& board, const CellMasks& m, int side) {
     if (side != WHITE && side != BLACK) return 0;
     const uint64_t own = side == WHITE ? m.white : m.black;
     const uint64_t enemy = side == WHITE ? m.black : m.white;
-    if (man_jumps(own & ~m.kings, enemy, m.empty)) return 1;
+    if (jumping_men(own & ~m.kings, enemy, m.empty)) return 1;
     const int enemy_colour = opponent(side);
     for (uint64_t kings = own & m.kings; kings;) {
         const int c = pop_lowest_cell(kings);
-        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour)) return 1;
+        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour))
+            return 1;
     }
     return 0;
 }

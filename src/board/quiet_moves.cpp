@@ -11,12 +11,11 @@ namespace {
 static_assert(4 * (PLAYABLE_CELLS - 1) <= MAX_MOVES);
 
 template <int Side>
-int write_quiet_moves(const Board& board, Move* list) {
+int write_quiet_moves(const Board& board, const CellMasks& m, Move* list) {
     constexpr int MAN_CODE = man_code(Side);
     constexpr int KING_CODE = king_code(Side);
     constexpr int STEP1 = Side == BLACK ? 4 : -4;
     constexpr int STEP2 = Side == BLACK ? 5 : -5;
-    const CellMasks m = cell_masks(board);
     int count = 0;
     for (uint64_t pieces = Side == WHITE ? m.white : m.black; pieces;) {
         const int c = pop_lowest_cell(pieces);
@@ -61,10 +60,14 @@ int count_side_quiet_moves(const Board& board, const CellMasks& m) {
 
 }  // namespace
 
-int generate_moves(const Board& board, MoveList& list, int side) {
-    if (side == BLACK) return write_quiet_moves<BLACK>(board, list.data());
-    if (side == WHITE) return write_quiet_moves<WHITE>(board, list.data());
+int generate_moves(const Board& board, const CellMasks& masks, MoveList& list, int side) {
+    if (side == BLACK) return write_quiet_moves<BLACK>(board, masks, list.data());
+    if (side == WHITE) return write_quiet_moves<WHITE>(board, masks, list.data());
     return 0;
+}
+
+int generate_moves(const Board& board, MoveList& list, int side) {
+    return generate_moves(board, cell_masks(board), list, side);
 }
 
 int count_quiet_moves(const Board& board, const CellMasks& masks, int side) {
@@ -73,6 +76,8 @@ int count_quiet_moves(const Board& board, const CellMasks& masks, int side) {
     return 0;
 }
 
-int count_quiet_moves(const Board& board, int side) { return count_quiet_moves(board, cell_masks(board), side); }
+int count_quiet_moves(const Board& board, int side) {
+    return count_quiet_moves(board, cell_masks(board), side);
+}
 
 }  // namespace tavrin

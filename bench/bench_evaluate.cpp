@@ -1,0 +1,53 @@
+// Cost of the static evaluation, which runs at every leaf of the search.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+
+#include "board/board.h"
+#include "eval/evaluate.h"
+
+namespace tavrin {
+namespace {
+
+// Boards with up to 12 pieces a side spread over the whole board, so that
+// the branches of the cell terms are not all taken the same way.
+std::array<Board, 1024> sample_boards() {
+    std::array<Board, 1024> boards;
+    std::mt19937 rng(12345);
+    for (Board& board : boards) {
+        board = empty_board();
+        for (const int colour : {WHITE, BLACK}) {
+            const int pieces = 1 + static_cast<int>(rng() % 12);
+            for (int n = 0; n < pieces; ++n) {
+                const int cell = PLAYABLE[rng() % PLAYABLE_CELLS];
+                if (board[cell] == EMPTY) board[cell] = colour | (rng() % 5 == 0 ? KING : MAN);
+            }
+        }
+    }
+    return boards;
+}
+
+void BM_Evaluate(benchmark::State& state) {
+    const std::array<Board, 1024> boards = sample_boards();
+    size_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate(boards[n % boards.size()], n % 2 == 0 ? WHITE : BLACK));
+        ++n;
+    }
+}
+BENCHMARK(BM_Evaluate);
+
+void BM_EvaluateOpening(benchmark::State& state) {
+    Board board = empty_board();
+    for (int n = 0; n < 12; ++n) board[PLAYABLE[n]] = BLACK_MAN;
+    for (int n = 20; n < 32; ++n) board[PLAYABLE[n]] = WHITE_MAN;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(board);
+        benchmark::DoNotOptimize(evaluate(board, WHITE));
+    }
+}
+BENCHMARK(BM_EvaluateOpening);
+
+}  // namespace
+}  // namespace tavrin

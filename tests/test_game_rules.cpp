@@ -1,0 +1,142 @@
+// The end of the game as the host decides it: no move, repetition, kings
+// only, the move cap, and which rule wins when several apply at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "host_test_support.h"
+#include "move_entry.h"
+#include "notation.h"
+
+namespace tavrin::cli {
+namespace {
+
+struct EndCase {
+    const char* name;
+    const char* fen;
+    int move_cap;
+    std::vector<std::string> moves;  // the game ends with the last one, not before
+    Outcome outcome;
+    const char* reason;  // part of the reason given
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class GameEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(GameEnd, EndsExactlyAtTheLastMove) {
+    const EndCase& c = GetParam();
+    Game game = new_game(position_of(c.fen), c.move_cap);
+    for (const std::string& text : c.moves) {
+        ASSERT_EQ(game.outcome, Outcome::ongoing) << "ended before " << text << ": " << game.reason;
+        add_move(game, entered(current_position(game), text));
+    }
+    EXPECT_EQ(game.outcome, c.outcome);
+    EXPECT_NE(game.reason.find(c.reason), std::string::npos) << game.reason;
+}
+
+const EndCase END_CASES[] = {
+    {"last_piece_taken", "W:W22:B18", 200, {"c3:e5"}, Outcome::white_wins, "Black has no pieces left"},
+    {"blocked_after_a_move", "B:W21:B13,14", 200, {"a5-b4"}, Outcome::black_wins,
+     "White has no legal move"},
+    {"third_occurrence", "W:WK29:BK5", 200,
+     {"a1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2", "a7-b8", "b2-a1", "b8-a7"}, Outcome::draw,
+     "third time"},
+    {"third_occurrence_not_at_start", "W:WK30:BK5", 200,
+     {"c1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2"},
+     Outcome::draw, "third time"},
+    {"move_cap", START_FEN, 2, {"c3-d4", "f6-g5", "b2-c3", "g7-f6"}, Outcome::draw, "cap of 2"},
+    {"win_beats_the_move_cap", "B:W18:B11", 1, {"f6-e5", "d4:f6"}, Outcome::white_wins,
+     "no pieces left"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, GameEnd, testing::ValuesIn(END_CASES),
+                         [](const testing::TestParamInfo<EndCase>& test) { return std::string(test.param.name); });
+
+TEST(GameEnd, SideWithoutMoveAtTheStartHasLost) {
+    EXPECT_EQ(new_game(position_of("W:W29:B25,22")).outcome, Outcome::black_wins);
+    EXPECT_EQ(new_game(position_of("B:W29:B")).outcome, Outcome::white_wins);
+    EXPECT_EQ(new_game(position_of(START_FEN)).outcome, Outcome::ongoing);
+}
+
+bool side_can_capture(const Position& position) {
+    MoveList list;
+    return legal_moves(position, list) > 0 && capture_count(list[0]) > 0;
+}
+
+// After `first_moves`, plays quiet king moves that leave the opponent no
+// capture and make no position occur a third time, so that only the
+// kings-only rule can end the game. Returns the plies played in all, -1 when
+// the walk finds no such move.
+int plies_until_end(const char* fen, const std::vector<std::string>& first_moves) {
+    Game game = new_game(position_of(fen), 0);
+    for (const std::string& text : first_moves) {
+        if (game.outcome != Outcome::ongoing) return -1;
+        add_move(game, entered(current_position(game), text));
+    }
+    while (game.outcome == Outcome::ongoing && game.moves.size() < 200) {
+        MoveList list;
+        const int count = legal_moves(current_position(game), list);
+        // The first of the moves to the least seen positions; never a third time.
+        int chosen = -1, chosen_seen = REPETITION_DRAW_COUNT - 1;
+        for (int i = 0; i < count; ++i) {
+            if (!(packed_code(list[i].from) & KING) || capture_count(list[i]) > 0) continue;
+            const Position next = play_move(current_position(game), list[i]);
+            int seen = 0;
+            for (const Position& p : game.positions) seen += p.side == next.side && p.board == next.board;
+            if (seen >= chosen_seen || side_can_capture(next)) continue;
+            chosen = i;
+            chosen_seen = seen;
+        }
+        if (chosen < 0) return -1;
+        add_move(game, list[chosen]);
+    }
+    EXPECT_EQ(game.outcome, Outcome::draw);
+    EXPECT_NE(game.reason.find("kings only"), std::string::npos) << game.reason;
+    return static_cast<int>(game.moves.size());
+}
+
+TEST(GameEnd, FifteenMovesEachWithKingsOnlyDraw) {
+    EXPECT_EQ(plies_until_end("W:WK29,K31:BK1,K2", {}), KINGS_ONLY_DRAW_PLIES);
+}
+
+TEST(GameEnd, ManMoveRestartsTheKingsOnlyCount) {
+    // A king move, then a man's move by Black: the count starts again after it.
+    const int plies = plies_until_end("W:WK29,K31:BK1,9", {"a1-b2", "b6-a5"});
+    EXPECT_EQ(plies, 2 + KINGS_ONLY_DRAW_PLIES);
+}
+
+TEST(GameEnd, CaptureRestartsTheKingsOnlyCount) {
+    // White's king takes on its first move; the count starts after it.
+    const int plies = plies_until_end("W:WK29,K32:BK12,25,1", {"a1:c3"});
+    EXPECT_EQ(plies, 1 + KINGS_ONLY_DRAW_PLIES);
+}
+
+struct PlayCase {
+    const char* fen;
+    const char* move;
+    const char* fen_after;
+    bool crowned;
+};
+
+TEST(PlayMove, RemovesCapturedPiecesAndCrowns) {
+    const PlayCase cases[] = {
+        {"W:W22:B18", "c3:e5", "B:W15:B", false},
+        {"W:W10:B7", "d6:f8", "B:WK3:B", true},
+        {"W:W7:B20", "7-3", "B:WK3:B20", true},
+        {"B:W27,26:B6", "c7-d6", "W:W26,27:B10", false},
+        {"W:WK29:B25,18", "a1:e5", "B:WK15:B", false},
+    };
+    for (const PlayCase& c : cases) {
+        const Position before = position_of(c.fen);
+        const Move move = entered(before, c.move);
+        EXPECT_EQ(to_fen(play_move(before, move)), c.fen_after) << c.fen << " " << c.move;
+        EXPECT_EQ(describe_move(move).find("crowned") != std::string::npos, c.crowned)
+            << describe_move(move);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::cli

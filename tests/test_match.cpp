@@ -1,0 +1,138 @@
+// Matches: the built-in openings, the Elo estimate, and a short match between
+// the built-in engine and the Linux library built beside the tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine_calls.h"
+#include "game.h"
+#include "match.h"
+#include "notation.h"
+
+namespace tavrin::cli {
+namespace {
+
+TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
+    const std::vector<Opening> openings = builtin_openings();
+    // 7 first moves, 7 replies; a reply that offers an exchange leaves no quiet
+    // second move, so some pairs drop out.
+    ASSERT_GT(openings.size(), 30u);
+    ASSERT_LE(openings.size(), 49u);
+    std::set<std::string> first_two;
+    for (const Opening& opening : openings) {
+        EXPECT_EQ(to_fen(opening.start), START_FEN);
+        ASSERT_EQ(opening.moves.size(), 3u);
+        Game game = new_game(opening.start);
+        for (const Move& move : opening.moves) {
+            MoveList list;
+            const int count = legal_moves(current_position(game), list);
+            bool legal = false;
+            for (int i = 0; i < count; ++i)
+                legal = legal || move_text(list[i], false, true) == move_text(move, false, true);
+            EXPECT_TRUE(legal) << opening.name;
+            EXPECT_EQ(capture_count(move), 0) << opening.name;
+            add_move(game, move);
+        }
+        MoveList replies;
+        ASSERT_GT(legal_moves(current_position(game), replies), 0);
+        EXPECT_EQ(capture_count(replies[0]), 0) << opening.name << ": Black can capture";
+        first_two.insert(move_text(opening.moves[0], true) + move_text(opening.moves[1], true));
+    }
+    EXPECT_EQ(first_two.size(), openings.size());
+    // Neighbours differ in White's first move, so a short match is varied.
+    EXPECT_NE(move_text(openings[0].moves[0], true), move_text(openings[1].moves[0], true));
+}
+
+TEST(MatchOpenings, ReadsOneFenPerLine) {
+    std::vector<Opening> openings;
+    std::string error;
+    ASSERT_TRUE(read_openings("# two positions\n\nW:W21,22:B9,10\r\n  B:W30:B3  \n", openings, error))
+        << error;
+    ASSERT_EQ(openings.size(), 2u);
+    EXPECT_EQ(to_fen(openings[1].start), "B:W30:B3");
+    EXPECT_TRUE(openings[0].moves.empty());
+    EXPECT_FALSE(read_openings("W:W21:B9\nW:W21:X9\n", openings, error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(read_openings("# nothing\n", openings, error));
+}
+
+TEST(EloEstimate, FromTheScoreAndItsSpread) {
+    const struct {
+        int wins, draws, losses;
+        double difference, margin;
+    } cases[] = {
+        {60, 0, 40, 70.44, 70.57},
+        {40, 0, 60, -70.44, 70.57},
+        {0, 10, 0, 0.0, 0.0},
+        {30, 40, 30, 0.0, 53.16},
+        {10, 80, 10, 0.0, 30.53},
+    };
+    for (const auto& c : cases) {
+        const EloEstimate elo = elo_estimate(c.wins, c.draws, c.losses);
+        EXPECT_TRUE(elo.bounded);
+        EXPECT_NEAR(elo.difference, c.difference, 0.01) << c.wins << " " << c.draws << " " << c.losses;
+        EXPECT_NEAR(elo.margin, c.margin, 0.01) << c.wins << " " << c.draws << " " << c.losses;
+    }
+    EXPECT_FALSE(elo_estimate(5, 0, 0).bounded);
+    EXPECT_FALSE(elo_estimate(0, 0, 3).bounded);
+    EXPECT_FALSE(elo_estimate(0, 0, 0).bounded);
+}
+
+// The Linux library is built beside the test program.
+std::string library_beside_tests() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    const auto library = self.parent_path() / "libtavrin.so";
+    return std::filesystem::exists(library) ? library.string() : std::string{};
+}
+
+TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
+    const std::string path = library_beside_tests();
+    if (path.empty()) GTEST_SKIP() << "libtavrin.so is not beside the test program";
+    MatchPlayer players[2];
+    std::string error;
+    ASSERT_TRUE(load_engine("builtin", players[0].engine, error)) << error;
+    ASSERT_TRUE(load_engine(path.c_str(), players[1].engine, error)) << error;
+    players[0].name = "builtin";
+    players[1].name = "library";
+    const std::vector<Opening> openings = builtin_openings();
+    ASSERT_FALSE(openings.empty());
+    MatchOptions options;
+    options.games = 4;
+    options.seconds = 0.01;
+    options.max_seconds = 1;
+    options.move_cap = 40;
+    options.concurrency = 2;
+    const MatchResult result = run_match(players, openings, options, nullptr);
+
+    EXPECT_EQ(result.failed, 0);
+    ASSERT_EQ(result.games.size(), 4u);
+    EXPECT_EQ(result.wins + result.draws + result.losses, 4);
+    int wins = 0, losses = 0;
+    for (size_t i = 0; i < result.games.size(); ++i) {
+        const GameRecord& record = result.games[i];
+        const bool builtin_white = i % 2 == 0;
+        EXPECT_EQ(record.white, builtin_white ? "builtin" : "library");
+        EXPECT_EQ(record.black, builtin_white ? "library" : "builtin");
+        EXPECT_EQ(record.round, std::to_string(i + 1));
+        // Each opening twice, colours swapped; the record starts with it.
+        ASSERT_GE(record.game.moves.size(), 3u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(move_text(record.game.moves[k], true), move_text(openings[i / 2].moves[k], true));
+        // Every game ends by the rules of the board, never by an engine fault,
+        // and the record's result is the rules' verdict on its own moves.
+        EXPECT_NE(record.result, Outcome::ongoing) << record.termination;
+        EXPECT_EQ(record.game.outcome, record.result) << record.termination;
+        EXPECT_EQ(record.termination, record.game.reason);
+        const bool white_won = record.result == Outcome::white_wins;
+        if (record.result != Outcome::draw) (white_won == builtin_white ? wins : losses)++;
+    }
+    EXPECT_EQ(result.wins, wins);
+    EXPECT_EQ(result.losses, losses);
+}
+
+}  // namespace
+}  // namespace tavrin::cli

@@ -1,0 +1,165 @@
+// Moves typed by a person: what is read from the text, and which legal move
+// it names, with a clear message for everything else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_library.h"
+#include "game.h"
+#include "host_test_support.h"
+#include "move_entry.h"
+#include "notation.h"
+
+namespace tavrin::cli {
+namespace {
+
+struct ParseCase {
+    const char* text;
+    std::vector<int> squares;
+    bool algebraic;
+};
+
+TEST(MoveEntryParse, ReadsSquaresInEitherNotation) {
+    const ParseCase cases[] = {
+        {"c3-d4", {22, 18}, true},
+        {"22-18", {22, 18}, false},
+        {"22x15", {22, 15}, false},
+        {"c3:e5", {22, 15}, true},
+        {"c3xe5", {22, 15}, true},
+        {"C3-D4", {22, 18}, true},
+        {"  c3-d4 \t", {22, 18}, true},
+        {"c3:e5:g7", {22, 15, 8}, true},
+        {"22x15x8", {22, 15, 8}, false},
+        {"a1-h8", {29, 4}, true},
+    };
+    for (const ParseCase& c : cases) {
+        MoveEntry entry;
+        std::string error;
+        ASSERT_TRUE(parse_move_entry(c.text, entry, error)) << c.text << ": " << error;
+        EXPECT_EQ(std::vector<int>(entry.squares, entry.squares + entry.count), c.squares) << c.text;
+        EXPECT_EQ(entry.algebraic, c.algebraic) << c.text;
+    }
+}
+
+TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
+    const struct {
+        const char* text;
+        const char* reason;  // part of the message
+    } cases[] = {
+        {"", "enter a move"},
+        {"   ", "enter a move"},
+        {"c3", "at least two squares"},
+        {"c3-", "missing"},
+        {"-d4", "missing"},
+        {"c3--d4", "missing"},
+        {"c3-d5", "'d5' is not a playable square"},
+        {"i1-h2", "'i1' is not a playable square"},
+        {"33-18", "'33' is not a playable square"},
+        {"0-4", "'0' is not a playable square"},
+        {"c3 d4", "unexpected character ' '"},
+        {"c3-d4!", "unexpected character '!'"},
+        {"22-18-15-11-8-4-3-2-1-5-6-7-10-14", "too many squares"},
+        {"quit-now", "not a playable square"},
+    };
+    for (const auto& c : cases) {
+        MoveEntry entry;
+        std::string error;
+        EXPECT_FALSE(parse_move_entry(c.text, entry, error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+// A white man on c3 can take d4, d6, b6 and b4 round a loop either way, and
+// ends where it started: two captures with the same two ends.
+constexpr const char* LOOP = "W:W22:B18,10,9,17";
+
+struct FindCase {
+    const char* fen;
+    const char* text;
+    const char* chosen;  // whole path of the move chosen, or null for a refusal
+    const char* reason;  // part of the message of a refusal
+};
+
+TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
+    const FindCase cases[] = {
+        {START_FEN, "c3-d4", "c3-d4", nullptr},
+        {START_FEN, "22-17", "c3-b4", nullptr},
+        {START_FEN, "c3-e5", nullptr, "c3-e5 is not a legal move; legal: "},
+        {START_FEN, "22x15", nullptr, "22x15 is not a legal move; legal: 24-19, "},
+        {START_FEN, "f6-g5", nullptr, "not a legal move"},
+        {"W:W22,32:B18", "g1-h2", nullptr, "a capture is compulsory; legal: c3:e5"},
+        {"W:W22,32:B18", "22x15", "c3:e5", nullptr},
+        {"W:W22,32:B18", "22-15", "c3:e5", nullptr},
+        {LOOP, "c3:c3", nullptr, "c3:c3 can be played 2 ways; name the landing squares: "},
+        {LOOP, "c3:e5:c3", "c3:e5:c7:a5:c3", nullptr},
+        {LOOP, "22x13x22", "c3:a5:c7:e5:c3", nullptr},
+        {LOOP, "c3:c7:c3", nullptr, "can be played 2 ways"},
+        {LOOP, "c3:a5:e5:c3", "c3:a5:c7:e5:c3", nullptr},
+        {LOOP, "c3:c7:e5:c3", "c3:a5:c7:e5:c3", nullptr},
+        {LOOP, "c3:e5:a5:c7:c3", nullptr, "lands on the squares named"},
+        {LOOP, "c3:e5", nullptr, "not a legal move"},
+        {"W:W:B1", "c3-d4", nullptr, "no legal move"},
+    };
+    for (const FindCase& c : cases) {
+        const Position position = position_of(c.fen);
+        MoveEntry entry;
+        Move move{};
+        std::string error;
+        ASSERT_TRUE(parse_move_entry(c.text, entry, error)) << c.text << ": " << error;
+        const bool found = find_entered_move(entry, position, move, error);
+        EXPECT_EQ(found, c.chosen != nullptr) << c.fen << " " << c.text << ": " << error;
+        if (found && c.chosen != nullptr) {
+            EXPECT_EQ(move_text(move, true, true), c.chosen) << c.text;
+        } else if (!found && c.reason != nullptr) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        }
+    }
+}
+
+TEST(MoveEntryFind, RefusalListsTheLegalMovesInTheTypedNotation) {
+    MoveEntry entry;
+    Move move{};
+    std::string error;
+    ASSERT_TRUE(parse_move_entry("22-15", entry, error));
+    EXPECT_FALSE(find_entered_move(entry, position_of(START_FEN), move, error));
+    EXPECT_NE(error.find("legal: 24-19, 24-20, 23-18, 23-19, 22-17, 22-18, 21-17"),
+              std::string::npos)
+        << error;
+}
+
+TEST(MoveEntryEngine, TypedMovesGoThroughTheEnginesIslegal) {
+    EngineLibrary engine;
+    std::string error;
+    ASSERT_TRUE(load_engine("builtin", engine, error)) << error;
+    Game game = new_game(position_of("W:W22,32:B18"));
+    const std::vector<Position> before = game.positions;
+    const char* bad[] = {"", "g1-h2", "c3-d4", "c3-d5", "x", "c3:e5:g7", "22x15x8"};
+    for (const char* text : bad) {
+        Move move{};
+        EXPECT_FALSE(enter_move(text, current_position(game), engine, move, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    EXPECT_EQ(game.positions.size(), before.size());
+    EXPECT_EQ(game.positions.back().board, before.back().board);
+
+    Move move{};
+    ASSERT_TRUE(enter_move("c3:e5", current_position(game), engine, move, error)) << error;
+    EXPECT_EQ(describe_move(move), "c3:e5 (22x15), takes d4");
+}
+
+TEST(MoveEntryEngine, AmbiguousCaptureNeedsItsLandingSquares) {
+    EngineLibrary engine;
+    std::string error;
+    ASSERT_TRUE(load_engine("builtin", engine, error)) << error;
+    const Position loop = position_of(LOOP);
+    Move move{};
+    EXPECT_FALSE(enter_move("22x22", loop, engine, move, error));
+    EXPECT_NE(error.find("22x15x6x13x22"), std::string::npos) << error;
+    EXPECT_NE(error.find("22x13x6x15x22"), std::string::npos) << error;
+    ASSERT_TRUE(enter_move("c3:a5:c3", loop, engine, move, error)) << error;
+    EXPECT_EQ(describe_move(move), "c3:a5:c7:e5:c3 (22x13x6x15x22), takes b4 b6 d6 d4");
+}
+
+}  // namespace
+}  // namespace tavrin::cli

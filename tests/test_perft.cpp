@@ -1,0 +1,121 @@
+// Leaf counts of the move tree, and the bit sets that follow the moves down
+// the tree.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "board/cell_masks.h"
+#include "board/make_move.h"
+#include "board/perft.h"
+#include "move_test_support.h"
+#include "position_text.h"
+
+namespace tavrin::test {
+namespace {
+
+cli::Position start_position() {
+    cli::Position position;
+    std::string error;
+    EXPECT_TRUE(cli::parse_fen(cli::START_FEN, position, error)) << error;
+    return position;
+}
+
+// Published for Russian draughts; the counts agree on every depth where the
+// published tables agree with each other.
+TEST(Perft, StartPositionToDepthSeven) {
+    const uint64_t expected[] = {7, 49, 302, 1469, 7482, 37986, 190146};
+    cli::Position position = start_position();
+    const Board before = position.board;
+    for (int depth = 1; depth <= 7; ++depth) {
+        EXPECT_EQ(perft(position.board, position.side, depth), expected[depth - 1]) << "depth " << depth;
+        EXPECT_EQ(position.board, before);
+    }
+    EXPECT_EQ(perft(position.board, position.side, 0), 1u);
+}
+
+// The tree walked with the reference generators on copied boards.
+uint64_t reference_perft(const Board& board, int side, int depth) {
+    if (depth == 0) return 1;
+    std::vector<PlainMove> moves = reference_captures(board, side);
+    if (moves.empty()) moves = reference_quiet_moves(board, side);
+    uint64_t leaves = 0;
+    for (const PlainMove& m : moves) {
+        Board next = board;
+        next[m.from] = EMPTY;
+        next[m.to] = m.to_code;
+        for (const auto& [code, cell] : m.captured) next[cell] = EMPTY;
+        leaves += reference_perft(next, side ^ 3, depth - 1);
+    }
+    return leaves;
+}
+
+TEST(Perft, AgreesWithTheReferenceFromRandomPositions) {
+    std::mt19937 rng(31337);
+    for (int i = 0; i < 1000; ++i) {
+        Board board = random_board(rng, 0.55 + 0.3 * (rng() % 100) / 100.0);
+        int pieces[3] = {0, 0, 0};
+        for (const int cell : PLAYABLE) pieces[board[cell] & 3]++;
+        if (pieces[WHITE] > 12 || pieces[BLACK] > 12) continue;
+        const int side = 1 + static_cast<int>(rng() % 2);
+        ASSERT_EQ(perft(board, side, 3), reference_perft(board, side, 3)) << "position " << i;
+    }
+}
+
+// Every node's moves made and taken back, down to the leaves.
+uint64_t perft_making_every_move(Board& board, int side, int depth) {
+    if (depth == 0) return 1;
+    MoveList list;
+    const int count = generate_legal_moves(board, list, side);
+    uint64_t leaves = 0;
+    for (int i = 0; i < count; ++i) {
+        make_move(board, list[i]);
+        leaves += perft_making_every_move(board, opponent(side), depth - 1);
+        unmake_move(board, list[i]);
+    }
+    return leaves;
+}
+
+TEST(SlowPerft, CountingTheLastPlyEqualsMakingItToDepthNine) {
+    cli::Position position = start_position();
+    EXPECT_EQ(perft(position.board, position.side, 9),
+              perft_making_every_move(position.board, position.side, 9));
+}
+
+// ---- Bit sets -----------------------------------------------------------------
+
+void expect_same_masks(const CellMasks& a, const CellMasks& b) {
+    EXPECT_EQ(a.empty, b.empty);
+    EXPECT_EQ(a.white, b.white);
+    EXPECT_EQ(a.black, b.black);
+    EXPECT_EQ(a.kings, b.kings);
+}
+
+TEST(CellMasks, FastBuildEqualsThePlainScan) {
+    std::mt19937 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+        Board board = random_board(rng, (rng() % 100) / 100.0);
+        if (i % 7 == 0) board[PLAYABLE[rng() % PLAYABLE_CELLS]] = OFF_BOARD;  // a taken piece
+        expect_same_masks(cell_masks(board), scan_cell_masks(board));
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(CellMasks, FollowEveryMoveOfRandomBoards) {
+    std::mt19937 rng(6);
+    for (int i = 0; i < 5000 && !::testing::Test::HasFailure(); ++i) {
+        Board board = random_board(rng, 0.4 + 0.5 * (rng() % 100) / 100.0);
+        const int side = 1 + static_cast<int>(rng() % 2);
+        const CellMasks before = cell_masks(board);
+        MoveList list;
+        const int count = generate_legal_moves(board, list, side);
+        for (int k = 0; k < count; ++k) {
+            make_move(board, list[k]);
+            expect_same_masks(masks_after(before, list[k]), scan_cell_masks(board));
+            unmake_move(board, list[k]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::test

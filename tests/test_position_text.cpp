@@ -1,0 +1,134 @@
+// Positions and squares as the command line reads and writes them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/host_exchange.h"
+#include "position_text.h"
+
+namespace tavrin::cli {
+namespace {
+
+int at_square(const Position& position, int square) { return position.board[square_to_cell(square)]; }
+
+// The pieces of a position as a string of 32 characters, square 1 first:
+// w/b men, W/B kings, '.' empty.
+std::string squares_of(const Position& position) {
+    std::string text;
+    for (int square = 1; square <= 32; ++square) {
+        switch (at_square(position, square)) {
+            case WHITE_MAN: text += 'w'; break;
+            case BLACK_MAN: text += 'b'; break;
+            case WHITE_KING: text += 'W'; break;
+            case BLACK_KING: text += 'B'; break;
+            case EMPTY: text += '.'; break;
+            default: text += '?'; break;
+        }
+    }
+    return text;
+}
+
+TEST(SquareNames, NumbersAndAlgebraic) {
+    const struct {
+        const char* text;
+        int square;
+    } cases[] = {
+        {"1", 1},   {"32", 32}, {"9", 9},   {"29", 29}, {"a1", 29}, {"c1", 30}, {"e1", 31},
+        {"g1", 32}, {"h8", 4},  {"b8", 1},  {"h2", 28}, {"a7", 5},  {"d4", 18}, {"c3", 22},
+        {"0", 0},   {"33", 0},  {"99", 0},  {"-1", 0},  {"", 0},    {"a2", 0},  {"h1", 0},
+        {"i1", 0},  {"a9", 0},  {"a0", 0},  {"A1", 0},  {"1a", 0},  {"001", 0}, {"+5", 0},
+        {"5 ", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_square(c.text), c.square) << '"' << c.text << '"';
+    for (int square = 1; square <= 32; ++square) {
+        EXPECT_EQ(parse_square(square_name(square)), square);
+        EXPECT_EQ(parse_square(std::to_string(square)), square);
+    }
+    EXPECT_EQ(square_name(29), "a1");
+    EXPECT_EQ(square_name(4), "h8");
+    EXPECT_EQ(square_name(0), "?");
+    EXPECT_EQ(square_name(33), "?");
+}
+
+TEST(Fen, ParsesPositions) {
+    const struct {
+        const char* fen;
+        int side;
+        const char* squares;  // square 1 to 32
+    } cases[] = {
+        {START_FEN, WHITE, "bbbbbbbbbbbb........wwwwwwwwwwww"},
+        {"B:W21,22,K29:B1,2,K5", BLACK, "bb..B...............ww......W..."},
+        {"W:B1,2,K5:W21,22,K29", WHITE, "bb..B...............ww......W..."},
+        {"W:W1-3,K30-32:BK9-10", WHITE, "www.....BB...................WWW"},
+        {"W:Wa1,Kg1:Bh8,Kb8", WHITE, "B..b........................w..W"},
+        {"W:W:B", WHITE, "................................"},
+        {"  W:W21:B12.\n", WHITE, "...........b........w..........."},
+        {"[FEN \"B:W21:B12\"]", BLACK, "...........b........w..........."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Position position{};
+        std::string error;
+        ASSERT_TRUE(parse_fen(c.fen, position, error)) << error;
+        EXPECT_EQ(position.side, c.side);
+        EXPECT_EQ(squares_of(position), c.squares);
+        for (int cell = 0; cell < BOARD_CELLS; ++cell) {
+            if (!is_playable_cell(cell)) {
+                EXPECT_EQ(position.board[cell], OFF_BOARD) << cell;
+            }
+        }
+    }
+}
+
+TEST(Fen, RefusesMalformedText) {
+    const char* bad[] = {
+        "",
+        "W",
+        "W:W21",
+        "X:W21:B1",
+        "w:W21:B1",
+        "WB:W21:B1",
+        "W:W21:B1:B2",
+        "W:B1:B2",
+        "W:W1:W2",
+        "W:X21:B1",
+        "W:W0:B1",
+        "W:W33:B1",
+        "W:Wa2:B1",
+        "W:W21,,22:B1",
+        "W:W21,21:B1",
+        "W:W21:B21",
+        "W:W5-1:B1",
+        "W:W1-33:B2",
+        "W:W-3:B1",
+        "W:Wk21:B1",
+        "W:W 21:B1",
+        "[FEN \"W:W21:B1",
+    };
+    for (const char* fen : bad) {
+        Position position{};
+        position.side = 77;
+        std::string error;
+        EXPECT_FALSE(parse_fen(fen, position, error)) << '"' << fen << '"';
+        EXPECT_FALSE(error.empty()) << '"' << fen << '"';
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(position.side, 77) << "position changed by \"" << fen << '"';
+    }
+}
+
+TEST(Fen, PrintsWhatItParses) {
+    for (const char* fen : {START_FEN, "B:W21,22,K29:B1,2,K5", "W:WK1,K32:B", "B:W:B"}) {
+        Position position{};
+        std::string error;
+        ASSERT_TRUE(parse_fen(fen, position, error)) << error;
+        EXPECT_EQ(to_fen(position), fen);
+    }
+    Position position{};
+    std::string error;
+    ASSERT_TRUE(parse_fen("W:W1-3,Ka1:Bh8", position, error));
+    EXPECT_EQ(to_fen(position), "W:W1,2,3,K29:B4");
+}
+
+}  // namespace
+}  // namespace tavrin::cli
