@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Shows the engine at work: builds libtavrin.so and the command-line host,
 # asks the library for its name, its about text and its hash size through
-# enginecommand, then lists the legal moves of the start position and
-# searches it for one second.
+# enginecommand, then has the library play both sides of a short game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,5 +20,5 @@ show() {
 show build/tavrin command --engine build/libtavrin.so name
 show build/tavrin command --engine build/libtavrin.so about
 show build/tavrin command --engine build/libtavrin.so get hashsize
-show build/tavrin moves
-show build/tavrin analyse --time 1
+show build/tavrin play --engine build/libtavrin.so --white engine --black engine \
+    --time 0.2 --max-moves 20 </dev/null
