@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shows the engine at work: builds libtavrin.so and the command-line host,
 # asks the library for its name, its about text and its hash size through
-# enginecommand, then has the library play both sides of a short game.
+# enginecommand, then has the library play a whole game against itself at 0.1 s a move.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,4 +21,4 @@ show build/tavrin command --engine build/libtavrin.so name
 show build/tavrin command --engine build/libtavrin.so about
 show build/tavrin command --engine build/libtavrin.so get hashsize
 show build/tavrin play --engine build/libtavrin.so --white engine --black engine \
-    --time 0.2 --max-moves 20 </dev/null
+    --time 0.1 </dev/null
