@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds every target and runs every test: installs what is missing, builds
+# the native library, command-line host, tests and benchmarks together with the
+# 32-bit Windows and Linux builds, runs the unit tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the unit tests and the platform tests
+# (exports, stdcall under qemu-i386, the DLL under Wine).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+started=$SECONDS
+step() { printf '\n== %s (%ds)\n' "$*" $((SECONDS - started)); }
+
+step "setting up"
+bash scripts/setup.sh || exit 1
+
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+configure() { # build directory, options...
+    local dir=$1
+    shift
+    if [ -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" "$@"
+    else
+        cmake -S . -B "$dir" "${generator[@]}" "$@"
+    fi
+}
+
+step "building build-sanitize (AddressSanitizer and UndefinedBehaviorSanitizer)"
+configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=ON \
+    -DTAVRIN_CROSS_BUILDS=OFF -DTAVRIN_BENCH=OFF >/dev/null || exit 1
+cmake --build build-sanitize -j2 || exit 1
+
+step "building build (native, 32-bit Linux, 32-bit Windows)"
+configure build || exit 1
+cmake --build build -j2 || exit 1
+
+failed=0
+step "unit tests under the sanitizers"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-sanitize -L unit --no-tests=error --output-on-failure -j2 || failed=1
+
+# Last, so that its summary closes the output.
+step "unit and platform tests"
+ctest --test-dir build --output-on-failure -j2 || failed=1
+exit $failed
