@@ -108,8 +108,8 @@ int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out)
             Move played;
             const std::string fault = play_checked_move(engine, options.seconds, position, played);
             if (!fault.empty()) {
-                std::fprintf(out, "soak: game %ld, ply %zu: %s\nposition: %s\nfrom the opening: %s\n", number,
-                             game.moves.size(), fault.c_str(), to_fen(position).c_str(),
+                std::fprintf(out, "soak: game %ld of seed %u, ply %zu: %s\nposition: %s\nfrom the opening: %s\n",
+                             number, options.seed, game.moves.size(), fault.c_str(), to_fen(position).c_str(),
                              to_fen(game.positions.front()).c_str());
                 return 1;
             }
@@ -120,8 +120,8 @@ int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out)
         ++endings[std::string(outcome_text(game.outcome)) + ": " + game.reason];
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(out, "soak: %ld games, %ld moves checked (%ld captures) in %.1f s\n", options.games, plies, captures,
-                 seconds);
+    std::fprintf(out, "soak: %ld games of seed %u, %ld moves checked (%ld captures) in %.1f s\n", options.games,
+                 options.seed, plies, captures, seconds);
     for (const auto& [ending, games] : endings) std::fprintf(out, "  %6ld  %s\n", games, ending.c_str());
     return 0;
 }
