@@ -39,6 +39,14 @@ step "unit tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize -L unit --no-tests=error --output-on-failure -j2 || failed=1
 
+step "fuzzing the exports and the capture generator (${TAVRIN_FUZZ_SECONDS:-45} s each)"
+bash fuzz/run.sh "${TAVRIN_FUZZ_SECONDS:-45}" || failed=1
+
+step "memcheck of move requests through libtavrin.so"
+valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+    build/tavrin soak --games 2 --time 0.01 --plies 60 --seed 7 --engine build/libtavrin.so \
+    >/dev/null || failed=1
+
 # Last, so that its summary closes the output.
 step "unit and platform tests"
 ctest --test-dir build --output-on-failure -j2 || failed=1
