@@ -46,6 +46,10 @@ inline constexpr std::array<int, PLAYABLE_CELLS> PLAYABLE = [] {
     return cells;
 }();
 
+// Scores are from the side to move's view; a side without a legal move or
+// without pieces scores ply - WIN_SCORE.
+inline constexpr int WIN_SCORE = 5000;
+
 inline constexpr int opponent(int side) { return side ^ 3; }
 inline constexpr int man_code(int side) { return side | MAN; }
 inline constexpr int king_code(int side) { return side | KING; }

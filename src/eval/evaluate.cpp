@@ -8,7 +8,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int WIN_SCORE = 5000;
 constexpr int MAN_VALUE = 200;
 constexpr int KING_VALUE = 500;
 constexpr int EXCHANGE_SCALE = 400;

@@ -7,7 +7,6 @@
 
 namespace tavrin {
 
-inline constexpr int WIN_SCORE = 5000;
 inline constexpr int PLY_LIMIT = 50;
 
 // alpha_beta calls since the search began (stopped calls are not counted).

@@ -13,7 +13,7 @@ namespace {
 
 // The stored move of the position, (-1, -1) when the table has none.
 void probe_table_move(const Board& board, int side, int& from, int& to) {
-    int score = 0, alpha = -5000, beta = 5000;
+    int score = 0, alpha = -WIN_SCORE, beta = WIN_SCORE;
     from = -1;
     to = -1;
     tt_probe(board, PROBE_MOVE_ONLY, score, alpha, beta, from, to, side);
