@@ -9,7 +9,7 @@
 #include "board/make_move.h"
 #include "board/quiet_moves.h"
 #include "fuzz_checks.h"
-#include "game.h"
+#include "host/game.h"
 
 using namespace tavrin;
 
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(part_count == (count < capacity ? count : capacity));
     for (int i = 0; i < part_count; ++i) FUZZ_CHECK(same_move(part[i], list[i]));
 
-    const int mover_before = cli::count_pieces(board, side & 3);
-    const int enemy_before = cli::count_pieces(board, opponent(side) & 3);
+    const int mover_before = host::count_pieces(board, side & 3);
+    const int enemy_before = host::count_pieces(board, opponent(side) & 3);
     for (int i = 0; i < count; ++i) {
         const Move& move = list[i];
         FUZZ_CHECK(capture_count(move) >= 1 && capture_count(move) <= MAX_CAPTURES);
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const int before_ply = ply;
         make_move(board, move);
-        FUZZ_CHECK(cli::count_pieces(board, side & 3) == mover_before);
-        FUZZ_CHECK(cli::count_pieces(board, opponent(side) & 3) == enemy_before - capture_count(move));
+        FUZZ_CHECK(host::count_pieces(board, side & 3) == mover_before);
+        FUZZ_CHECK(host::count_pieces(board, opponent(side) & 3) == enemy_before - capture_count(move));
         unmake_move(board, move);
         FUZZ_CHECK(board == original && ply == before_ply);
     }

@@ -21,8 +21,8 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "fuzz_checks.h"
-#include "engine_calls.h"
-#include "game.h"
+#include "host/engine_calls.h"
+#include "host/game.h"
 #include "search/driver.h"
 
 using namespace tavrin;
@@ -124,16 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int x = 0; x < 8; ++x)
             for (int y = 0; y < 8; ++y)
                 if (!fuzz::is_playable_square(x, y)) FUZZ_CHECK(host.board[x][y] == position.board[x][y]);
-        const cli::Position before{board_from_host(position.board), position.side};
+        const host::Position before{board_from_host(position.board), position.side};
         MoveList list;
-        const int count = cli::legal_moves(before, list);
+        const int count = host::legal_moves(before, list);
         if (count == 0) {
             FUZZ_CHECK(result == 2);
             FUZZ_CHECK(std::memcmp(host.board, position.board, sizeof position.board) == 0);
             FUZZ_CHECK(fuzz::same_record(*host.record, host.buffer_before));
         } else {
             FUZZ_CHECK(fuzz::same_record(*host.record, host_move_buffer));
-            FUZZ_CHECK(cli::find_played_move(before, list, count, board_from_host(host.board), *host.record) != nullptr);
+            FUZZ_CHECK(host::find_played_move(before, list, count, board_from_host(host.board), *host.record) != nullptr);
         }
     }
     delete stop;

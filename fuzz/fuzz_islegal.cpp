@@ -9,7 +9,7 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "fuzz_checks.h"
-#include "game.h"
+#include "host/game.h"
 
 using namespace tavrin;
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(host.board, position.board, sizeof position.board) == 0);
     const bool valid = fuzz::is_valid_position(position.board, position.side);
     MoveList list;
-    const int count = valid ? cli::legal_moves({board_from_host(position.board), position.side}, list) : 0;
+    const int count = valid ? host::legal_moves({board_from_host(position.board), position.side}, list) : 0;
     int first_match = -1;
     for (int i = 0; i < count && first_match < 0; ++i)
         if (cell_to_square(move_from_cell(list[i])) == from && cell_to_square(move_to_cell(list[i])) == to)

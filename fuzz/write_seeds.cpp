@@ -6,15 +6,15 @@
 
 #include "engine/host_exchange.h"
 #include "fuzz_input.h"
-#include "game.h"
-#include "position_text.h"
+#include "host/game.h"
+#include "host/position_text.h"
 
 using namespace tavrin;
 
 namespace {
 
 constexpr const char* SEED_POSITIONS[] = {
-    cli::START_FEN,
+    host::START_FEN,
     "B:W18,21,22,23,24,25,26,27,28,29,30,32:B1,2,3,4,5,6,7,8,9,10,11,12",
     "W:W19,21,22,23,24,25,26,27,28,29,30,31:B1,2,3,4,5,6,7,8,9,10,11,15",
     "W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14",
@@ -42,7 +42,7 @@ bool write_file(const std::string& path, const std::string& bytes) {
     return std::fclose(out) == 0 && ok;
 }
 
-bool write_position_seeds(const std::string& dir, int number, const cli::Position& position) {
+bool write_position_seeds(const std::string& dir, int number, const host::Position& position) {
     int host[8][8] = {};
     board_to_host(position.board, host);
     const std::string name = "/position-" + std::to_string(number);
@@ -50,7 +50,7 @@ bool write_position_seeds(const std::string& dir, int number, const cli::Positio
 
     // islegal: the position with each of its first legal moves' squares.
     MoveList list;
-    const int count = cli::legal_moves(position, list);
+    const int count = host::legal_moves(position, list);
     for (int i = 0; i < count && i < 3; ++i) {
         std::string islegal = host_bytes;
         islegal += static_cast<char>(cell_to_square(move_from_cell(list[i])));
@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     int number = 0;
     for (const char* fen : SEED_POSITIONS) {
-        cli::Position position;
+        host::Position position;
         std::string error;
-        if (!cli::parse_fen(fen, position, error) || !write_position_seeds(dir, ++number, position)) {
+        if (!host::parse_fen(fen, position, error) || !write_position_seeds(dir, ++number, position)) {
             std::fprintf(stderr, "write_seeds: %s: %s\n", fen, error.empty() ? "cannot write" : error.c_str());
             return 1;
         }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "move_entry.h"
-#include "position_text.h"
+#include "host/move_entry.h"
+#include "host/position_text.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 
 inline Position position_of(const char* fen) {
     Position position;
@@ -27,4 +27,4 @@ inline Move entered(const Position& position, const std::string& text) {
     return move;
 }
 
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

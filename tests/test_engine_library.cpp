@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine_library.h"
+#include "host/engine_library.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 TEST(EngineLibrary, BuiltinBindsAllThreeExports) {
@@ -40,4 +40,4 @@ TEST(EngineLibrary, MissingFileIsNamedInOneLine) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

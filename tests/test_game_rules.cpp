@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
+#include "host/game.h"
 #include "host_test_support.h"
-#include "move_entry.h"
-#include "notation.h"
+#include "host/move_entry.h"
+#include "host/notation.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 struct EndCase {
@@ -139,4 +139,4 @@ TEST(PlayMove, RemovesCapturedPiecesAndCrowns) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

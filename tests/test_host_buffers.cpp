@@ -14,7 +14,7 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "hash/transposition_table.h"
-#include "position_text.h"
+#include "host/position_text.h"
 #include "search/driver.h"
 
 namespace tavrin {
@@ -119,9 +119,9 @@ struct MoveCall {
 };
 
 MoveCall call_getmove(const char* fen, double seconds, int stop_after_ms) {
-    cli::Position position;
+    host::Position position;
     std::string error;
-    EXPECT_TRUE(cli::parse_fen(fen, position, error)) << error;
+    EXPECT_TRUE(host::parse_fen(fen, position, error)) << error;
     int host[8][8] = {};
     board_to_host(position.board, host);
     HostMove record;

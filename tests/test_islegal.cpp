@@ -10,7 +10,7 @@
 
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
-#include "position_text.h"
+#include "host/position_text.h"
 
 namespace tavrin {
 namespace {
@@ -24,9 +24,9 @@ struct HostPosition {
 };
 
 HostPosition host_position(const char* fen) {
-    cli::Position position{};
+    host::Position position{};
     std::string error;
-    EXPECT_TRUE(cli::parse_fen(fen, position, error)) << fen << ": " << error;
+    EXPECT_TRUE(host::parse_fen(fen, position, error)) << fen << ": " << error;
     HostPosition host{};
     for (auto& column : host.board)
         for (int& element : column) element = OTHER_ELEMENT;
@@ -94,7 +94,7 @@ Pairs accepted_pairs(HostPosition& host, int side) {
 }
 
 TEST_F(IsLegal, StartPositionAcceptsExactlyTheQuietMovesOfTheSide) {
-    HostPosition host = host_position(cli::START_FEN);
+    HostPosition host = host_position(host::START_FEN);
     EXPECT_EQ(accepted_pairs(host, WHITE),
               (Pairs{{21, 17}, {22, 17}, {22, 18}, {23, 18}, {23, 19}, {24, 19}, {24, 20}}));
     // Black's moves, asked for although White is to move in this position.
@@ -103,7 +103,7 @@ TEST_F(IsLegal, StartPositionAcceptsExactlyTheQuietMovesOfTheSide) {
 }
 
 TEST_F(IsLegal, AcceptedQuietMoveFillsTheRecord) {
-    HostPosition host = host_position(cli::START_FEN);
+    HostPosition host = host_position(host::START_FEN);
     const Call call = check(host, 22, 18);
     ASSERT_EQ(call.result, 1);
     const HostMove& r = call.record;
@@ -117,7 +117,7 @@ TEST_F(IsLegal, AcceptedQuietMoveFillsTheRecord) {
 }
 
 TEST_F(IsLegal, MoveOfTheOtherColourIsRefused) {
-    HostPosition host = host_position(cli::START_FEN);
+    HostPosition host = host_position(host::START_FEN);
     EXPECT_EQ(check(host, WHITE, 9, 13).result, 0);
     EXPECT_EQ(check(host, BLACK, 22, 18).result, 0);
     EXPECT_EQ(check(host, BLACK, 9, 13).result, 1);
@@ -239,7 +239,7 @@ TEST_F(IsLegal, RefusedPairCopiesTheLastAcceptedMove) {
     ASSERT_EQ(accepted.result, 1);
     ASSERT_EQ(accepted.record.capture_count, 3);
 
-    HostPosition start = host_position(cli::START_FEN);
+    HostPosition start = host_position(host::START_FEN);
     const std::vector<std::pair<int, int>> refused = {
         {32, 23}, {32, 18}, {7, 32}, {0, 7}, {32, 0}, {33, 7}, {32, 39}, {-1, 7},
         {INT_MIN, 7}, {32, INT_MAX}, {INT_MAX, INT_MIN}};
@@ -257,7 +257,7 @@ TEST_F(IsLegal, RefusedPairCopiesTheLastAcceptedMove) {
 }
 
 TEST_F(IsLegal, RefusedPairBeforeAnyAcceptedMoveCopiesTheEmptyRecord) {
-    HostPosition host = host_position(cli::START_FEN);
+    HostPosition host = host_position(host::START_FEN);
     const Call call = check(host, 22, 23);
     EXPECT_EQ(call.result, 0);
     EXPECT_TRUE(same_record(call.record, HostMove{}));
@@ -278,7 +278,7 @@ TEST_F(IsLegal, SideWithoutMovesLeavesTheRecordAlone) {
 
 TEST_F(IsLegal, InvalidCallsAreRefusedAndTouchNothing) {
     // 22-18 is legal for White in every board below that is valid.
-    HostPosition start = host_position(cli::START_FEN);
+    HostPosition start = host_position(host::START_FEN);
     for (const int side : {0, 3, -1, 4, 6, INT_MIN}) {
         const Call call = check(start, side, 22, 18);
         EXPECT_EQ(call.result, 0) << "side " << side;

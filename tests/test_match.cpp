@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
-#include "engine_calls.h"
-#include "game.h"
-#include "match.h"
-#include "notation.h"
+#include "host/engine_calls.h"
+#include "host/game.h"
+#include "host/match.h"
+#include "host/notation.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
@@ -135,4 +135,4 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

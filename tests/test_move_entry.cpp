@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_library.h"
-#include "game.h"
+#include "host/engine_library.h"
+#include "host/game.h"
 #include "host_test_support.h"
-#include "move_entry.h"
-#include "notation.h"
+#include "host/move_entry.h"
+#include "host/notation.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 struct ParseCase {
@@ -162,4 +162,4 @@ TEST(MoveEntryEngine, AmbiguousCaptureNeedsItsLandingSquares) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "board/perft.h"
-#include "move_text.h"
-#include "position_text.h"
+#include "host/move_text.h"
+#include "host/position_text.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 struct TextCase {
@@ -40,4 +40,4 @@ TEST(MoveText, NumbersAndAlgebraicSquares) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

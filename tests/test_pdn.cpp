@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "game.h"
+#include "host/game.h"
 #include "host_test_support.h"
-#include "move_entry.h"
-#include "notation.h"
-#include "pdn.h"
+#include "host/move_entry.h"
+#include "host/notation.h"
+#include "host/pdn.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 Game game_of(const char* fen, const std::vector<std::string>& moves, int move_cap = DEFAULT_MOVE_CAP) {
@@ -145,4 +145,4 @@ TEST(Pdn, BadRecordsGetAReasonNamingTheGameAndMove) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

@@ -9,15 +9,15 @@
 #include "board/make_move.h"
 #include "board/perft.h"
 #include "move_test_support.h"
-#include "position_text.h"
+#include "host/position_text.h"
 
 namespace tavrin::test {
 namespace {
 
-cli::Position start_position() {
-    cli::Position position;
+host::Position start_position() {
+    host::Position position;
     std::string error;
-    EXPECT_TRUE(cli::parse_fen(cli::START_FEN, position, error)) << error;
+    EXPECT_TRUE(host::parse_fen(host::START_FEN, position, error)) << error;
     return position;
 }
 
@@ -25,7 +25,7 @@ cli::Position start_position() {
 // published tables agree with each other.
 TEST(Perft, StartPositionToDepthSeven) {
     const uint64_t expected[] = {7, 49, 302, 1469, 7482, 37986, 190146};
-    cli::Position position = start_position();
+    host::Position position = start_position();
     const Board before = position.board;
     for (int depth = 1; depth <= 7; ++depth) {
         EXPECT_EQ(perft(position.board, position.side, depth), expected[depth - 1]) << "depth " << depth;
@@ -77,7 +77,7 @@ uint64_t perft_making_every_move(Board& board, int side, int depth) {
 }
 
 TEST(SlowPerft, CountingTheLastPlyEqualsMakingItToDepthNine) {
-    cli::Position position = start_position();
+    host::Position position = start_position();
     EXPECT_EQ(perft(position.board, position.side, 9),
               perft_making_every_move(position.board, position.side, 9));
 }

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/host_exchange.h"
-#include "position_text.h"
+#include "host/position_text.h"
 
-namespace tavrin::cli {
+namespace tavrin::host {
 namespace {
 
 int at_square(const Position& position, int square) { return position.board[square_to_cell(square)]; }
@@ -131,4 +131,4 @@ TEST(Fen, PrintsWhatItParses) {
 }
 
 }  // namespace
-}  // namespace tavrin::cli
+}  // namespace tavrin::host

@@ -11,15 +11,15 @@
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "hash/transposition_table.h"
-#include "engine_calls.h"
-#include "game.h"
+#include "host/engine_calls.h"
+#include "host/game.h"
 #include "host_test_support.h"
-#include "soak.h"
+#include "cli/soak.h"
 
 namespace tavrin {
 namespace {
 
-using cli::position_of;
+using host::position_of;
 
 // An engine that answers through the real getmove and then spoils one thing
 // of its answer; islegal and enginecommand are the real ones unless spoilt.
@@ -78,7 +78,7 @@ TEST(SoakChecks, CatchEveryKindOfWrongAnswer) {
     const char* fen = "W:W22,25,30:B18,3,5";
     for (const SpoiltAnswer& answer : SPOILT_ANSWERS) {
         spoil = answer.spoil;
-        cli::EngineLibrary engine{&spoilt_getmove, &::islegal, &::enginecommand, nullptr};
+        host::EngineLibrary engine{&spoilt_getmove, &::islegal, &::enginecommand, nullptr};
         Move played;
         testing::internal::CaptureStdout();
         const std::string fault = cli::play_checked_move(engine, 0.001, position_of(fen), played);
@@ -88,29 +88,29 @@ TEST(SoakChecks, CatchEveryKindOfWrongAnswer) {
 }
 
 TEST(SoakChecks, CatchAnIslegalThatRefusesThePlayedMove) {
-    cli::EngineLibrary engine{&::getmove, &refusing_islegal, &::enginecommand, nullptr};
+    host::EngineLibrary engine{&::getmove, &refusing_islegal, &::enginecommand, nullptr};
     Move played;
     testing::internal::CaptureStdout();
-    const std::string fault = cli::play_checked_move(engine, 0.001, position_of(cli::START_FEN), played);
+    const std::string fault = cli::play_checked_move(engine, 0.001, position_of(host::START_FEN), played);
     testing::internal::GetCapturedStdout();
     EXPECT_NE(fault.find("islegal"), std::string::npos) << fault;
 }
 
 TEST(SoakChecks, PassTheEngineItself) {
-    cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
-    for (const char* fen : {cli::START_FEN, "W:W22,25,30:B18,3,5", "B:W18:BK4,K31", "W:WK1:B6,7,14,15,22,23,24"}) {
+    host::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
+    for (const char* fen : {host::START_FEN, "W:W22,25,30:B18,3,5", "B:W18:BK4,K31", "W:WK1:B6,7,14,15,22,23,24"}) {
         Move played{};
         testing::internal::CaptureStdout();
         const std::string fault = cli::play_checked_move(engine, 0.001, position_of(fen), played);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(fault, "") << fen;
         MoveList list;
-        const int count = cli::legal_moves(position_of(fen), list);
+        const int count = host::legal_moves(position_of(fen), list);
         bool legal = false;
         for (int i = 0; i < count; ++i)
             legal = legal || (list[i].from == played.from && list[i].to == played.to &&
-                              cli::play_move(position_of(fen), list[i]).board ==
-                                  cli::play_move(position_of(fen), played).board);
+                              host::play_move(position_of(fen), list[i]).board ==
+                                  host::play_move(position_of(fen), played).board);
         EXPECT_TRUE(legal) << fen;
     }
 }
@@ -120,7 +120,7 @@ TEST(SoakChecks, PassTheEngineItself) {
 // past any budget (the budget is looked at only between iterations). The
 // stop flag must still end the request at once with a legal move.
 TEST(MoveRequest, StopEndsTheFirstIterationOnABoardCrowdedWithKings) {
-    const cli::Position position =
+    const host::Position position =
         position_of("W:WK1,K5,8,K9,K15,K16,K17,K23,K24,K25,K31,K32:BK2,K3,K4,K6,K10,K11,K14,K18,K19,K22,K26,K27");
     int host[8][8] = {};
     board_to_host(position.board, host);
@@ -138,8 +138,8 @@ TEST(MoveRequest, StopEndsTheFirstIterationOnABoardCrowdedWithKings) {
     EXPECT_GE(result, 1);
     EXPECT_EQ(std::string(status).rfind("[interrupted] [depth 2]", 0), 0u) << status;
     MoveList list;
-    const int count = cli::legal_moves(position, list);
-    EXPECT_NE(cli::find_played_move(position, list, count, board_from_host(host), record), nullptr);
+    const int count = host::legal_moves(position, list);
+    EXPECT_NE(host::find_played_move(position, list, count, board_from_host(host), record), nullptr);
 }
 
 void* no_memory(std::size_t, std::size_t) { return nullptr; }
@@ -147,7 +147,7 @@ void* no_memory(std::size_t, std::size_t) { return nullptr; }
 TEST(MoveRequestWithoutMemory, PlaysALegalMoveOnTheBuiltInTable) {
     const TTAllocator saved = tt_allocate;
     tt_allocate = no_memory;
-    cli::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
+    host::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
     Move played;
     testing::internal::CaptureStdout();
     const std::string fault =

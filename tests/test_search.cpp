@@ -21,7 +21,7 @@
 #include "eval/evaluate.h"
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
-#include "position_text.h"
+#include "host/position_text.h"
 #include "search/alpha_beta.h"
 #include "search/driver.h"
 #include "search/ordering.h"
@@ -29,10 +29,10 @@
 namespace tavrin {
 namespace {
 
-cli::Position position_of(const char* fen) {
-    cli::Position position;
+host::Position position_of(const char* fen) {
+    host::Position position;
     std::string error;
-    EXPECT_TRUE(cli::parse_fen(fen, position, error)) << fen << ": " << error;
+    EXPECT_TRUE(host::parse_fen(fen, position, error)) << fen << ": " << error;
     return position;
 }
 
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SearchTest, SideWithoutMovesLosesByPly) {
     // White's man on 32 is blocked, and the jump over 27 lands on 23, taken too.
-    cli::Position position = position_of("W:W32:B23,27,28");
+    host::Position position = position_of("W:W32:B23,27,28");
     MoveList list;
     ASSERT_EQ(legal_moves(position.board, WHITE, list), 0);
     for (const int at_ply : {0, 1, 7}) {
@@ -75,7 +75,7 @@ TEST_F(SearchTest, SideWithoutMovesLosesByPly) {
 
 TEST_F(SearchTest, BeyondThePlyLimitTheNodeIsScoredStatically) {
     // Black to move has a capture pending, yet beyond ply 50 the node is a leaf.
-    cli::Position position = position_of("B:W18:B14");
+    host::Position position = position_of("B:W18:B14");
     ASSERT_EQ(has_capture(position.board, BLACK), 1);
     ply = PLY_LIMIT + 1;
     EXPECT_EQ(alpha_beta(position.board, 5, -WIN_SCORE, WIN_SCORE, BLACK, 0),
@@ -105,7 +105,7 @@ int capture_tree_value(Board& board, int side, int64_t& nodes) {
 TEST_F(SearchTest, HorizonSearchesPendingCapturesToQuietPositions) {
     // White must capture at depth 0; some captures allow recaptures.
     for (const char* fen : {"W:W21,22:B17,18", "W:W22,23,K30:B18,19,26", "B:W18,19,23,K30:B10,14,15"}) {
-        cli::Position position = position_of(fen);
+        host::Position position = position_of(fen);
         ASSERT_EQ(has_capture(position.board, position.side), 1) << fen;
         int64_t nodes = 0;
         const int expected = capture_tree_value(position.board, position.side, nodes);
@@ -116,21 +116,21 @@ TEST_F(SearchTest, HorizonSearchesPendingCapturesToQuietPositions) {
 }
 
 TEST_F(SearchTest, QuietPositionAtDepthZeroIsALeaf) {
-    cli::Position position = position_of(cli::START_FEN);
+    host::Position position = position_of(host::START_FEN);
     EXPECT_EQ(alpha_beta(position.board, 0, -WIN_SCORE, WIN_SCORE, WHITE, 0), evaluate(position.board, WHITE));
     EXPECT_EQ(node_count, 1);
 }
 
 TEST_F(SearchTest, StopFlagSetBeforeTheCallReturnsZeroUncounted) {
-    cli::Position position = position_of(cli::START_FEN);
+    host::Position position = position_of(host::START_FEN);
     stop_flag = 1;
     EXPECT_EQ(alpha_beta(position.board, 6, -WIN_SCORE, WIN_SCORE, WHITE, 0), 0);
     EXPECT_EQ(node_count, 0);
 }
 
 TEST_F(SearchTest, SearchLeavesBoardAndPlyAsTheyWere) {
-    for (const char* fen : {cli::START_FEN, "W:W22,23,K30:B18,19,26", "B:WK15,K20:BK1,5,6"}) {
-        cli::Position position = position_of(fen);
+    for (const char* fen : {host::START_FEN, "W:W22,23,K30:B18,19,26", "B:WK15,K20:BK1,5,6"}) {
+        host::Position position = position_of(fen);
         const Board before = position.board;
         alpha_beta(position.board, 7, -WIN_SCORE, WIN_SCORE, position.side, 0);
         EXPECT_EQ(position.board, before) << fen;
@@ -148,7 +148,7 @@ struct DriverRun {
 };
 
 DriverRun run_driver(const char* fen, int budget_ms, int max_depth, const int* stop) {
-    cli::Position position = position_of(fen);
+    host::Position position = position_of(fen);
     init_keys_with_seed(11);
     play_now = stop;
     SearchLimits limits;
@@ -203,7 +203,7 @@ TEST(Driver, DecisiveScoreEndsTheDeepening) {
 
 TEST(Driver, StatusLinesHaveTheirFormats) {
     const int stop = 0;
-    const DriverRun run = run_driver(cli::START_FEN, INT_MAX, 6, &stop);
+    const DriverRun run = run_driver(host::START_FEN, INT_MAX, 6, &stop);
     const std::regex thinking(R"(\[thinking\] \[depth [3-6]\] \[move [ 0-9]{2}[-x][ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\])");
     const std::regex done(R"(\[done\] \[depth 6\] \[move [ 0-9]{2}-[ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\] \[PV( [ 0-9]{2}[-x][ 0-9]{2}){1,10}\])");
     EXPECT_TRUE(std::regex_match(run.status, done)) << run.status;
@@ -226,10 +226,10 @@ TEST(Driver, StopBeforeTheSearchPlaysTheFirstMoveOfThisPosition) {
     root_best_move.length = 2;
     root_best_move.from = pack(BLACK_MAN, 10);
     root_best_move.to = pack(BLACK_MAN, 15);
-    const DriverRun run = run_driver(cli::START_FEN, 1000, 0, &stop);
+    const DriverRun run = run_driver(host::START_FEN, 1000, 0, &stop);
     MoveList list;
-    legal_moves(position_of(cli::START_FEN).board, WHITE, list);
-    Board expected = position_of(cli::START_FEN).board;
+    legal_moves(position_of(host::START_FEN).board, WHITE, list);
+    Board expected = position_of(host::START_FEN).board;
     make_move(expected, list[0]);
     EXPECT_EQ(run.board, expected);
     EXPECT_NE(run.status.find("[interrupted] [depth 2]"), std::string::npos) << run.status;
@@ -260,7 +260,7 @@ TEST(Driver, PrincipalVariationIsALegalLineOfAtMostTenMoves) {
     ASSERT_EQ(pv.size() % 6, 0u) << pv;
     EXPECT_GT(pv.size(), 0u);
     EXPECT_LE(pv.size(), 60u);
-    cli::Position position = position_of(fen);
+    host::Position position = position_of(fen);
     for (size_t at = 0; at < pv.size(); at += 6) {
         const int from = std::stoi(pv.substr(at + 1, 2)), to = std::stoi(pv.substr(at + 4, 2));
         MoveList list;
@@ -298,7 +298,7 @@ TEST(MoveRequest, ResultCodeHasOneMeaningForBothColours) {
 
 TEST(MoveRequest, RefusedCallTouchesNothing) {
     int board[8][8];
-    host_board_of(position_of(cli::START_FEN).board, board);
+    host_board_of(position_of(host::START_FEN).board, board);
     board[1][0] = 77;  // a non-playable square: never read
     int before[8][8];
     std::memcpy(before, board, sizeof board);
@@ -322,7 +322,7 @@ TEST(MoveRequest, PlaysALegalMoveOnRandomPositions) {
     std::mt19937 random(2026);
     int searched = 0;
     for (int game = 0; game < 40; ++game) {
-        Board board = position_of(cli::START_FEN).board;
+        Board board = position_of(host::START_FEN).board;
         int side = WHITE;
         // A random walk from the start gives varied legal positions.
         const int walk = static_cast<int>(random() % 40);

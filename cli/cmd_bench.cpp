@@ -1,0 +1,107 @@
+#include <chrono>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli.h"
+#include "hash/keys.h"
+#include "hash/transposition_table.h"
+#include "cli/options.h"
+#include "host/position_text.h"
+#include "search/alpha_beta.h"
+#include "search/driver.h"
+
+namespace tavrin::cli {
+
+using namespace tavrin::host;
+namespace {
+
+struct BenchPosition {
+    const char* fen;
+    int depth;
+};
+
+// Openings, middle games, forced captures and king endings, each searched to
+// a fixed depth with the same keys, so the total node count changes exactly
+// when the search's behaviour does.
+constexpr BenchPosition BENCH_POSITIONS[] = {
+    {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12", 15},
+    {"B:W18,21,22,23,24,25,26,27,28,29,30,32:B1,2,3,4,5,6,7,8,9,10,11,12", 15},
+    {"W:W19,21,22,23,24,25,26,27,28,29,30,31:B1,2,3,4,5,6,7,8,9,10,11,15", 15},
+    {"B:W17,21,22,23,24,25,26,27,28,29,31,32:B1,2,3,4,5,6,7,8,10,11,12,14", 15},
+    {"W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14", 15},
+    {"B:W15,20,22,23,25,26,28,29,31:B2,3,4,6,8,10,11,12,13", 15},
+    {"W:W16,19,21,25,26,27,30,32:B3,4,6,7,9,10,14,17", 15},
+    {"B:W18,19,22,24,26,27,29,30,31:B1,3,5,6,9,10,12,13,16", 15},
+    {"W:W14,20,21,23,26,28,31:B2,4,7,8,11,15,16", 15},
+    {"B:W20,21,22,25,28,29:B6,7,11,14,15,16", 15},
+    {"W:W18,24,25,30:B9,10,13,14", 15},
+    {"B:WK15,K20:BK1,5,6", 15},
+    {"W:WK32:BK5,K12", 15},
+    {"W:WK18,25,26,30:B7,8,11,K3", 13},
+    {"B:W22,23,K4:B13,K29", 15},
+    {"B:W21,25,26,29:BK8,11,12", 15},
+    {"W:W22,23,24,27,28,32:B9,10,11,14,15,16", 15},
+    {"B:W17,22,23,26,27,31:B5,6,9,13,14,15", 15},
+    {"W:WK29,21,22,26:BK4,9,10,12", 15},
+    {"W:W25,26,K31:B8,12,K1", 15},
+};
+
+constexpr uint32_t BENCH_SEED = 20261215;
+constexpr int BENCH_TT_SIZE = 199999;
+
+}  // namespace
+
+int bench_main(int argc, char** argv) {
+    if (!check_options("bench", argc, argv, {"--expect"}, {})) return 2;
+    long expected = -1;
+    const char* expect_text = option_value(argc, argv, "--expect");
+    if (expect_text && !parse_int(expect_text, 0, LONG_MAX, expected)) {
+        std::fprintf(stderr, "tavrin bench: --expect takes a node count\n");
+        return 2;
+    }
+    tt_size = BENCH_TT_SIZE;
+    const int stop = 0;
+    play_now = &stop;
+    SearchLimits limits;
+    limits.echo_to_stdout = false;
+
+    int64_t total_nodes = 0;
+    double total_seconds = 0;
+    int number = 0;
+    for (const auto& entry : BENCH_POSITIONS) {
+        Position position;
+        std::string error;
+        if (!parse_fen(entry.fen, position, error)) {
+            std::fprintf(stderr, "tavrin bench: bad built-in position %s: %s\n", entry.fen, error.c_str());
+            return 2;
+        }
+        // Each position gets the keys a fresh process draws from the seed, so
+        // any line can be repeated alone with `tavrin analyse --seed`.
+        std::memset(key_table, 0, sizeof key_table);
+        init_keys_with_seed(BENCH_SEED);
+        limits.max_depth = entry.depth;
+        char status[STATUS_LINE_MAX + 1];
+        const auto start = std::chrono::steady_clock::now();
+        find_best_move(position.board, position.side, INT32_MAX, status, limits);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total_nodes += node_count;
+        total_seconds += seconds;
+        std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,
+                    entry.depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
+                    entry.fen);
+    }
+    std::printf("Total time     : %.3f s\n", total_seconds);
+    std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));
+    std::printf("Nodes searched : %" PRId64 "\n", total_nodes);
+    if (expected >= 0 && expected != total_nodes) {
+        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %ld\n",
+                     total_nodes, expected);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tavrin::cli

@@ -1,0 +1,95 @@
+#include "host/engine_calls.h"
+
+#include <cstring>
+
+#include "host/game.h"
+
+namespace tavrin::host {
+namespace {
+
+// Room for an engine that writes more than this engine's longest line.
+constexpr int STATUS_BUFFER_SIZE = 4096;
+
+int record_cell(const int32_t pair[2]) { return xy_to_cell(pair[0], pair[1]); }
+
+bool same_captures(const Move& move, const HostMove& record) {
+    for (int k = 0; k < capture_count(move); ++k)
+        if (record_cell(record.captured_squares[k]) != packed_cell(move.captured[k])) return false;
+    return true;
+}
+
+std::string last_line(const char* text) {
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const size_t newline = line.rfind('\n');
+    return newline == std::string::npos ? line : line.substr(newline + 1);
+}
+
+}  // namespace
+
+const Move* find_played_move(const Position& position, const MoveList& list, int count,
+                             const Board& after, const HostMove& record) {
+    const Move* found = nullptr;
+    const int captures = record.capture_count;
+    for (int i = 0; i < count; ++i) {
+        const Move& move = list[i];
+        if (move_from_cell(move) != record_cell(record.from_square) ||
+            move_to_cell(move) != record_cell(record.to_square) ||
+            capture_count(move) != captures || play_move(position, move).board != after)
+            continue;
+        if (same_captures(move, record)) return &move;
+        if (found == nullptr) found = &move;
+    }
+    return found;
+}
+
+void position_to_host(const Position& position, HostBoard host) {
+    std::memset(host, 0, sizeof(HostBoard));
+    board_to_host(position.board, host);
+}
+
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
+                EngineAnswer& answer, std::string& error) {
+    HostBoard host;
+    position_to_host(position, host);
+    char status[STATUS_BUFFER_SIZE] = {};
+    HostMove record{};
+    const int code = engine.getmove(host, position.side, seconds, status, stop, 0, 0, &record);
+    status[STATUS_BUFFER_SIZE - 1] = '\0';
+    if (code == 0) {
+        error = "the engine refused the position";
+        return false;
+    }
+    MoveList list;
+    const int count = legal_moves(position, list);
+    const Move* move = find_played_move(position, list, count, board_from_host(host), record);
+    if (move == nullptr) {
+        error = "the engine played an illegal move";
+        if (record_cell(record.from_square) != 0 && record_cell(record.to_square) != 0)
+            error += " from " + square_name(cell_to_square(record_cell(record.from_square))) +
+                     " to " + square_name(cell_to_square(record_cell(record.to_square)));
+        return false;
+    }
+    answer.move = *move;
+    answer.result_code = code;
+    answer.status = last_line(status);
+    return true;
+}
+
+bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error) {
+    char reply[STATUS_BUFFER_SIZE] = {};
+    const std::string command = "set hashsize " + std::to_string(megabytes);
+    if (engine.enginecommand(command.c_str(), reply) != 0) return true;
+    error = "the engine refuses a hash size of " + std::to_string(megabytes) + " MB";
+    return false;
+}
+
+std::string engine_name(const EngineLibrary& engine, const std::string& fallback) {
+    char reply[STATUS_BUFFER_SIZE] = {};
+    if (engine.enginecommand("name", reply) == 0) return fallback;
+    reply[STATUS_BUFFER_SIZE - 1] = '\0';
+    const std::string name = last_line(reply);
+    return name.empty() ? fallback : name;
+}
+
+}  // namespace tavrin::host

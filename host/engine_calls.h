@@ -1,0 +1,42 @@
+// Asking an engine to move through its getmove export, and reading its answer
+// back as one of the legal moves of the position.
+#pragma once
+
+#include <string>
+
+#include "board/board.h"
+#include "engine/host_exchange.h"
+#include "host/engine_library.h"
+#include "host/position_text.h"
+
+namespace tavrin::host {
+
+void position_to_host(const Position& position, HostBoard host);
+
+// The legal move (of the `count` in `list`) that the engine's board `after`
+// and its record describe, or null when none does. Two sequences can leave the
+// same board (a king taking the same pieces in another order), so the record's
+// order of captured squares decides between them.
+const Move* find_played_move(const Position& position, const MoveList& list, int count, const Board& after,
+                             const HostMove& record);
+
+struct EngineAnswer {
+    Move move;
+    int result_code;     // getmove's result: 1 winning, 2 losing, 3 otherwise
+    std::string status;  // the last status line
+};
+
+// Has the engine play for the side to move within `seconds`; `stop` is the
+// flag that a watcher may raise meanwhile. The engine's board and record must
+// describe a legal move of the position; otherwise returns false with the
+// reason (an illegal move, a refused call).
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
+                EngineAnswer& answer, std::string& error);
+
+// Sends "set hashsize MB"; false with a reason when the engine refuses it.
+bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error);
+
+// The engine's name from its "name" command, or `fallback`.
+std::string engine_name(const EngineLibrary& engine, const std::string& fallback);
+
+}  // namespace tavrin::host

@@ -1,0 +1,149 @@
+#include "host/move_entry.h"
+
+#include <cctype>
+
+#include "host/engine_calls.h"
+#include "host/game.h"
+#include "host/notation.h"
+
+namespace tavrin::host {
+namespace {
+
+bool is_separator(char c) { return c == '-' || c == 'x' || c == ':'; }
+
+std::string entry_text(const MoveEntry& entry) {
+    std::string text;
+    const char separator = !entry.capture ? '-' : entry.algebraic ? ':' : 'x';
+    for (int k = 0; k < entry.count; ++k) {
+        if (k > 0) text += separator;
+        text += entry.algebraic ? square_name(entry.squares[k]) : std::to_string(entry.squares[k]);
+    }
+    return text;
+}
+
+std::string list_moves(const MoveList& list, int count, bool algebraic, bool whole) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text.append(i > 0 ? ", " : "").append(move_text(list[i], algebraic, whole));
+    return text;
+}
+
+// The entry's inner squares appear, in order, among the move's landing
+// squares; `from_first` asks for them to be its first landing squares.
+bool passes_through(const MoveEntry& entry, const Move& move, bool from_first) {
+    int path[MAX_CAPTURES + 1];
+    const int length = move_squares(move, path);
+    int next = 1;
+    for (int k = 1; k + 1 < entry.count; ++k) {
+        while (!from_first && next + 1 < length && path[next] != entry.squares[k]) ++next;
+        if (next + 1 >= length || path[next] != entry.squares[k]) return false;
+        ++next;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
+    MoveEntry parsed{};
+    std::string token;
+    const auto take_square = [&]() {
+        const int square = parse_square(token);
+        if (square == 0) {
+            error = token.empty() ? "a square is missing between two separators"
+                                  : "'" + token + "' is not a playable square (a1..h8 or 1..32)";
+            return false;
+        }
+        if (parsed.count == MAX_CAPTURES + 1) {
+            error = "too many squares for one move";
+            return false;
+        }
+        if (std::isalpha(static_cast<unsigned char>(token[0]))) parsed.algebraic = true;
+        parsed.squares[parsed.count++] = square;
+        token.clear();
+        return true;
+    };
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text.empty()) {
+        error = "enter a move such as c3-d4, c3:e5 or 22-18";
+        return false;
+    }
+    for (const char raw : text) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+        if (is_separator(c)) {
+            if (!take_square()) return false;
+            parsed.capture = parsed.capture || c != '-';
+        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+            token += c;
+        } else {
+            error = std::string("unexpected character '") + raw + "' in the move";
+            return false;
+        }
+    }
+    if (!take_square()) return false;
+    if (parsed.count < 2) {
+        error = "a move names at least two squares, e.g. c3-d4 or 22-18";
+        return false;
+    }
+    entry = parsed;
+    return true;
+}
+
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
+                       std::string& error) {
+    MoveList list;
+    const int count = legal_moves(position, list);
+    const int from = square_to_cell(entry.squares[0]);
+    const int to = square_to_cell(entry.squares[entry.count - 1]);
+    MoveList matches;
+    int matched = 0, same_ends = 0, first_match = -1, matched_from_first = 0;
+    for (int i = 0; i < count; ++i) {
+        if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
+        ++same_ends;
+        if (!passes_through(entry, list[i], false)) continue;
+        matches[matched++] = list[i];
+        // "c3:e5:c3" means the capture that lands on e5 first, even when
+        // another one passes e5 later.
+        if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
+    }
+    if (matched == 1 || matched_from_first == 1) {
+        move = matched == 1 ? matches[0] : list[first_match];
+        return true;
+    }
+    const std::string name = entry_text(entry);
+    if (matched > 1) {
+        error = name + " can be played " + std::to_string(matched) +
+                " ways; name the landing squares: " +
+                list_moves(matches, matched, entry.algebraic, true);
+    } else if (same_ends > 0) {
+        error = "no capture " + name + " lands on the squares named";
+    } else {
+        error = name + " is not a legal move";
+        if (count > 0 && capture_count(list[0]) > 0) error += "; a capture is compulsory";
+        error += count > 0 ? "; legal: " + list_moves(list, count, entry.algebraic, false)
+                           : "; the side to move has no legal move";
+    }
+    return false;
+}
+
+bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine,
+                Move& move, std::string& error) {
+    MoveEntry entry;
+    if (!parse_move_entry(text, entry, error)) return false;
+    HostBoard host;
+    position_to_host(position, host);
+    HostMove record{};
+    const int from = entry.squares[0], to = entry.squares[entry.count - 1];
+    if (engine.islegal(host, position.side, from, to, &record) == 0) {
+        // The host's own list explains the refusal; should it accept the pair,
+        // the engine and the host disagree and the engine is believed.
+        if (!find_entered_move(entry, position, move, error))
+            return false;
+        error = entry_text(entry) + " is refused by the engine";
+        return false;
+    }
+    return find_entered_move(entry, position, move, error);
+}
+
+}  // namespace tavrin::host

@@ -1,0 +1,146 @@
+#include "host/position_text.h"
+
+#include <cstring>
+
+#include "engine/host_exchange.h"
+
+namespace tavrin::host {
+namespace {
+
+int parse_number(std::string_view text) {
+    if (text.empty() || text.size() > 2) return 0;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= PLAYABLE_CELLS ? value : 0;
+}
+
+// One piece list: "W21,22,K29" or "B1-12". Adds pieces of `colour` to the board.
+bool parse_pieces(std::string_view text, int colour, Board& board, std::string& error) {
+    const char colour_letter = colour == WHITE ? 'W' : 'B';
+    if (text.empty() || text[0] != colour_letter) {
+        error = std::string("expected a piece list starting with '") + colour_letter + "'";
+        return false;
+    }
+    text.remove_prefix(1);
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (item.empty()) {
+            if (text.empty() && comma == std::string_view::npos) break;
+            error = "empty square in the piece list";
+            return false;
+        }
+        int kind = MAN;
+        if (item[0] == 'K') {
+            kind = KING;
+            item.remove_prefix(1);
+        }
+        int first = 0, last = 0;
+        const size_t dash = item.find('-');
+        if (dash == std::string_view::npos) {
+            first = last = parse_square(item);
+        } else {
+            first = parse_number(item.substr(0, dash));
+            last = parse_number(item.substr(dash + 1));
+            if (first > last) first = 0;
+        }
+        if (first == 0) {
+            error = "bad square '" + std::string(item) + "'";
+            return false;
+        }
+        for (int square = first; square <= last; ++square) {
+            const int cell = square_to_cell(square);
+            if (board[cell] != EMPTY) {
+                error = "square " + std::to_string(square) + " is given twice";
+                return false;
+            }
+            board[cell] = colour | kind;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int parse_square(std::string_view text) {
+    if (text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8') {
+        const int x = 7 - (text[0] - 'a');
+        const int y = 8 - (text[1] - '0');
+        const int cell = xy_to_cell(x, y);
+        return cell == 0 ? 0 : cell_to_square(cell);
+    }
+    return parse_number(text);
+}
+
+std::string square_name(int square) {
+    const int cell = square_to_cell(square);
+    if (cell == 0) return "?";
+    const HostSquare s = cell_to_xy(cell);
+    return {static_cast<char>('a' + 7 - s.x), static_cast<char>('0' + 8 - s.y)};
+}
+
+bool parse_fen(std::string_view text, Position& position, std::string& error) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
+                             text.back() == '.'))
+        text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty() && text.front() == '[') {  // a PDN tag: [FEN "..."]
+        const size_t open = text.find('"'), close = text.rfind('"');
+        if (open == std::string_view::npos || close <= open) {
+            error = "unterminated FEN tag";
+            return false;
+        }
+        text = text.substr(open + 1, close - open - 1);
+    }
+    Position result{empty_board(), WHITE};
+    const size_t first = text.find(':');
+    if (first == std::string_view::npos) {
+        error = "expected SIDE:WHITE-PIECES:BLACK-PIECES";
+        return false;
+    }
+    const std::string_view side = text.substr(0, first);
+    if (side == "W") result.side = WHITE;
+    else if (side == "B") result.side = BLACK;
+    else {
+        error = "side to move must be W or B, not '" + std::string(side) + "'";
+        return false;
+    }
+    std::string_view rest = text.substr(first + 1);
+    std::string_view lists[2];
+    const size_t second = rest.find(':');
+    if (second == std::string_view::npos || rest.find(':', second + 1) != std::string_view::npos) {
+        error = "expected two piece lists after the side to move";
+        return false;
+    }
+    lists[0] = rest.substr(0, second);
+    lists[1] = rest.substr(second + 1);
+    // Either order is accepted: each list names its colour.
+    if (!lists[0].empty() && lists[0][0] == 'B') std::swap(lists[0], lists[1]);
+    if (!parse_pieces(lists[0], WHITE, result.board, error)) return false;
+    if (!parse_pieces(lists[1], BLACK, result.board, error)) return false;
+    position = result;
+    return true;
+}
+
+std::string to_fen(const Position& position) {
+    std::string text = position.side == WHITE ? "W" : "B";
+    for (const int colour : {WHITE, BLACK}) {
+        text += colour == WHITE ? ":W" : ":B";
+        bool first = true;
+        for (int square = 1; square <= PLAYABLE_CELLS; ++square) {
+            const int value = position.board[square_to_cell(square)];
+            if (value == EMPTY || !(value & colour)) continue;
+            if (!first) text += ',';
+            first = false;
+            if (value & KING) text += 'K';
+            text += std::to_string(square);
+        }
+    }
+    return text;
+}
+
+}  // namespace tavrin::host

@@ -1,0 +1,31 @@
+// Positions and squares as text: FEN in the PDN form with the host's square
+// numbers (or algebraic squares).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "board/board.h"
+
+namespace tavrin::host {
+
+struct Position {
+    Board board;
+    int side;  // WHITE or BLACK, to move
+};
+
+inline constexpr const char* START_FEN =
+    "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12";
+
+// Parses "W:W21,22,K29:B1,2,K5" (squares as numbers 1..32 or algebraic a1..h8,
+// ranges like 1-12 allowed). On failure returns false and a one-line reason.
+bool parse_fen(std::string_view text, Position& position, std::string& error);
+std::string to_fen(const Position& position);
+
+// Square number 1..32 of "22" or "c3"; 0 when the text names no playable square.
+int parse_square(std::string_view text);
+// Algebraic name of a square number: 29 is "a1", 4 is "h8".
+std::string square_name(int square);
+
+}  // namespace tavrin::host
