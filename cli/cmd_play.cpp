@@ -5,6 +5,7 @@
 
 #include "cli/board_view.h"
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/option_values.h"
 #include "cli/options.h"
 #include "host/engine_calls.h"
@@ -163,6 +164,7 @@ bool engine_turn(Game& game, const EngineLibrary& engine, const PlayOptions& opt
     bool ok;
     {
         const MoveStop guard(&stop, options.max_seconds);
+        const InterruptTarget interrupt(&stop);
         ok = ask_engine(engine, now, options.seconds, &stop, answer, error);
     }
     std::fflush(stdout);

@@ -1,5 +1,5 @@
-// The stop flag of one engine move: raised when a time limit passes or when
-// the user presses Ctrl-C, so that the engine plays at once.
+// The hard time limit of one engine move: the engine finishes the iteration it
+// has started, so only its stop flag bounds a move.
 #pragma once
 
 #include <condition_variable>
@@ -8,14 +8,8 @@
 
 namespace tavrin::host {
 
-// While an engine thinks, a first Ctrl-C raises its stop flag; a second one
-// (during the same move, or soon after the first), or one pressed while no
-// engine thinks, quits the program.
-void install_interrupt_handler();
-
-// Lives for one getmove call: clears `*stop`, marks the engine as thinking for
-// the Ctrl-C handler and, when `max_seconds` > 0, raises `*stop` from a
-// watcher thread once that much time has passed.
+// Lives for one getmove call: clears `*stop` and, when `max_seconds` > 0,
+// raises it from a watcher thread once that much time has passed.
 class MoveStop {
 public:
     MoveStop(int* stop, double max_seconds);
