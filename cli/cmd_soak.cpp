@@ -41,7 +41,7 @@ int soak_main(int argc, char** argv) {
         print_usage();
         return 2;
     }
-    long games = SoakGames{}.games, seed = 1, plies = SoakGames{}.max_plies, calls = 0;
+    long long games = SoakGames{}.games, seed = 1, plies = SoakGames{}.max_plies, calls = 0;
     double seconds = -1;
     const char* games_text = option_value(argc, argv, "--games");
     const char* time_text = option_value(argc, argv, "--time");

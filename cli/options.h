@@ -12,7 +12,7 @@ const char* option_value(int argc, char** argv, const char* name);
 bool has_flag(int argc, char** argv, const char* name);
 
 // Whole-text conversions; false for anything but a number in range.
-bool parse_int(const char* text, long min, long max, long& value);
+bool parse_int(const char* text, long long min, long long max, long long& value);
 bool parse_seconds(const char* text, double& seconds);
 
 // Checks that every argument is a known option (taking a value when listed in
