@@ -58,9 +58,15 @@ build() {
 }
 
 echo "== building $ref and the work tree (64-bit and 32-bit Linux)"
-rm -rf "$out/ref-src"
-mkdir -p "$out/ref-src"
-git archive "$ref" | tar -x -C "$out/ref-src"
+# The reference is built once per commit; the work tree's builds are
+# incremental.
+ref_commit=$(git rev-parse "$ref^{commit}")
+if [ "$(cat "$out/ref-src.commit" 2>/dev/null)" != "$ref_commit" ]; then
+    rm -rf "$out/ref-src" "$out/ref-64" "$out/ref-32" "$out/ref-64.out"
+    mkdir -p "$out/ref-src"
+    git archive "$ref_commit" | tar -x -C "$out/ref-src"
+    echo "$ref_commit" >"$out/ref-src.commit"
+fi
 for tree in ref work; do
     src=$out/ref-src
     [ $tree = work ] && src=$root
@@ -70,10 +76,15 @@ done
 
 # ---- Same output ------------------------------------------------------------
 
-# Everything the engine decides, with the times taken out.
+# Everything the engine decides, times taken out, and only the engine's
+# figures: the two builds may print them in different words.
+numbers_only() {
+    sed -E 's/([0-9])([-x]) *([0-9])/\1 \2 \3/g' | grep -oE '(^|[ (])[0-9]+\b' | tr -d ' (' | tr '\n' ' '
+    echo
+}
 engine_output() {
-    local tavrin=$1 n=0 fen depth hash
-    "$tavrin" bench | sed -E 's/ +[0-9.]+ s +[0-9]+ nodes\/s//' | grep -v -e '^Total time' -e '^Nodes/second'
+    local tavrin=$1 n=0 fen depth hash line
+    "$tavrin" bench | sed -nE 's/^ *([0-9]+) +depth +([0-9]+) +nodes +([0-9]+) .* ([WB]:[^ ]+)$/bench \1 \2 \3 \4/p; /^Nodes searched/p'
     while read -r fen depth; do
         case $fen in '#'* | '') continue ;; esac
         n=$((n + 1))
@@ -81,20 +92,24 @@ engine_output() {
         hash=()
         case $((n % 3)) in 1) hash=(--hash 3) ;; 2) hash=(--hash 17) ;; esac
         echo "analyse $fen depth $depth seed $n ${hash[*]}"
-        "$tavrin" analyse --fen "$fen" --depth "$depth" --seed "$n" "${hash[@]}" | sed -E 's/ \[time [0-9.]+\]//'
-        "$tavrin" moves --fen "$fen"
+        "$tavrin" analyse --fen "$fen" --depth "$depth" --seed "$n" "${hash[@]}" |
+            sed -nE '/^\[(thinking|interrupted|done)\]/ s/ \[time [0-9.]+\]//p'
+        echo "moves $fen"
+        "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' | while read -r line; do numbers_only <<<"$line"; done
     done <"$root/bench/check_positions.txt"
     for fen_depth in "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 9" \
         "W:WK18:B6,7,8,14,15,16,22,23,24 6" "B:W6,7,15,16,23,24:BK1 7" \
         "W:WK1,K3,K30,K32:BK5,K12,K20,K28 5" "W:W13,14,15,16,20,K24:B5,6,7,8,K28,K29 7"; do
-        "$tavrin" perft --fen "${fen_depth% *}" --depth "${fen_depth##* }" --divide | sed -E 's/  time .*//'
+        echo "perft ${fen_depth}"
+        "$tavrin" perft --fen "${fen_depth% *}" --depth "${fen_depth##* }" --divide |
+            sed -E 's/  time .*//' | grep -E '^(perft|  ) *[0-9]' | while read -r line; do numbers_only <<<"$line"; done
     done
 }
 
 failed=0
 if [ $check -eq 1 ]; then
     echo "== checking the work tree's output against $ref"
-    engine_output "$out/ref-64/tavrin" >"$out/ref-64.out"
+    [ -s "$out/ref-64.out" ] || engine_output "$out/ref-64/tavrin" >"$out/ref-64.out"
     for build in work-64 work-32; do
         engine_output "$out/$build/tavrin" >"$out/$build.out"
         if cmp -s "$out/ref-64.out" "$out/$build.out"; then

@@ -1,6 +1,6 @@
 #include "board/make_move.h"
 
-#include "board/cell_masks.h"
+#include "board/piece_sets.h"
 
 namespace tavrin {
 
@@ -35,14 +35,13 @@ int capture_on_line(const Board& board, int cell, int line, int enemy) {
     return (board[t] & enemy) && (board[t - line] & EMPTY) ? 1 : 0;
 }
 
-// All men are tested at once on the bit sets; kings one by one on the board.
-int has_capture(const Board& board, const CellMasks& m, int side) {
+// All men are tested at once on the sets; kings one by one on the board.
+int has_capture(const Board& board, const PieceSets& s, int side) {
     if (side != WHITE && side != BLACK) return 0;
-    const uint64_t own = side == WHITE ? m.white : m.black;
-    const uint64_t enemy = side == WHITE ? m.black : m.white;
-    if (jumping_men(own & ~m.kings, enemy, m.empty)) return 1;
+    const uint32_t own = side_pieces(s, side);
+    if (jumping_men(own & ~s.kings, side_pieces(s, opponent(side)), empty_cells(s))) return 1;
     const int enemy_colour = opponent(side);
-    for (uint64_t kings = own & m.kings; kings;) {
+    for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
         if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour))
             return 1;
@@ -50,6 +49,6 @@ int has_capture(const Board& board, const CellMasks& m, int side) {
     return 0;
 }
 
-int has_capture(const Board& board, int side) { return has_capture(board, cell_masks(board), side); }
+int has_capture(const Board& board, int side) { return has_capture(board, piece_sets(board), side); }
 
 }  // namespace tavrin

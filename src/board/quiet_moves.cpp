@@ -1,6 +1,8 @@
 #include "board/quiet_moves.h"
 
-#include "board/cell_masks.h"
+#include <utility>
+
+#include "board/piece_sets.h"
 
 namespace tavrin {
 namespace {
@@ -11,46 +13,51 @@ namespace {
 static_assert(4 * (PLAYABLE_CELLS - 1) <= MAX_MOVES);
 
 template <int Side>
-int write_quiet_moves(const Board& board, const CellMasks& m, Move* list) {
+constexpr int STEP1 = Side == BLACK ? 4 : -4;
+template <int Side>
+constexpr int STEP2 = Side == BLACK ? 5 : -5;
+
+void write_quiet_move(Move& move, int from_code, int from, int to_code, int to) {
+    move.length = 2;
+    move.from = pack(from_code, from);
+    move.to = pack(to_code, to);
+}
+
+// Only men with a free step and kings are visited.
+template <int Side>
+int write_quiet_moves(const Board& board, const PieceSets& s, Move* list) {
     constexpr int MAN_CODE = man_code(Side);
     constexpr int KING_CODE = king_code(Side);
-    constexpr int STEP1 = Side == BLACK ? 4 : -4;
-    constexpr int STEP2 = Side == BLACK ? 5 : -5;
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t free1 = step_back<STEP1<Side>>(empty);
+    const uint32_t free2 = step_back<STEP2<Side>>(empty);
     int count = 0;
-    for (uint64_t pieces = Side == WHITE ? m.white : m.black; pieces;) {
+    for (uint32_t pieces = (own & s.kings) | (own & (free1 | free2)); pieces;) {
+        const uint32_t bit = pieces & (0u - pieces);
         const int c = pop_lowest_cell(pieces);
-        if (!(m.kings & cell_bit(c))) {
-            for (const int d : {STEP1, STEP2}) {
+        if (!(s.kings & bit)) {
+            for (const auto& [d, free] : {std::pair{STEP1<Side>, free1}, std::pair{STEP2<Side>, free2}}) {
+                if (!(free & bit)) continue;
                 const int t = c + d;
-                if (!(m.empty & cell_bit(t))) continue;
-                Move& move = list[count++];
-                move.length = 2;
-                move.from = pack(MAN_CODE, c);
-                move.to = pack(is_promotion_cell(Side, t) ? KING_CODE : MAN_CODE, t);
+                write_quiet_move(list[count++], MAN_CODE, c, is_promotion_cell(Side, t) ? KING_CODE : MAN_CODE, t);
             }
         } else {
-            for (const int d : DIRECTIONS) {
-                for (int t = c + d; board[t] & EMPTY; t += d) {
-                    Move& move = list[count++];
-                    move.length = 2;
-                    move.from = pack(KING_CODE, c);
-                    move.to = pack(KING_CODE, t);
-                }
-            }
+            for (const int d : DIRECTIONS)
+                for (int t = c + d; board[t] & EMPTY; t += d) write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
         }
     }
     return count;
 }
 
-// Men's steps are counted all at once on the bit sets; kings slide one by one.
+// Men's steps are counted all at once on the sets; kings slide one by one.
 template <int Side>
-int count_side_quiet_moves(const Board& board, const CellMasks& m) {
-    constexpr int STEP1 = Side == BLACK ? 4 : -4;
-    constexpr int STEP2 = Side == BLACK ? 5 : -5;
-    const uint64_t own = Side == WHITE ? m.white : m.black;
-    const uint64_t men = own & ~m.kings;
-    int count = count_bits(shifted(men, STEP1) & m.empty) + count_bits(shifted(men, STEP2) & m.empty);
-    for (uint64_t kings = own & m.kings; kings;) {
+int count_side_quiet_moves(const Board& board, const PieceSets& s) {
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    int count = count_cells(men & step_back<STEP1<Side>>(empty)) + count_cells(men & step_back<STEP2<Side>>(empty));
+    for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
         for (const int d : DIRECTIONS)
             for (int t = c + d; board[t] & EMPTY; t += d) ++count;
@@ -60,24 +67,24 @@ int count_side_quiet_moves(const Board& board, const CellMasks& m) {
 
 }  // namespace
 
-int generate_moves(const Board& board, const CellMasks& masks, MoveList& list, int side) {
+int generate_moves(const Board& board, const PieceSets& masks, MoveList& list, int side) {
     if (side == BLACK) return write_quiet_moves<BLACK>(board, masks, list.data());
     if (side == WHITE) return write_quiet_moves<WHITE>(board, masks, list.data());
     return 0;
 }
 
 int generate_moves(const Board& board, MoveList& list, int side) {
-    return generate_moves(board, cell_masks(board), list, side);
+    return generate_moves(board, piece_sets(board), list, side);
 }
 
-int count_quiet_moves(const Board& board, const CellMasks& masks, int side) {
+int count_quiet_moves(const Board& board, const PieceSets& masks, int side) {
     if (side == BLACK) return count_side_quiet_moves<BLACK>(board, masks);
     if (side == WHITE) return count_side_quiet_moves<WHITE>(board, masks);
     return 0;
 }
 
 int count_quiet_moves(const Board& board, int side) {
-    return count_quiet_moves(board, cell_masks(board), side);
+    return count_quiet_moves(board, piece_sets(board), side);
 }
 
 }  // namespace tavrin

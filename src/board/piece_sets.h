@@ -1,0 +1,160 @@
+// The pieces of a board as sets of playable cells: bit i stands for the i-th
+// playable cell in ascending order (bit 0 is cell 5, bit 31 cell 40). The 32
+// playable cells fill one 32-bit word exactly, so every set operation is one
+// machine instruction on 32-bit and 64-bit processors alike, and taking the
+// lowest bit visits pieces in the generators' cell order.
+//
+// A diagonal step is a constant offset on cells but not on bits: between rows
+// of four the bit offset depends on the row's parity. Each step is therefore
+// two masked shifts, the masks dropping the cells whose step leaves the board.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace tavrin {
+
+struct PieceSets {
+    uint32_t white;
+    uint32_t black;
+    uint32_t kings;  // of both colours
+};
+
+inline constexpr uint32_t cell_bit(int cell) { return uint32_t{1} << playable_index(cell); }
+
+// Cell of each bit.
+inline constexpr std::array<int8_t, PLAYABLE_CELLS> CELL_OF_BIT = [] {
+    std::array<int8_t, PLAYABLE_CELLS> cells{};
+    for (int i = 0; i < PLAYABLE_CELLS; ++i) cells[i] = static_cast<int8_t>(PLAYABLE[i]);
+    return cells;
+}();
+
+inline constexpr uint32_t occupied(const PieceSets& s) { return s.white | s.black; }
+inline constexpr uint32_t empty_cells(const PieceSets& s) { return ~(s.white | s.black); }
+inline constexpr uint32_t side_pieces(const PieceSets& s, int side) { return side == WHITE ? s.white : s.black; }
+
+// Pieces of a set in ascending cell order: take the lowest bit, clear it.
+inline int pop_lowest_cell(uint32_t& set) {
+    const int cell = CELL_OF_BIT[std::countr_zero(set)];
+    set &= set - 1;
+    return cell;
+}
+
+// Population count in a few word operations, with no processor extension.
+inline constexpr int count_cells(uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0fu;
+    return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+namespace detail {
+
+// One diagonal step `d` (in cells) as bit shifts: the cells of `from_a` move
+// by `shift_a` bits, those of `from_b` by `shift_b`; cells whose step leaves
+// the board are in neither mask.
+struct StepShifts {
+    uint32_t from_a;
+    int shift_a;
+    uint32_t from_b;
+    int shift_b;
+};
+
+constexpr StepShifts step_shifts(int d, int distance) {
+    StepShifts s{0, 0, 0, 0};
+    for (int i = 0; i < PLAYABLE_CELLS; ++i) {
+        const int cell = PLAYABLE[i];
+        bool on_board = true;
+        for (int k = 1; k <= distance; ++k) on_board = on_board && is_playable_cell(cell + k * d);
+        if (!on_board) continue;
+        const int shift = playable_index(cell + distance * d) - i;
+        if (s.from_a == 0 || s.shift_a == shift) {
+            s.from_a |= uint32_t{1} << i;
+            s.shift_a = shift;
+        } else {
+            s.from_b |= uint32_t{1} << i;
+            s.shift_b = shift;
+        }
+    }
+    return s;
+}
+
+constexpr uint32_t shift_by(uint32_t set, int shift) { return shift >= 0 ? set << shift : set >> -shift; }
+
+template <int D, int DISTANCE>
+inline constexpr StepShifts STEP = step_shifts(D, DISTANCE);
+
+}  // namespace detail
+
+// The cells reached by one step `D` (4, 5, -4 or -5) from the cells of `set`.
+template <int D>
+constexpr uint32_t step(uint32_t set) {
+    constexpr detail::StepShifts s = detail::STEP<D, 1>;
+    return detail::shift_by(set & s.from_a, s.shift_a) | detail::shift_by(set & s.from_b, s.shift_b);
+}
+
+// The cells two steps `D` on from the cells of `set`: a jump's landing. Two
+// rows up or down the parity is the same, so one shift serves every cell.
+template <int D>
+constexpr uint32_t jump(uint32_t set) {
+    constexpr detail::StepShifts s = detail::STEP<D, 2>;
+    static_assert(s.from_b == 0, "a jump is one shift");
+    return detail::shift_by(set & s.from_a, s.shift_a);
+}
+
+// The cells of `set` from which one step `D` lands on a cell of `targets`.
+template <int D>
+constexpr uint32_t step_back(uint32_t targets) {
+    return step<-D>(targets);
+}
+
+// The men of `men` that can jump a piece of `enemy` onto an empty cell in
+// direction D; all four directions together.
+template <int D>
+constexpr uint32_t jumping_in(uint32_t men, uint32_t enemy, uint32_t empty) {
+    return men & step<-D>(enemy) & jump<-D>(empty);
+}
+constexpr uint32_t jumping_men(uint32_t men, uint32_t enemy, uint32_t empty) {
+    return jumping_in<4>(men, enemy, empty) | jumping_in<5>(men, enemy, empty) |
+           jumping_in<-4>(men, enemy, empty) | jumping_in<-5>(men, enemy, empty);
+}
+
+// The sets of a board, read cell by cell. Cells that hold neither colour
+// (empty cells, and pieces marked taken by the capture generator) are in
+// no set.
+inline PieceSets piece_sets(const Board& board) {
+    PieceSets s{0, 0, 0};
+    for (int i = 0; i < PLAYABLE_CELLS; ++i) {
+        const auto v = static_cast<uint32_t>(board[PLAYABLE[i]]);
+        s.white |= (v & WHITE) << i;
+        s.black |= ((v & BLACK) >> 1) << i;
+        s.kings |= ((v & KING) >> 3) << i;
+    }
+    return s;
+}
+
+// The sets after make_move(board, move), from those before it. The origin
+// is emptied first, so that a piece that comes back to its origin stays.
+inline PieceSets sets_after(const PieceSets& s, const Move& move) {
+    uint32_t cleared = cell_bit(packed_cell(move.from));
+    for (int k = 0; k < capture_count(move); ++k) cleared |= cell_bit(packed_cell(move.captured[k]));
+    const uint32_t to = cell_bit(packed_cell(move.to));
+    const int code = packed_code(move.to);
+    const uint32_t white = code & WHITE ? to : 0;
+    const uint32_t king = code & KING ? to : 0;
+    return {(s.white & ~cleared) | white, (s.black & ~cleared) | (to & ~white), (s.kings & ~cleared) | king};
+}
+
+// The generators and the capture test on a board whose sets the caller
+// already holds (kept up to date move by move with sets_after). Same results
+// as the plain versions.
+int has_capture(const Board& board, const PieceSets& sets, int side);
+int generate_moves(const Board& board, const PieceSets& sets, MoveList& list, int side);
+int count_quiet_moves(const Board& board, const PieceSets& sets, int side);
+int generate_captures(Board& board, const PieceSets& sets, Move* list, int capacity, int side);
+int count_captures(Board& board, const PieceSets& sets, int side);
+
+}  // namespace tavrin
