@@ -104,16 +104,7 @@ int match_main(int argc, char** argv) {
                 players[1].name.c_str(), games, openings.size(), command.options.seconds);
     const MatchResult result = run_match(players, openings, command.options, stdout);
 
-    const int played = result.wins + result.draws + result.losses;
-    std::printf("\n%s: +%d =%d -%d, score %.1f/%d", players[0].name.c_str(), result.wins,
-                result.draws, result.losses, result.wins + 0.5 * result.draws, played);
-    if (played > 0) std::printf(" (%.1f%%)", 100.0 * (result.wins + 0.5 * result.draws) / played);
-    std::printf("\n");
-    const EloEstimate elo = elo_estimate(result.wins, result.draws, result.losses);
-    if (elo.bounded)
-        std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference + 0.0, elo.margin);
-    else
-        std::printf("Elo difference: no finite estimate (every game went one way)\n");
+    std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
     if (!command.pdn_path.empty()) {
         if (!write_games(command.pdn_path, result, command.algebraic)) {
