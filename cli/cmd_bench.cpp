@@ -51,7 +51,7 @@ constexpr uint32_t BENCH_SEED = 20261215;
 constexpr int BENCH_TT_SIZE = 199999;
 
 int bench_main(const Arguments& arguments) {
-    long expected = -1;
+    long long expected = -1;
     std::string error;
     if (!read_count(arguments, "--expect", 0L, LONG_MAX, expected, error)) return usage_error(arguments, error);
     tt_size = BENCH_TT_SIZE;
@@ -88,7 +88,7 @@ int bench_main(const Arguments& arguments) {
     std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));
     std::printf("Nodes searched : %" PRId64 "\n", total_nodes);
     if (expected >= 0 && expected != total_nodes) {
-        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %ld\n",
+        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %lld\n",
                      total_nodes, expected);
         return 1;
     }

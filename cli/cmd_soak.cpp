@@ -29,14 +29,14 @@ FILE* report_stream() {
 }
 
 int soak_main(const Arguments& arguments) {
-    long games = SoakGames{}.games, seed = 1, calls = 0;
+    long long games = SoakGames{}.games, seed = 1, calls = 0;
     int plies = SoakGames{}.max_plies;
     double seconds = -1, max_seconds = -1;
     std::string error;
     if (!read_count(arguments, "--games", 1L, LONG_MAX, games, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
         !read_seconds(arguments, "--max-time", 0, 1e6, max_seconds, error) ||
-        !read_count(arguments, "--seed", 0L, static_cast<long>(UINT32_MAX), seed, error) ||
+        !read_count(arguments, "--seed", 0L, static_cast<long long>(UINT32_MAX), seed, error) ||
         !read_count(arguments, "--plies", 1, 100000, plies, error) ||
         !read_count(arguments, "--memory", 1L, LONG_MAX, calls, error))
         return usage_error(arguments, error);

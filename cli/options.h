@@ -63,7 +63,7 @@ int command_error(const Arguments& arguments, const std::string& message, int st
 // fails with a reason naming the option, the value and the allowed range.
 bool read_seconds(const Arguments& arguments, const char* name, double low, double high, double& value,
                   std::string& error);
-bool read_count(const Arguments& arguments, const char* name, long low, long high, long& value,
+bool read_count(const Arguments& arguments, const char* name, long long low, long long high, long long& value,
                 std::string& error);
 bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
                 std::string& error);
