@@ -6,24 +6,6 @@ namespace tavrin {
 
 int ply = 0;
 
-// The origin is emptied before the destination is written, and the other way
-// round when taking back, so that a sequence that ends on its own origin
-// (round a ring of enemy pieces) leaves the piece there.
-void make_move(Board& board, const Move& move) {
-    board[packed_cell(move.from)] = EMPTY;
-    board[packed_cell(move.to)] = packed_code(move.to);
-    for (int k = 0; k < capture_count(move); ++k) board[packed_cell(move.captured[k])] = EMPTY;
-    ++ply;
-}
-
-void unmake_move(Board& board, const Move& move) {
-    board[packed_cell(move.to)] = EMPTY;
-    board[packed_cell(move.from)] = packed_code(move.from);
-    for (int k = 0; k < capture_count(move); ++k)
-        board[packed_cell(move.captured[k])] = packed_code(move.captured[k]);
-    --ply;
-}
-
 // A slide ends inside the array at the latest on a gap or border cell, and the
 // cell behind is read only when the slide stopped on a piece.
 int capture_on_line(const Board& board, int cell, int line, int enemy) {

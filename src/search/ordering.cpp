@@ -48,7 +48,7 @@ void update_history(int from, int to, int depth) {
     history_table[from][to] = h;
 }
 
-void order_moves(MoveList& list, OrderScores& scores, int count, int table_from, int table_to) {
+void score_moves(const MoveList& list, int count, int table_from, int table_to, OrderKeys& keys) {
     const bool killers = has_killer_slots(ply);
     const int k1_from = killers ? killer_moves.first_from[ply] : 0;
     const int k1_to = killers ? killer_moves.first_to[ply] : 0;
@@ -57,39 +57,61 @@ void order_moves(MoveList& list, OrderScores& scores, int count, int table_from,
     for (int n = 0; n < count; ++n) {
         const int from = move_from_cell(list[n]);
         const int to = move_to_cell(list[n]);
+        int score;
         if (from == table_from && to == table_to)
-            scores[n] = TT_MOVE_SCORE;
+            score = TT_MOVE_SCORE;
         else if (from == k1_from && to == k1_to)
-            scores[n] = KILLER1_SCORE;
+            score = KILLER1_SCORE;
         else if (from == k2_from && to == k2_to)
-            scores[n] = KILLER2_SCORE;
+            score = KILLER2_SCORE;
         else
-            scores[n] = history_table[from][to];
+            score = history_table[from][to];
+        keys[n] = static_cast<uint32_t>(score) << 8 | static_cast<uint32_t>(n);
     }
-    sort_moves(scores, list, 0, count - 1);
 }
 
-void sort_moves(OrderScores& scores, MoveList& list, int lo, int hi) {
-    // The exact partition matters: equal scores come out in the order it
-    // leaves them, and the search result depends on that order.
+void sort_moves(OrderKeys& keys, int lo, int hi) {
     if (lo >= hi) return;
     int i = lo;
     int j = hi;
-    const int pivot = scores[(lo + hi) / 2];
+    // A key is above every key of the pivot's score exactly when its score is
+    // higher, and below them exactly when its score is lower.
+    const uint32_t pivot_score = keys[(lo + hi) / 2] >> 8;
+    const uint32_t above = pivot_score << 8 | 255;
+    const uint32_t below = pivot_score << 8;
     do {
-        while (scores[i] > pivot) ++i;
-        while (scores[j] < pivot) --j;
-        if (i < j) {
-            std::swap(scores[i], scores[j]);
-            std::swap(list[i], list[j]);
-        }
+        while (keys[i] > above) ++i;
+        while (keys[j] < below) --j;
+        if (i < j) std::swap(keys[i], keys[j]);
         if (i <= j) {
             ++i;
             --j;
         }
     } while (i <= j);
-    if (lo < j) sort_moves(scores, list, lo, j);
-    if (i < hi) sort_moves(scores, list, i, hi);
+    if (lo < j) sort_moves(keys, lo, j);
+    if (i < hi) sort_moves(keys, i, hi);
+}
+
+int sole_best_move(const OrderKeys& keys, int count) {
+    uint32_t best = keys[0] >> 8;
+    int index = 0;
+    bool shared = false;
+    for (int n = 1; n < count; ++n) {
+        const uint32_t score = keys[n] >> 8;
+        if (score > best) {
+            best = score;
+            index = n;
+            shared = false;
+        } else if (score == best) {
+            shared = true;
+        }
+    }
+    return shared ? -1 : order_index(keys[index]);
+}
+
+void order_moves(const MoveList& list, int count, int table_from, int table_to, OrderKeys& keys) {
+    score_moves(list, count, table_from, table_to, keys);
+    sort_moves(keys, 0, count - 1);
 }
 
 }  // namespace tavrin
