@@ -1,5 +1,7 @@
 #include "board/captures.h"
 
+#include <bit>
+
 #include "board/make_move.h"
 #include "board/piece_sets.h"
 
@@ -10,11 +12,15 @@ namespace {
 // when only counting) with its capacity, and the count shared by every level
 // of the recursion. The entry at `count` always holds the sequence under
 // construction, so no entry is written once the count reaches the capacity.
+// `enemy` holds the enemy pieces not yet taken in the sequence under
+// construction, so that a piece with none within reach is passed over
+// without looking at the board.
 struct CaptureRun {
     Board& board;
     Move* list;
     int capacity;
     int count;
+    uint32_t enemy;
 };
 
 // The line crossing a king's line of movement on its landing cell.
@@ -56,26 +62,39 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
         m.path[taken] = static_cast<int16_t>(l);
     }
     board[e] = OFF_BOARD;
+    run.enemy ^= cell_bit(e);
     if (code & KING)
         continue_king_capture<Side, Record>(run, l, taken + 1);
     else
         continue_man_capture<Side, Record>(run, l, taken + 1);
     board[e] = taken_value;
+    run.enemy ^= cell_bit(e);
     return true;
 }
 
-// Every capture of a man standing on `a`; true when there was at least one.
-// A cell holding a piece is playable, so the landing cell behind it lies
-// inside the board array.
+// The directions in which a man standing on `a` can jump, bit k for
+// DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
+// behind it lies inside the board array.
+template <int Side>
+unsigned man_jump_directions(const CaptureRun& run, int a) {
+    if (!(NEIGHBOURS[a] & run.enemy)) return 0;
+    unsigned directions = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int d = DIRECTIONS[k];
+        if ((run.board[a + d] & opponent(Side)) && (run.board[a + 2 * d] & EMPTY)) directions |= 1u << k;
+    }
+    return directions;
+}
+
+// Every capture of a man standing on `a` in the given directions; true when
+// there was at least one.
 template <int Side, bool Record>
-bool man_captures(CaptureRun& run, int a, int taken) {
-    constexpr int ENEMY = opponent(Side);
-    const Board& board = run.board;
+bool man_captures(CaptureRun& run, int a, int taken, unsigned directions) {
     bool found = false;
-    for (const int d : DIRECTIONS) {
+    for (; directions; directions &= directions - 1) {
+        const int d = DIRECTIONS[std::countr_zero(directions)];
         const int e = a + d;
         const int l = e + d;
-        if (!(board[e] & ENEMY) || !(board[l] & EMPTY)) continue;
         // Only a forward jump can reach the far row.
         const int code = is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side);
         if (!take<Side, Record>(run, !found, taken, e, l, code)) return true;
@@ -91,6 +110,7 @@ template <int Side, bool Record>
 bool king_captures(CaptureRun& run, int a, int taken) {
     constexpr int ENEMY = opponent(Side);
     const Board& board = run.board;
+    if (!(DIAGONALS[a] & run.enemy)) return false;
     bool found = false;
     for (const int d : DIRECTIONS) {
         int e = a + d;
@@ -119,7 +139,8 @@ bool king_captures(CaptureRun& run, int a, int taken) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken)) ++run.count;
+    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions<Side>(run, a)))
+        ++run.count;
 }
 
 template <int Side, bool Record>
@@ -128,22 +149,32 @@ void continue_king_capture(CaptureRun& run, int a, int taken) {
 }
 
 // The piece's own cell is empty while its captures are built, so that a
-// sequence may pass over it or end on it. Men that cannot jump from where
-// they stand have no sequence and are passed over.
+// sequence may pass over it or end on it. The men's first jumps are read off
+// the sets, all men and directions at once; men without one are passed over.
 template <int Side, bool Record>
 int captures_of(Board& board, const PieceSets& s, Move* list, int capacity) {
     const uint32_t own = side_pieces(s, Side);
-    CaptureRun run{board, list, capacity, 0};
-    uint32_t movers = (own & s.kings) | jumping_men(own & ~s.kings, side_pieces(s, opponent(Side)), empty_cells(s));
+    const uint32_t men = own & ~s.kings;
+    const uint32_t enemy = side_pieces(s, opponent(Side));
+    const uint32_t empty = empty_cells(s);
+    const uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
+                               jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
+    uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
+    if (!movers) return 0;
+    CaptureRun run{board, list, capacity, 0, enemy};
     while (movers && run.count < capacity) {
+        const int i = std::countr_zero(movers);
         const int c = pop_lowest_cell(movers);
         const int value = board[c];
         if constexpr (Record) list[run.count].from = pack(value, c);
         board[c] = EMPTY;
-        if (value & MAN)
-            man_captures<Side, Record>(run, c, 0);
-        else
+        if (value & MAN) {
+            const unsigned directions = (jumps[0] >> i & 1) | (jumps[1] >> i & 1) << 1 |
+                                        (jumps[2] >> i & 1) << 2 | (jumps[3] >> i & 1) << 3;
+            man_captures<Side, Record>(run, c, 0, directions);
+        } else {
             king_captures<Side, Record>(run, c, 0);
+        }
         board[c] = value;
     }
     return run.count;

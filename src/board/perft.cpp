@@ -9,26 +9,30 @@ namespace tavrin {
 
 namespace {
 
-int generate_legal_moves(Board& board, const PieceSets& masks, MoveList& list, int side) {
-    return has_capture(board, masks, side) ? generate_captures(board, masks, list.data(), MAX_MOVES, side)
-                                           : generate_moves(board, masks, list, side);
+// The capture generator finds a capture exactly when has_capture does, so
+// it is asked first and the quiet moves only when it finds none.
+int generate_legal_moves(Board& board, const PieceSets& sets, MoveList& list, int side) {
+    const int count = generate_captures(board, sets, list.data(), MAX_MOVES, side);
+    return count > 0 ? count : generate_moves(board, sets, list, side);
 }
 
-int count_legal_moves(Board& board, const PieceSets& masks, int side) {
-    return has_capture(board, masks, side) ? count_captures(board, masks, side)
-                                           : count_quiet_moves(board, masks, side);
+int count_legal_moves(Board& board, const PieceSets& sets, int side) {
+    const int count = count_captures(board, sets, side);
+    return count > 0 ? count : count_quiet_moves(board, sets, side);
 }
 
-// The bit sets follow the moves down the tree instead of being built anew at
-// every node; the moves of the last ply are counted, not made.
-uint64_t perft_below(Board& board, const PieceSets& masks, int side, int depth) {
-    if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board, masks, side));
+// The piece sets follow the moves down the tree instead of being read anew
+// at every node; the moves of the last ply are counted, not made. The last
+// ply is counted by the parent, so that no call sets up a move list for it.
+uint64_t perft_below(Board& board, const PieceSets& sets, int side, int depth) {
     MoveList list;
-    const int count = generate_legal_moves(board, masks, list, side);
+    const int count = generate_legal_moves(board, sets, list, side);
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         make_move(board, list[i]);
-        leaves += perft_below(board, sets_after(masks, list[i]), opponent(side), depth - 1);
+        const PieceSets next = sets_after(sets, list[i]);
+        leaves += depth == 2 ? static_cast<uint64_t>(count_legal_moves(board, next, opponent(side)))
+                             : perft_below(board, next, opponent(side), depth - 1);
         unmake_move(board, list[i]);
     }
     return leaves;
@@ -44,6 +48,7 @@ int count_legal_moves(Board& board, int side) { return count_legal_moves(board, 
 
 uint64_t perft(Board& board, int side, int depth) {
     if (depth <= 0) return 1;
+    if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board, side));
     return perft_below(board, piece_sets(board), side, depth);
 }
 

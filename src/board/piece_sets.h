@@ -23,7 +23,31 @@ struct PieceSets {
     uint32_t kings;  // of both colours
 };
 
-inline constexpr uint32_t cell_bit(int cell) { return uint32_t{1} << playable_index(cell); }
+// The bit of each cell; 0 for the cells off the board.
+inline constexpr std::array<uint32_t, BOARD_CELLS> CELL_BIT = [] {
+    std::array<uint32_t, BOARD_CELLS> bits{};
+    for (const int cell : PLAYABLE) bits[cell] = uint32_t{1} << playable_index(cell);
+    return bits;
+}();
+inline constexpr uint32_t cell_bit(int cell) { return CELL_BIT[cell]; }
+
+// For each cell, its diagonal neighbours on the board, and every cell of its
+// two diagonals: a man with no enemy piece among the first, or a king with
+// none on the second, has no capture.
+inline constexpr std::array<uint32_t, BOARD_CELLS> NEIGHBOURS = [] {
+    std::array<uint32_t, BOARD_CELLS> sets{};
+    for (const int cell : PLAYABLE)
+        for (const int d : DIRECTIONS)
+            if (is_playable_cell(cell + d)) sets[cell] |= CELL_BIT[cell + d];
+    return sets;
+}();
+inline constexpr std::array<uint32_t, BOARD_CELLS> DIAGONALS = [] {
+    std::array<uint32_t, BOARD_CELLS> sets{};
+    for (const int cell : PLAYABLE)
+        for (const int d : DIRECTIONS)
+            for (int t = cell + d; is_playable_cell(t); t += d) sets[cell] |= CELL_BIT[t];
+    return sets;
+}();
 
 // Cell of each bit.
 inline constexpr std::array<int8_t, PLAYABLE_CELLS> CELL_OF_BIT = [] {
@@ -136,16 +160,34 @@ inline PieceSets piece_sets(const Board& board) {
     return s;
 }
 
+// The sets of a lone piece, indexed by its packed word (code × 256 + cell)
+// as moves carry them.
+inline constexpr int PACKED_WORDS = BLACK_KING * 256 + BOARD_CELLS;
+inline constexpr auto PIECE_SETS = [] {
+    std::array<PieceSets, PACKED_WORDS> table{};
+    for (const int cell : PLAYABLE)
+        for (const int code : {WHITE_MAN, BLACK_MAN, WHITE_KING, BLACK_KING})
+            table[pack(code, cell)] = {code & WHITE ? CELL_BIT[cell] : 0, code & BLACK ? CELL_BIT[cell] : 0,
+                                       code & KING ? CELL_BIT[cell] : 0};
+    return table;
+}();
+
+// A piece leaving a cell or arriving on one toggles its bits.
+inline void toggle(PieceSets& s, int16_t packed) {
+    const PieceSets& piece = PIECE_SETS[packed];
+    s.white ^= piece.white;
+    s.black ^= piece.black;
+    s.kings ^= piece.kings;
+}
+
 // The sets after make_move(board, move), from those before it. The origin
-// is emptied first, so that a piece that comes back to its origin stays.
-inline PieceSets sets_after(const PieceSets& s, const Move& move) {
-    uint32_t cleared = cell_bit(packed_cell(move.from));
-    for (int k = 0; k < capture_count(move); ++k) cleared |= cell_bit(packed_cell(move.captured[k]));
-    const uint32_t to = cell_bit(packed_cell(move.to));
-    const int code = packed_code(move.to);
-    const uint32_t white = code & WHITE ? to : 0;
-    const uint32_t king = code & KING ? to : 0;
-    return {(s.white & ~cleared) | white, (s.black & ~cleared) | (to & ~white), (s.kings & ~cleared) | king};
+// is left before the destination is reached, so that a piece that comes back
+// to its origin stays.
+inline PieceSets sets_after(PieceSets s, const Move& move) {
+    toggle(s, move.from);
+    toggle(s, move.to);
+    for (int k = 0; k < capture_count(move); ++k) toggle(s, move.captured[k]);
+    return s;
 }
 
 // The generators and the capture test on a board whose sets the caller

@@ -78,29 +78,13 @@ inline constexpr auto PIECE_COUNTS = [] {
     return table;
 }();
 
-inline void add_piece(EvalCounts& counts, int cell, int value) {
-    counts.pieces += PIECE_COUNTS[cell][value].pieces;
-    counts.man_cells += PIECE_COUNTS[cell][value].man_cells;
-}
-inline void remove_piece(EvalCounts& counts, int cell, int value) {
-    counts.pieces -= PIECE_COUNTS[cell][value].pieces;
-    counts.man_cells -= PIECE_COUNTS[cell][value].man_cells;
-}
-
 // The counts of a board, read from every playable cell.
 inline EvalCounts eval_counts(const Board& board) {
     EvalCounts counts{0, 0};
-    for (const int cell : PLAYABLE) add_piece(counts, cell, board[cell]);
-    return counts;
-}
-
-// The counts after make_move(board, move), from those before it. The fields
-// are added and taken modulo 2^32, so their order does not matter.
-inline EvalCounts counts_after(EvalCounts counts, const Move& move) {
-    remove_piece(counts, packed_cell(move.from), packed_code(move.from));
-    add_piece(counts, packed_cell(move.to), packed_code(move.to));
-    for (int k = 0; k < capture_count(move); ++k)
-        remove_piece(counts, packed_cell(move.captured[k]), packed_code(move.captured[k]));
+    for (const int cell : PLAYABLE) {
+        counts.pieces += PIECE_COUNTS[cell][board[cell]].pieces;
+        counts.man_cells += PIECE_COUNTS[cell][board[cell]].man_cells;
+    }
     return counts;
 }
 

@@ -36,16 +36,4 @@ inline uint64_t key_for_side(uint64_t pieces, int side) { return side == BLACK ?
 // Key of the position with `side` to move, computed from the whole board.
 inline uint64_t position_key(const Board& board, int side) { return key_for_side(pieces_key(board), side); }
 
-// What make_move(board, move) changes in the key of the pieces: the mover
-// leaves its origin and arrives as `to`'s code, each captured piece leaves.
-// A move that ends on its own origin cancels out the entries of that cell
-// as the board does.
-inline uint64_t key_change(const Move& move) {
-    uint64_t change = key_table[packed_cell(move.from)][packed_code(move.from)] ^
-                      key_table[packed_cell(move.to)][packed_code(move.to)];
-    for (int k = 0; k < capture_count(move); ++k)
-        change ^= key_table[packed_cell(move.captured[k])][packed_code(move.captured[k])];
-    return change;
-}
-
 }  // namespace tavrin

@@ -48,13 +48,16 @@ int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid)
     const uint32_t saved_check = tt_last_check;
 
     // Steps 7-10. Captures are compulsory; a quiet position at the horizon is
-    // scored statically, a side without moves has lost.
-    const int capture = has_capture(s.board, s.sets, side);
-    if (depth <= 0 && !capture) return evaluate(s.board, s.sets, s.counts, side);
+    // scored statically, a side without moves has lost. The capture generator
+    // finds a capture exactly when has_capture does, so it answers that
+    // question too and spares a second look at the men.
     MoveList list;
-    const int count = capture ? generate_captures(s.board, s.sets, list.data(), MAX_MOVES, side)
-                              : generate_moves(s.board, s.sets, list, side);
-    if (count == 0) return ply - WIN_SCORE;
+    int count = generate_captures(s.board, s.sets, list.data(), MAX_MOVES, side);
+    if (count == 0) {
+        if (depth <= 0) return evaluate(s.board, s.sets, s.counts, side);
+        count = generate_moves(s.board, s.sets, list, side);
+        if (count == 0) return ply - WIN_SCORE;
+    }
 
     // Step 11. Internal iterative deepening finds a first move to try.
     if (depth > 3 && count > 1 && in_iid == 0 && table_from == -1 && table_to == -1) {

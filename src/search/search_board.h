@@ -19,10 +19,18 @@ struct SearchBoard {
     EvalCounts counts;  // eval_counts(board)
 };
 
-// Everything computed afresh from the board.
-inline SearchBoard search_board(const Board& board) {
-    return {board, piece_sets(board), pieces_key(board), eval_counts(board)};
-}
+// What one piece on one cell adds to the key, the sets and the counts,
+// indexed by the packed word of the piece and its cell, as moves carry them.
+struct PieceShare {
+    uint64_t key;
+    PieceSets sets;
+    EvalCounts counts;
+};
+extern PieceShare piece_shares[PACKED_WORDS];
+
+// Everything computed afresh from the board. The shares are drawn from the
+// key table as it stands, so the board must be made after init_keys.
+SearchBoard search_board(const Board& board);
 
 // True when every part agrees with the board; for checks in debug builds
 // and tests.
@@ -40,11 +48,33 @@ struct SearchUndo {
     EvalCounts counts;
 };
 
+// A piece leaves or arrives: the key and the sets toggle its share, the
+// counts lose or gain it. The origin is left before the destination is
+// reached, so a move back to its own origin cell comes out right.
+inline void leave(SearchBoard& s, int16_t packed) {
+    const PieceShare& share = piece_shares[packed];
+    s.key ^= share.key;
+    s.sets.white ^= share.sets.white;
+    s.sets.black ^= share.sets.black;
+    s.sets.kings ^= share.sets.kings;
+    s.counts.pieces -= share.counts.pieces;
+    s.counts.man_cells -= share.counts.man_cells;
+}
+inline void arrive(SearchBoard& s, int16_t packed) {
+    const PieceShare& share = piece_shares[packed];
+    s.key ^= share.key;
+    s.sets.white ^= share.sets.white;
+    s.sets.black ^= share.sets.black;
+    s.sets.kings ^= share.sets.kings;
+    s.counts.pieces += share.counts.pieces;
+    s.counts.man_cells += share.counts.man_cells;
+}
+
 inline SearchUndo make_move(SearchBoard& s, const Move& move) {
     const SearchUndo undo{s.sets, s.key, s.counts};
-    s.sets = sets_after(s.sets, move);
-    s.key ^= key_change(move);
-    s.counts = counts_after(s.counts, move);
+    leave(s, move.from);
+    arrive(s, move.to);
+    for (int k = 0; k < capture_count(move); ++k) leave(s, move.captured[k]);
     make_move(s.board, move);
     return undo;
 }
