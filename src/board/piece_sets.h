@@ -173,12 +173,13 @@ inline constexpr auto PIECE_SETS = [] {
 }();
 
 // A piece leaving a cell or arriving on one toggles its bits.
-inline void toggle(PieceSets& s, int16_t packed) {
-    const PieceSets& piece = PIECE_SETS[packed];
+inline PieceSets& operator^=(PieceSets& s, const PieceSets& piece) {
     s.white ^= piece.white;
     s.black ^= piece.black;
     s.kings ^= piece.kings;
+    return s;
 }
+inline void toggle(PieceSets& s, int16_t packed) { s ^= PIECE_SETS[packed]; }
 
 // The sets after make_move(board, move), from those before it. The origin
 // is left before the destination is reached, so that a piece that comes back

@@ -51,30 +51,25 @@ struct SearchUndo {
 // A piece leaves or arrives: the key and the sets toggle its share, the
 // counts lose or gain it. The origin is left before the destination is
 // reached, so a move back to its own origin cell comes out right.
-inline void leave(SearchBoard& s, int16_t packed) {
+template <bool ARRIVES>
+inline void apply_share(SearchBoard& s, int16_t packed) {
     const PieceShare& share = piece_shares[packed];
     s.key ^= share.key;
-    s.sets.white ^= share.sets.white;
-    s.sets.black ^= share.sets.black;
-    s.sets.kings ^= share.sets.kings;
-    s.counts.pieces -= share.counts.pieces;
-    s.counts.man_cells -= share.counts.man_cells;
-}
-inline void arrive(SearchBoard& s, int16_t packed) {
-    const PieceShare& share = piece_shares[packed];
-    s.key ^= share.key;
-    s.sets.white ^= share.sets.white;
-    s.sets.black ^= share.sets.black;
-    s.sets.kings ^= share.sets.kings;
-    s.counts.pieces += share.counts.pieces;
-    s.counts.man_cells += share.counts.man_cells;
+    s.sets ^= share.sets;
+    if constexpr (ARRIVES) {
+        s.counts.pieces += share.counts.pieces;
+        s.counts.man_cells += share.counts.man_cells;
+    } else {
+        s.counts.pieces -= share.counts.pieces;
+        s.counts.man_cells -= share.counts.man_cells;
+    }
 }
 
 inline SearchUndo make_move(SearchBoard& s, const Move& move) {
     const SearchUndo undo{s.sets, s.key, s.counts};
-    leave(s, move.from);
-    arrive(s, move.to);
-    for (int k = 0; k < capture_count(move); ++k) leave(s, move.captured[k]);
+    apply_share<false>(s, move.from);
+    apply_share<true>(s, move.to);
+    for (int k = 0; k < capture_count(move); ++k) apply_share<false>(s, move.captured[k]);
     make_move(s.board, move);
     return undo;
 }
