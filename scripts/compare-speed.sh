@@ -62,7 +62,7 @@ echo "== building $ref and the work tree (64-bit and 32-bit Linux)"
 # incremental.
 ref_commit=$(git rev-parse "$ref^{commit}")
 if [ "$(cat "$out/ref-src.commit" 2>/dev/null)" != "$ref_commit" ]; then
-    rm -rf "$out/ref-src" "$out/ref-64" "$out/ref-32" "$out/ref-64.out"
+    rm -rf "$out/ref-src" "$out/ref-64" "$out/ref-32" "$out"/ref-*.out "$out"/ref-*.instructions
     mkdir -p "$out/ref-src"
     git archive "$ref_commit" | tar -x -C "$out/ref-src"
     echo "$ref_commit" >"$out/ref-src.commit"
@@ -183,8 +183,14 @@ if [ $instructions -eq 1 ]; then
     start="W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 14"
     echo "== instructions per node under callgrind"
     for build in ref-64 work-64 ref-32 work-32; do
-        echo "$build  bench positions, depth 11: $(instructions_per_node "$out/$build/tavrin" "${bench_set[@]}")"
-        echo "$build  start position, depth 14: $(instructions_per_node "$out/$build/tavrin" "$start")"
+        # The reference's figures are measured once per commit.
+        if [ "${build#ref}" = "$build" ] || [ ! -s "$out/$build.instructions" ]; then
+            {
+                echo "$build  bench positions, depth 11: $(instructions_per_node "$out/$build/tavrin" "${bench_set[@]}")"
+                echo "$build  start position, depth 14: $(instructions_per_node "$out/$build/tavrin" "$start")"
+            } >"$out/$build.instructions"
+        fi
+        cat "$out/$build.instructions"
     done
 fi
 exit $failed
