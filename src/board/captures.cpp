@@ -13,14 +13,16 @@ namespace {
 // of the recursion. The entry at `count` always holds the sequence under
 // construction, so no entry is written once the count reaches the capacity.
 // `enemy` holds the enemy pieces not yet taken in the sequence under
-// construction, so that a piece with none within reach is passed over
-// without looking at the board.
+// construction, `occupied` the cells that are not empty: every piece but the
+// mover, pieces taken included. They answer the kings' questions without
+// sliding over the board, and pass over a piece with no enemy within reach.
 struct CaptureRun {
     Board& board;
     Move* list;
     int capacity;
     int count;
     uint32_t enemy;
+    uint32_t occupied;
 };
 
 // The line crossing a king's line of movement on its landing cell.
@@ -108,18 +110,19 @@ bool man_captures(CaptureRun& run, int a, int taken, unsigned directions) {
 // are taken; only when there is none is every landing cell taken.
 template <int Side, bool Record>
 bool king_captures(CaptureRun& run, int a, int taken) {
-    constexpr int ENEMY = opponent(Side);
     const Board& board = run.board;
     if (!(DIAGONALS[a] & run.enemy)) return false;
     bool found = false;
-    for (const int d : DIRECTIONS) {
-        int e = a + d;
-        while (board[e] & EMPTY) e += d;
-        if (!(board[e] & ENEMY)) continue;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t on_ray = RAYS[a][k] & run.occupied;
+        if (!on_ray) continue;
+        const int e = first_on_ray(on_ray, k);
+        if (!(run.enemy & cell_bit(e))) continue;
+        const int d = DIRECTIONS[k];
         const int cross = crossing_line(d);
         bool crossed = false;
         for (int l = e + d; board[l] & EMPTY; l += d) {
-            if (!capture_on_line(board, l, cross, ENEMY)) continue;
+            if (!capture_on_line(l, cross, run.enemy, run.occupied)) continue;
             crossed = true;
             if (!take<Side, Record>(run, !found, taken, e, l, king_code(Side))) return true;
             found = true;
@@ -161,10 +164,11 @@ int captures_of(Board& board, const PieceSets& s, Move* list, int capacity) {
                                jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
     uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
     if (!movers) return 0;
-    CaptureRun run{board, list, capacity, 0, enemy};
+    CaptureRun run{board, list, capacity, 0, enemy, 0};
     while (movers && run.count < capacity) {
         const int i = std::countr_zero(movers);
         const int c = pop_lowest_cell(movers);
+        run.occupied = occupied(s) & ~cell_bit(c);
         const int value = board[c];
         if constexpr (Record) list[run.count].from = pack(value, c);
         board[c] = EMPTY;

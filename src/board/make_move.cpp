@@ -17,16 +17,15 @@ int capture_on_line(const Board& board, int cell, int line, int enemy) {
     return (board[t] & enemy) && (board[t - line] & EMPTY) ? 1 : 0;
 }
 
-// All men are tested at once on the sets; kings one by one on the board.
-int has_capture(const Board& board, const PieceSets& s, int side) {
+// All men are tested at once on the sets, kings one by one.
+int has_capture(const Board&, const PieceSets& s, int side) {
     if (side != WHITE && side != BLACK) return 0;
     const uint32_t own = side_pieces(s, side);
     if (jumping_men(own & ~s.kings, side_pieces(s, opponent(side)), empty_cells(s))) return 1;
-    const int enemy_colour = opponent(side);
+    const uint32_t enemy = side_pieces(s, opponent(side));
     for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
-        if (capture_on_line(board, c, 4, enemy_colour) || capture_on_line(board, c, 5, enemy_colour))
-            return 1;
+        if (capture_on_line(c, 4, enemy, occupied(s)) || capture_on_line(c, 5, enemy, occupied(s))) return 1;
     }
     return 0;
 }

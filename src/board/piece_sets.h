@@ -31,6 +31,13 @@ inline constexpr std::array<uint32_t, BOARD_CELLS> CELL_BIT = [] {
 }();
 inline constexpr uint32_t cell_bit(int cell) { return CELL_BIT[cell]; }
 
+// Cell of each bit.
+inline constexpr std::array<int8_t, PLAYABLE_CELLS> CELL_OF_BIT = [] {
+    std::array<int8_t, PLAYABLE_CELLS> cells{};
+    for (int i = 0; i < PLAYABLE_CELLS; ++i) cells[i] = static_cast<int8_t>(PLAYABLE[i]);
+    return cells;
+}();
+
 // For each cell, its diagonal neighbours on the board, and every cell of its
 // two diagonals: a man with no enemy piece among the first, or a king with
 // none on the second, has no capture.
@@ -41,20 +48,43 @@ inline constexpr std::array<uint32_t, BOARD_CELLS> NEIGHBOURS = [] {
             if (is_playable_cell(cell + d)) sets[cell] |= CELL_BIT[cell + d];
     return sets;
 }();
+// The cells met going from each cell in each direction, DIRECTIONS[k] for
+// ray k, and the four together.
+inline constexpr auto RAYS = [] {
+    std::array<std::array<uint32_t, 4>, BOARD_CELLS> rays{};
+    for (const int cell : PLAYABLE)
+        for (int k = 0; k < 4; ++k)
+            for (int t = cell + DIRECTIONS[k]; is_playable_cell(t); t += DIRECTIONS[k]) rays[cell][k] |= CELL_BIT[t];
+    return rays;
+}();
 inline constexpr std::array<uint32_t, BOARD_CELLS> DIAGONALS = [] {
     std::array<uint32_t, BOARD_CELLS> sets{};
-    for (const int cell : PLAYABLE)
-        for (const int d : DIRECTIONS)
-            for (int t = cell + d; is_playable_cell(t); t += d) sets[cell] |= CELL_BIT[t];
+    for (const int cell : PLAYABLE) sets[cell] = RAYS[cell][0] | RAYS[cell][1] | RAYS[cell][2] | RAYS[cell][3];
     return sets;
 }();
 
-// Cell of each bit.
-inline constexpr std::array<int8_t, PLAYABLE_CELLS> CELL_OF_BIT = [] {
-    std::array<int8_t, PLAYABLE_CELLS> cells{};
-    for (int i = 0; i < PLAYABLE_CELLS; ++i) cells[i] = static_cast<int8_t>(PLAYABLE[i]);
-    return cells;
-}();
+// The cell of `on_ray`, cells of ray k of some cell, that a slide along the
+// ray meets first: the rays going up (+4, +5) meet their lowest bit first.
+inline int first_on_ray(uint32_t on_ray, int k) {
+    return CELL_OF_BIT[k < 2 ? std::countr_zero(on_ray) : 31 - std::countl_zero(on_ray)];
+}
+
+// True when a king on `cell` could take a piece of `enemy` sliding along
+// ray k: the first cell that is not empty holds such a piece, and the cell
+// behind it is an empty cell of the board. `occupied` holds every cell that
+// is not empty (pieces marked taken included, so that they block).
+inline bool capture_along(int cell, int k, uint32_t enemy, uint32_t occupied) {
+    const uint32_t on_ray = RAYS[cell][k] & occupied;
+    if (!on_ray) return false;
+    const int first = first_on_ray(on_ray, k);
+    return (enemy & CELL_BIT[first]) && (CELL_BIT[first + DIRECTIONS[k]] & ~occupied);
+}
+
+// capture_on_line on sets: the line is 4 (rays 0 and 2) or 5 (rays 1 and 3).
+inline bool capture_on_line(int cell, int line, uint32_t enemy, uint32_t occupied) {
+    const int k = line == 4 ? 0 : 1;
+    return capture_along(cell, k, enemy, occupied) || capture_along(cell, k + 2, enemy, occupied);
+}
 
 inline constexpr uint32_t occupied(const PieceSets& s) { return s.white | s.black; }
 inline constexpr uint32_t empty_cells(const PieceSets& s) { return ~(s.white | s.black); }
