@@ -63,5 +63,19 @@ void BM_OrderMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderMoves);
 
+// The quicksort alone, on lists with many equal scores as history gives them.
+void BM_SortMoves(benchmark::State& state) {
+    OrderKeys unsorted{};
+    const int count = static_cast<int>(state.range(0));
+    for (int n = 0; n < count; ++n) unsorted[n] = static_cast<uint32_t>((n * 7919) % 5) << 8 | static_cast<uint32_t>(n);
+    OrderKeys keys{};
+    for (auto _ : state) {
+        keys = unsorted;
+        sort_moves(keys, 0, count - 1);
+        benchmark::DoNotOptimize(keys);
+    }
+}
+BENCHMARK(BM_SortMoves)->Arg(8)->Arg(30);
+
 }  // namespace
 }  // namespace tavrin
