@@ -49,7 +49,7 @@ void BM_EvaluateKeptCounts(benchmark::State& state) {
     size_t n = 0;
     for (auto _ : state) {
         const size_t i = n % boards.size();
-        benchmark::DoNotOptimize(evaluate(boards[i], kept[i].first, kept[i].second, n % 2 == 0 ? WHITE : BLACK));
+        benchmark::DoNotOptimize(evaluate(kept[i].first, kept[i].second, n % 2 == 0 ? WHITE : BLACK));
         ++n;
     }
 }

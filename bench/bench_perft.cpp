@@ -92,13 +92,12 @@ BENCHMARK(BM_GenerateCapturesMen);
 // The question every node asks first, on a position without any capture:
 // the generator looks at every man and king and finds nothing.
 void BM_GenerateCapturesNone(benchmark::State& state) {
-    Board board = quiet_board();
-    const PieceSets sets = piece_sets(board);
+    PieceSets sets = piece_sets(quiet_board());
     MoveList list;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(board);
-        benchmark::DoNotOptimize(generate_captures(board, sets, list.data(), MAX_MOVES, WHITE) +
-                                 generate_captures(board, sets, list.data(), MAX_MOVES, BLACK));
+        benchmark::DoNotOptimize(sets);
+        benchmark::DoNotOptimize(generate_captures(sets, list.data(), MAX_MOVES, WHITE) +
+                                 generate_captures(sets, list.data(), MAX_MOVES, BLACK));
     }
 }
 BENCHMARK(BM_GenerateCapturesNone);

@@ -52,7 +52,7 @@ build() {
     local src=$1 dir=$2
     shift 2
     cmake -S "$src" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTAVRIN_TESTS=OFF \
-        -DTAVRIN_BENCH=OFF -DTAVRIN_CROSS_BUILDS=OFF "$@" >"$dir.log" 2>&1 &&
+        -DTAVRIN_BENCH=OFF -DTAVRIN_CROSS_BUILDS=OFF -DTAVRIN_WEB=OFF "$@" >"$dir.log" 2>&1 &&
         cmake --build "$dir" -j2 --target tavrin_cli >>"$dir.log" 2>&1 ||
         { echo "compare-speed: build of $dir failed, see $dir.log" >&2; exit 1; }
 }

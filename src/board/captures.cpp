@@ -2,28 +2,37 @@
 
 #include <bit>
 
-#include "board/make_move.h"
 #include "board/piece_sets.h"
 
 namespace tavrin {
 namespace {
 
-// One generator call: the board being marked, the list being filled (null
-// when only counting) with its capacity, and the count shared by every level
-// of the recursion. The entry at `count` always holds the sequence under
-// construction, so no entry is written once the count reaches the capacity.
-// `enemy` holds the enemy pieces not yet taken in the sequence under
-// construction, `occupied` the cells that are not empty: every piece but the
-// mover, pieces taken included. They answer the kings' questions without
-// sliding over the board, and pass over a piece with no enemy within reach.
+// One generator call: the list being filled (null when only counting) with
+// its capacity, and the count shared by every level of the recursion. The
+// entry at `count` always holds the sequence under construction, so no entry
+// is written once the count reaches the capacity.
+//
+// The board's marks are kept as sets: `enemy` holds the enemy pieces not yet
+// taken in the sequence under construction, `occupied` the cells that are not
+// empty, which is every piece but the mover (whose cell is empty while it
+// moves), pieces taken included (they can be neither passed nor landed on).
 struct CaptureRun {
-    Board& board;
     Move* list;
     int capacity;
     int count;
     uint32_t enemy;
     uint32_t occupied;
+    uint32_t kings;
 };
+
+// The code of the enemy piece on `cell`.
+template <int Side>
+int enemy_code(const CaptureRun& run, int cell) {
+    return opponent(Side) | (run.kings & cell_bit(cell) ? KING : MAN);
+}
+
+// True when `cell` is an empty cell of the board.
+bool is_free(const CaptureRun& run, int cell) { return cell_bit(cell) & ~run.occupied; }
 
 // The line crossing a king's line of movement on its landing cell.
 constexpr int crossing_line(int d) { return d == 4 || d == -4 ? 5 : 4; }
@@ -46,8 +55,6 @@ void continue_king_capture(CaptureRun& run, int a, int taken);
 template <int Side, bool Record>
 bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
     if (run.count == run.capacity) return false;
-    Board& board = run.board;
-    const int taken_value = board[e];
     if constexpr (Record) {
         Move& m = run.list[run.count];
         if (!first) {
@@ -60,16 +67,14 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
         }
         m.length = static_cast<int16_t>(taken + 3);
         m.to = pack(code, l);
-        m.captured[taken] = pack(taken_value, e);
+        m.captured[taken] = pack(enemy_code<Side>(run, e), e);
         m.path[taken] = static_cast<int16_t>(l);
     }
-    board[e] = OFF_BOARD;
     run.enemy ^= cell_bit(e);
     if (code & KING)
         continue_king_capture<Side, Record>(run, l, taken + 1);
     else
         continue_man_capture<Side, Record>(run, l, taken + 1);
-    board[e] = taken_value;
     run.enemy ^= cell_bit(e);
     return true;
 }
@@ -77,13 +82,12 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
 // The directions in which a man standing on `a` can jump, bit k for
 // DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
 // behind it lies inside the board array.
-template <int Side>
 unsigned man_jump_directions(const CaptureRun& run, int a) {
     if (!(NEIGHBOURS[a] & run.enemy)) return 0;
     unsigned directions = 0;
     for (int k = 0; k < 4; ++k) {
         const int d = DIRECTIONS[k];
-        if ((run.board[a + d] & opponent(Side)) && (run.board[a + 2 * d] & EMPTY)) directions |= 1u << k;
+        if ((cell_bit(a + d) & run.enemy) && is_free(run, a + 2 * d)) directions |= 1u << k;
     }
     return directions;
 }
@@ -110,7 +114,6 @@ bool man_captures(CaptureRun& run, int a, int taken, unsigned directions) {
 // are taken; only when there is none is every landing cell taken.
 template <int Side, bool Record>
 bool king_captures(CaptureRun& run, int a, int taken) {
-    const Board& board = run.board;
     if (!(DIAGONALS[a] & run.enemy)) return false;
     bool found = false;
     for (int k = 0; k < 4; ++k) {
@@ -121,14 +124,14 @@ bool king_captures(CaptureRun& run, int a, int taken) {
         const int d = DIRECTIONS[k];
         const int cross = crossing_line(d);
         bool crossed = false;
-        for (int l = e + d; board[l] & EMPTY; l += d) {
+        for (int l = e + d; is_free(run, l); l += d) {
             if (!capture_on_line(l, cross, run.enemy, run.occupied)) continue;
             crossed = true;
             if (!take<Side, Record>(run, !found, taken, e, l, king_code(Side))) return true;
             found = true;
         }
         if (crossed) continue;
-        for (int l = e + d; board[l] & EMPTY; l += d) {
+        for (int l = e + d; is_free(run, l); l += d) {
             if (!take<Side, Record>(run, !found, taken, e, l, king_code(Side))) return true;
             found = true;
         }
@@ -142,7 +145,7 @@ bool king_captures(CaptureRun& run, int a, int taken) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions<Side>(run, a)))
+    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run, a)))
         ++run.count;
 }
 
@@ -155,7 +158,7 @@ void continue_king_capture(CaptureRun& run, int a, int taken) {
 // sequence may pass over it or end on it. The men's first jumps are read off
 // the sets, all men and directions at once; men without one are passed over.
 template <int Side, bool Record>
-int captures_of(Board& board, const PieceSets& s, Move* list, int capacity) {
+int captures_of(const PieceSets& s, Move* list, int capacity) {
     const uint32_t own = side_pieces(s, Side);
     const uint32_t men = own & ~s.kings;
     const uint32_t enemy = side_pieces(s, opponent(Side));
@@ -164,50 +167,49 @@ int captures_of(Board& board, const PieceSets& s, Move* list, int capacity) {
                                jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
     uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
     if (!movers) return 0;
-    CaptureRun run{board, list, capacity, 0, enemy, 0};
+    CaptureRun run{list, capacity, 0, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
         const int i = std::countr_zero(movers);
+        const uint32_t bit = movers & (0u - movers);
         const int c = pop_lowest_cell(movers);
-        run.occupied = occupied(s) & ~cell_bit(c);
-        const int value = board[c];
-        if constexpr (Record) list[run.count].from = pack(value, c);
-        board[c] = EMPTY;
-        if (value & MAN) {
+        run.occupied = occupied(s) & ~bit;
+        if (!(s.kings & bit)) {
+            if constexpr (Record) list[run.count].from = pack(man_code(Side), c);
             const unsigned directions = (jumps[0] >> i & 1) | (jumps[1] >> i & 1) << 1 |
                                         (jumps[2] >> i & 1) << 2 | (jumps[3] >> i & 1) << 3;
             man_captures<Side, Record>(run, c, 0, directions);
         } else {
+            if constexpr (Record) list[run.count].from = pack(king_code(Side), c);
             king_captures<Side, Record>(run, c, 0);
         }
-        board[c] = value;
     }
     return run.count;
 }
 
 }  // namespace
 
-int generate_captures(Board& board, const PieceSets& sets, Move* list, int capacity, int side) {
+int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
     if (capacity > MAX_MOVES) capacity = MAX_MOVES;
     if (capacity < 0) capacity = 0;
-    if (side == BLACK) return captures_of<BLACK, true>(board, sets, list, capacity);
-    if (side == WHITE) return captures_of<WHITE, true>(board, sets, list, capacity);
+    if (side == BLACK) return captures_of<BLACK, true>(sets, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, true>(sets, list, capacity);
     return 0;
 }
 
-int count_captures(Board& board, const PieceSets& sets, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(board, sets, nullptr, MAX_MOVES);
-    if (side == WHITE) return captures_of<WHITE, false>(board, sets, nullptr, MAX_MOVES);
+int count_captures(const PieceSets& sets, int side) {
+    if (side == BLACK) return captures_of<BLACK, false>(sets, nullptr, MAX_MOVES);
+    if (side == WHITE) return captures_of<WHITE, false>(sets, nullptr, MAX_MOVES);
     return 0;
 }
 
-int generate_captures(Board& board, MoveList& list, int side) {
-    return generate_captures(board, piece_sets(board), list.data(), MAX_MOVES, side);
+int generate_captures(const Board& board, MoveList& list, int side) {
+    return generate_captures(piece_sets(board), list.data(), MAX_MOVES, side);
 }
 
-int generate_captures(Board& board, Move* list, int capacity, int side) {
-    return generate_captures(board, piece_sets(board), list, capacity, side);
+int generate_captures(const Board& board, Move* list, int capacity, int side) {
+    return generate_captures(piece_sets(board), list, capacity, side);
 }
 
-int count_captures(Board& board, int side) { return count_captures(board, piece_sets(board), side); }
+int count_captures(const Board& board, int side) { return count_captures(piece_sets(board), side); }
 
 }  // namespace tavrin

@@ -18,7 +18,7 @@ int capture_on_line(const Board& board, int cell, int line, int enemy) {
 }
 
 // All men are tested at once on the sets, kings one by one.
-int has_capture(const Board&, const PieceSets& s, int side) {
+int has_capture(const PieceSets& s, int side) {
     if (side != WHITE && side != BLACK) return 0;
     const uint32_t own = side_pieces(s, side);
     if (jumping_men(own & ~s.kings, side_pieces(s, opponent(side)), empty_cells(s))) return 1;
@@ -30,6 +30,6 @@ int has_capture(const Board&, const PieceSets& s, int side) {
     return 0;
 }
 
-int has_capture(const Board& board, int side) { return has_capture(board, piece_sets(board), side); }
+int has_capture(const Board& board, int side) { return has_capture(piece_sets(board), side); }
 
 }  // namespace tavrin

@@ -221,13 +221,12 @@ inline PieceSets sets_after(PieceSets s, const Move& move) {
     return s;
 }
 
-// The generators and the capture test on a board whose sets the caller
-// already holds (kept up to date move by move with sets_after). Same results
-// as the plain versions.
-int has_capture(const Board& board, const PieceSets& sets, int side);
-int generate_moves(const Board& board, const PieceSets& sets, MoveList& list, int side);
-int count_quiet_moves(const Board& board, const PieceSets& sets, int side);
-int generate_captures(Board& board, const PieceSets& sets, Move* list, int capacity, int side);
-int count_captures(Board& board, const PieceSets& sets, int side);
+// The generators and the capture test on the sets alone: the same results
+// as the plain versions on the board the sets were read from.
+int has_capture(const PieceSets& sets, int side);
+int generate_moves(const PieceSets& sets, MoveList& list, int side);
+int count_quiet_moves(const PieceSets& sets, int side);
+int generate_captures(const PieceSets& sets, Move* list, int capacity, int side);
+int count_captures(const PieceSets& sets, int side);
 
 }  // namespace tavrin

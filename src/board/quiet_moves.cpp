@@ -25,7 +25,7 @@ void write_quiet_move(Move& move, int from_code, int from, int to_code, int to) 
 
 // Only men with a free step and kings are visited.
 template <int Side>
-int write_quiet_moves(const Board& board, const PieceSets& s, Move* list) {
+int write_quiet_moves(const PieceSets& s, Move* list) {
     constexpr int MAN_CODE = man_code(Side);
     constexpr int KING_CODE = king_code(Side);
     const uint32_t empty = empty_cells(s);
@@ -44,7 +44,7 @@ int write_quiet_moves(const Board& board, const PieceSets& s, Move* list) {
             }
         } else {
             for (const int d : DIRECTIONS)
-                for (int t = c + d; board[t] & EMPTY; t += d) write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
+                for (int t = c + d; cell_bit(t) & empty; t += d) write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
         }
     }
     return count;
@@ -52,7 +52,7 @@ int write_quiet_moves(const Board& board, const PieceSets& s, Move* list) {
 
 // Men's steps are counted all at once on the sets; kings slide one by one.
 template <int Side>
-int count_side_quiet_moves(const Board& board, const PieceSets& s) {
+int count_side_quiet_moves(const PieceSets& s) {
     const uint32_t empty = empty_cells(s);
     const uint32_t own = side_pieces(s, Side);
     const uint32_t men = own & ~s.kings;
@@ -60,31 +60,27 @@ int count_side_quiet_moves(const Board& board, const PieceSets& s) {
     for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
         for (const int d : DIRECTIONS)
-            for (int t = c + d; board[t] & EMPTY; t += d) ++count;
+            for (int t = c + d; cell_bit(t) & empty; t += d) ++count;
     }
     return count;
 }
 
 }  // namespace
 
-int generate_moves(const Board& board, const PieceSets& masks, MoveList& list, int side) {
-    if (side == BLACK) return write_quiet_moves<BLACK>(board, masks, list.data());
-    if (side == WHITE) return write_quiet_moves<WHITE>(board, masks, list.data());
+int generate_moves(const PieceSets& sets, MoveList& list, int side) {
+    if (side == BLACK) return write_quiet_moves<BLACK>(sets, list.data());
+    if (side == WHITE) return write_quiet_moves<WHITE>(sets, list.data());
     return 0;
 }
 
-int generate_moves(const Board& board, MoveList& list, int side) {
-    return generate_moves(board, piece_sets(board), list, side);
-}
+int generate_moves(const Board& board, MoveList& list, int side) { return generate_moves(piece_sets(board), list, side); }
 
-int count_quiet_moves(const Board& board, const PieceSets& masks, int side) {
-    if (side == BLACK) return count_side_quiet_moves<BLACK>(board, masks);
-    if (side == WHITE) return count_side_quiet_moves<WHITE>(board, masks);
+int count_quiet_moves(const PieceSets& sets, int side) {
+    if (side == BLACK) return count_side_quiet_moves<BLACK>(sets);
+    if (side == WHITE) return count_side_quiet_moves<WHITE>(sets);
     return 0;
 }
 
-int count_quiet_moves(const Board& board, int side) {
-    return count_quiet_moves(board, piece_sets(board), side);
-}
+int count_quiet_moves(const Board& board, int side) { return count_quiet_moves(piece_sets(board), side); }
 
 }  // namespace tavrin

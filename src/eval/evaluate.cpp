@@ -35,16 +35,18 @@ int field(uint32_t pieces, int shift, uint32_t width_mask) { return static_cast<
 // explaining function keeps each one. The score routine is inlined for both,
 // so evaluate pays nothing for the explanation.
 struct SumOnly {
-    void counts(const Board&, int) {}
+    void counts(int) {}
     void no_material(int) {}
     void material(int, int) {}
     int term(TermColumns EvaluationTerms::*, int black, int white) { return black + white; }
-    int man_cell_terms(const Board&, int sum) { return sum; }
+    int man_cell_terms(int sum) { return sum; }
 };
 
+// The explanation reads the board for what the counts sum up.
 struct KeepTerms {
     EvaluationTerms& terms;
-    void counts(const Board& board, int pieces) {
+    const Board& board;
+    void counts(int pieces) {
         for (const int cell : PLAYABLE) {
             const int half = in_half_a(cell) ? 0 : 1;
             terms.white_men[half] += board[cell] == WHITE_MAN;
@@ -64,7 +66,7 @@ struct KeepTerms {
         return black + white;
     }
     // Each term of men on fixed cells on its own, read from the board.
-    int man_cell_terms(const Board& board, int) {
+    int man_cell_terms(int) {
         using T = EvaluationTerms;
         const std::pair<TermColumns T::*, const ManCellTerm&> each[] = {
             {&T::centre, CENTRE_TERM}, {&T::side_edge, SIDE_EDGE_TERM},
@@ -83,8 +85,7 @@ struct KeepTerms {
 };
 
 template <typename Sink>
-[[gnu::always_inline]] inline int score(const Board& board, const PieceSets& sets, const EvalCounts& counts,
-                                        int side, Sink& sink) {
+[[gnu::always_inline]] inline int score(const PieceSets& sets, const EvalCounts& counts, int side, Sink& sink) {
     const int wm_a = field(counts.pieces, WHITE_MEN_A_SHIFT, MEN_FIELD);
     const int wm_b = field(counts.pieces, WHITE_MEN_B_SHIFT, MEN_FIELD);
     const int bm_a = field(counts.pieces, BLACK_MEN_A_SHIFT, MEN_FIELD);
@@ -94,7 +95,7 @@ template <typename Sink>
     const int wm = wm_a + wm_b;
     const int bm = bm_a + bm_b;
     const int pieces = wm + wk + bm + bk;
-    sink.counts(board, pieces);
+    sink.counts(pieces);
 
     const int black_material = MAN_VALUE * bm + KING_VALUE * bk;
     const int white_material = MAN_VALUE * wm + KING_VALUE * wk;
@@ -113,19 +114,19 @@ template <typename Sink>
     sink.material(material, exchange);
     int raw = material + exchange;
 
-    const auto black_man = [&board](int cell) { return board[cell] == BLACK_MAN; };
-    const auto white_man = [&board](int cell) { return board[cell] == WHITE_MAN; };
-    const auto is_empty = [&board](int cell) { return (board[cell] & EMPTY) != 0; };
+    const uint32_t men = (sets.white | sets.black) & ~sets.kings;
+    const auto black_man = [&](int cell) { return (men & sets.black & cell_bit(cell)) != 0; };
+    const auto white_man = [&](int cell) { return (men & sets.white & cell_bit(cell)) != 0; };
+    const auto is_empty = [&](int cell) { return (empty_cells(sets) & cell_bit(cell)) != 0; };
     const auto magnitude = [](int v) { return v < 0 ? -v : v; };
     const bool ending = pieces <= 16;
-    const uint32_t men = (sets.white | sets.black) & ~sets.kings;
     using T = EvaluationTerms;
 
     raw += sink.term(&T::side_to_move, side == BLACK ? 3 : 0, side == WHITE ? -3 : 0);
     raw += sink.term(&T::balance, -2 * magnitude(bm_a - bm_b), 2 * magnitude(wm_a - wm_b));
     raw += sink.term(&T::only_kings, bk > 0 && wk == 0 ? 500 : 0, wk > 0 && bk == 0 ? -500 : 0);
     raw += sink.term(&T::back_row, 3 * BACK_ROW_VALUE[men & 15], -3 * WHITE_BACK_ROW_VALUE[men >> 28]);
-    raw += sink.man_cell_terms(board, counts.man_cells);
+    raw += sink.man_cell_terms(counts.man_cells);
     raw += sink.term(&T::cell_24_21, black_man(24) ? (is_empty(23) ? 4 : 9) : 0,
                      white_man(21) ? (is_empty(22) ? -4 : -9) : 0);
     raw += sink.term(&T::cell_25_20, black_man(25) ? (ending ? 3 : -3) : 0,
@@ -135,17 +136,17 @@ template <typename Sink>
 
 }  // namespace
 
-int evaluate(const Board& board, const PieceSets& sets, const EvalCounts& counts, int side) {
+int evaluate(const PieceSets& sets, const EvalCounts& counts, int side) {
     SumOnly sum;
-    return score(board, sets, counts, side, sum);
+    return score(sets, counts, side, sum);
 }
 
-int evaluate(const Board& board, int side) { return evaluate(board, piece_sets(board), eval_counts(board), side); }
+int evaluate(const Board& board, int side) { return evaluate(piece_sets(board), eval_counts(board), side); }
 
 EvaluationTerms evaluation_terms(const Board& board, int side) {
     EvaluationTerms terms{};
-    KeepTerms keep{terms};
-    terms.score = score(board, piece_sets(board), eval_counts(board), side, keep);
+    KeepTerms keep{terms, board};
+    terms.score = score(piece_sets(board), eval_counts(board), side, keep);
     terms.raw = terms.no_material != 0 ? 0 : side == BLACK ? terms.score : -terms.score;
     return terms;
 }

@@ -14,7 +14,7 @@ int evaluate(const Board& board, int side);
 
 // The same from the board's sets and evaluation counts, which the caller
 // keeps up to date (piece_sets and eval_counts of the board).
-int evaluate(const Board& board, const PieceSets& sets, const EvalCounts& counts, int side);
+int evaluate(const PieceSets& sets, const EvalCounts& counts, int side);
 
 // One positional term as the two colours earn it, each as its change to the
 // raw score (Black's view: positive favours Black).

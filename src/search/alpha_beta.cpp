@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "board/make_move.h"
 #include "board/piece_sets.h"
 #include "eval/evaluate.h"
 #include "hash/transposition_table.h"
@@ -22,7 +23,7 @@ bool stop_requested() {
 
 namespace {
 
-int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid) {
+int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid) {
     // Step 1. Copies of the window taken before the probe can narrow it.
     int running_alpha = alpha;
     const int entry_beta = beta;
@@ -33,7 +34,7 @@ int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid)
     // Steps 2-4. Stop request, node count, ply limit.
     if (stop_requested()) return 0;
     ++node_count;
-    if (ply > PLY_LIMIT) return evaluate(s.board, s.sets, s.counts, side);
+    if (ply > PLY_LIMIT) return evaluate(s.sets, s.counts, side);
 
     // Step 5. The table may settle the node, narrow the window or name a move.
     const uint64_t key = key_for_side(s.key, side);
@@ -52,10 +53,10 @@ int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid)
     // finds a capture exactly when has_capture does, so it answers that
     // question too and spares a second look at the men.
     MoveList list;
-    int count = generate_captures(s.board, s.sets, list.data(), MAX_MOVES, side);
+    int count = generate_captures(s.sets, list.data(), MAX_MOVES, side);
     if (count == 0) {
-        if (depth <= 0) return evaluate(s.board, s.sets, s.counts, side);
-        count = generate_moves(s.board, s.sets, list, side);
+        if (depth <= 0) return evaluate(s.sets, s.counts, side);
+        count = generate_moves(s.sets, list, side);
         if (count == 0) return ply - WIN_SCORE;
     }
 
@@ -97,18 +98,21 @@ int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid)
             }
             i = order_index(keys[n]);
         }
+        // The child's board is made from ours, which stays as it is: making
+        // the move is all, and taking it back only moves the ply back.
         const Move& move = list[i];
-        const SearchUndo undo = make_move(s, move);
+        const SearchBoard child = board_after(s, move);
+        ++ply;
         int value;
         if (first_move) {
-            value = -search(s, depth - 1, -beta, -running_alpha, enemy, in_iid);
+            value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
             first_move = false;
         } else {
-            value = -search(s, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
+            value = -search(child, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
             if (running_alpha < value && value < entry_beta)
-                value = -search(s, depth - 1, -beta, -running_alpha, enemy, in_iid);
+                value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
         }
-        unmake_move(s, move, undo);
+        --ply;
 
         if (value > best) best = value;
         if (best >= entry_beta) {
@@ -136,11 +140,9 @@ int search(SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid)
 
 }  // namespace
 
-// The search runs on its own copy of the board with everything the moves
-// keep up to date; every move is taken back, so the board ends as it began.
+// The search works on its own form of the board and leaves `board` as it is.
 int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
-    SearchBoard s = search_board(board);
-    return search(s, depth, alpha, beta, side, in_iid);
+    return search(search_board(board), depth, alpha, beta, side, in_iid);
 }
 
 }  // namespace tavrin

@@ -1,11 +1,10 @@
-// The position as the search keeps it: the board together with its piece
-// sets, the key of its pieces and its evaluation counts, all brought up to
-// date by each move made instead of recomputed from the cells at every node.
+// The position as the search keeps it: the pieces as sets, the key of the
+// pieces and the evaluation counts, each move's made from its parent's with
+// a few table rows instead of being read from the cells at every node.
 #pragma once
 
 #include <cstdint>
 
-#include "board/make_move.h"
 #include "board/piece_sets.h"
 #include "eval/eval_counts.h"
 #include "hash/keys.h"
@@ -13,10 +12,9 @@
 namespace tavrin {
 
 struct SearchBoard {
-    Board board;
-    PieceSets sets;     // piece_sets(board)
-    uint64_t key;       // pieces_key(board): the side to move is applied at the probe
-    EvalCounts counts;  // eval_counts(board)
+    PieceSets sets;
+    uint64_t key;       // pieces_key of the board: the side to move is applied at the probe
+    EvalCounts counts;  // eval_counts of the board
 };
 
 // What one piece on one cell adds to the key, the sets and the counts,
@@ -32,21 +30,12 @@ extern PieceShare piece_shares[PACKED_WORDS];
 // key table as it stands, so the board must be made after init_keys.
 SearchBoard search_board(const Board& board);
 
-// True when every part agrees with the board; for checks in debug builds
-// and tests.
-inline bool is_consistent(const SearchBoard& s) {
-    const PieceSets sets = piece_sets(s.board);
-    const EvalCounts counts = eval_counts(s.board);
-    return s.sets.white == sets.white && s.sets.black == sets.black && s.sets.kings == sets.kings &&
-           s.key == pieces_key(s.board) && s.counts.pieces == counts.pieces && s.counts.man_cells == counts.man_cells;
-}
+// The board whose pieces the sets hold.
+Board board_of(const PieceSets& sets);
 
-// What a move changes besides the cells: taking it back puts these back.
-struct SearchUndo {
-    PieceSets sets;
-    uint64_t key;
-    EvalCounts counts;
-};
+// True when the key and the counts agree with the sets; for checks in debug
+// builds and tests.
+bool is_consistent(const SearchBoard& s);
 
 // A piece leaves or arrives: the key and the sets toggle its share, the
 // counts lose or gain it. The origin is left before the destination is
@@ -67,20 +56,15 @@ inline void apply_share(SearchBoard& s, int16_t packed) {
     }
 }
 
-inline SearchUndo make_move(SearchBoard& s, const Move& move) {
-    const SearchUndo undo{s.sets, s.key, s.counts};
-    apply_share<false>(s, move.from);
-    apply_share<true>(s, move.to);
-    for (int k = 0; k < capture_count(move); ++k) apply_share<false>(s, move.captured[k]);
-    make_move(s.board, move);
-    return undo;
-}
-
-inline void unmake_move(SearchBoard& s, const Move& move, const SearchUndo& undo) {
-    unmake_move(s.board, move);
-    s.sets = undo.sets;
-    s.key = undo.key;
-    s.counts = undo.counts;
+// The position after `move`. The search keeps the position before it, so
+// nothing needs taking back; the caller moves `ply` as make_move and
+// unmake_move do.
+inline SearchBoard board_after(const SearchBoard& s, const Move& move) {
+    SearchBoard next = s;
+    apply_share<false>(next, move.from);
+    apply_share<true>(next, move.to);
+    for (int k = 0; k < capture_count(move); ++k) apply_share<false>(next, move.captured[k]);
+    return next;
 }
 
 }  // namespace tavrin
