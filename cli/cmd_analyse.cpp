@@ -24,7 +24,7 @@ int analyse_main(int argc, char** argv) {
     if (!position_from_args(argc, argv, position)) return 2;
 
     double seconds = 1.0;
-    long depth = 0, seed = -1, hash = 0;
+    int64_t depth = 0, seed = -1, hash = 0;
     const char* time_text = option_value(argc, argv, "--time");
     const char* depth_text = option_value(argc, argv, "--depth");
     const char* seed_text = option_value(argc, argv, "--seed");
@@ -40,7 +40,7 @@ int analyse_main(int argc, char** argv) {
     if (hash_text) {
         char reply[TAVRIN_REPLY_MAX + 1];
         char command[64];
-        std::snprintf(command, sizeof command, "set hashsize %ld", hash);
+        std::snprintf(command, sizeof command, "set hashsize %d", static_cast<int>(hash));
         engine_command(command, reply);
     }
     // With a depth and no time, the depth alone ends the search.

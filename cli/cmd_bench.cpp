@@ -55,9 +55,9 @@ constexpr int BENCH_TT_SIZE = 199999;
 
 int bench_main(int argc, char** argv) {
     if (!check_options("bench", argc, argv, {"--expect"}, {})) return 2;
-    long expected = -1;
+    int64_t expected = -1;
     const char* expect_text = option_value(argc, argv, "--expect");
-    if (expect_text && !parse_int(expect_text, 0, LONG_MAX, expected)) {
+    if (expect_text && !parse_int(expect_text, 0, INT64_MAX, expected)) {
         std::fprintf(stderr, "tavrin bench: --expect takes a node count\n");
         return 2;
     }
@@ -97,7 +97,7 @@ int bench_main(int argc, char** argv) {
     std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));
     std::printf("Nodes searched : %" PRId64 "\n", total_nodes);
     if (expected >= 0 && expected != total_nodes) {
-        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %ld\n",
+        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %" PRId64 "\n",
                      total_nodes, expected);
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "cli/option_values.h"
 #include "cli/options.h"
 #include "host/engine_calls.h"
+#include "host/game_process.h"
 #include "host/match.h"
 
 namespace tavrin::cli {
@@ -33,7 +34,8 @@ struct MatchCommand {
 bool parse_match_options(int argc, char** argv, MatchCommand& command, std::string& error) {
     if (!check_options("match", argc, argv,
                        {"--engine", "--games", "--time", "--max-time", "--max-moves",
-                        "--concurrency", "--hash", "--openings", "--pdn"},
+                        "--concurrency", "--hash", "--openings", "--pdn", GAME_PROCESS_OPTION,
+                        GAME_RECORD_OPTION},
                        {"--algebraic"}))
         return false;  // the helper has said which argument
     for (int i = 0; i + 1 < argc; ++i)
@@ -74,7 +76,7 @@ bool match_openings(const MatchCommand& command, std::vector<Opening>& openings,
 }
 
 bool write_games(const std::string& path, const MatchResult& result, bool algebraic) {
-    FILE* file = std::fopen(path.c_str(), "w");
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     for (const GameRecord& record : result.games) std::fputs(write_pdn(record, algebraic).c_str(), file);
     return std::fclose(file) == 0;
@@ -97,6 +99,13 @@ int match_main(int argc, char** argv) {
         !match_openings(command, openings, error)) {
         std::fprintf(stderr, "tavrin match: %s\n", error.c_str());
         return 2;
+    }
+    // A Windows match starts this program again for each game (game_process.h).
+    if (const char* number = option_value(argc, argv, GAME_PROCESS_OPTION)) {
+        const char* record_path = option_value(argc, argv, GAME_RECORD_OPTION);
+        int64_t parsed = 0;
+        if (record_path == nullptr || !parse_int(number, 1, 1000000, parsed)) return 2;
+        return play_game_process(players, openings, command.options, static_cast<int>(parsed), record_path);
     }
     const int games = command.options.games > 0 ? command.options.games
                                                 : 2 * static_cast<int>(openings.size());

@@ -181,7 +181,7 @@ void save_record(const Game& game, const PlayOptions& options, const std::string
     GameRecord record = record_of(game);
     record.white = options.human[WHITE] ? "Human" : name;
     record.black = options.human[BLACK] ? "Human" : name;
-    FILE* file = std::fopen(options.pdn_path.c_str(), "w");
+    FILE* file = std::fopen(options.pdn_path.c_str(), "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "tavrin play: cannot write '%s'\n", options.pdn_path.c_str());
         return;

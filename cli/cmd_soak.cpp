@@ -18,11 +18,17 @@ namespace {
 // The engine echoes every status line on standard output: thousands of moves
 // would bury the report. Standard output goes to /dev/null for the run and
 // the report to a copy of the original.
+#if defined(_WIN32)
+constexpr const char* NULL_DEVICE = "NUL";
+#else
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
+
 FILE* report_stream() {
     const int copy = dup(STDOUT_FILENO);
     FILE* report = copy >= 0 ? fdopen(copy, "w") : nullptr;
     if (report == nullptr) return stdout;
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return report;
+    if (std::freopen(NULL_DEVICE, "w", stdout) == nullptr) return report;
     return report;
 }
 
@@ -41,7 +47,7 @@ int soak_main(int argc, char** argv) {
         print_usage();
         return 2;
     }
-    long games = SoakGames{}.games, seed = 1, plies = SoakGames{}.max_plies, calls = 0;
+    int64_t games = SoakGames{}.games, seed = 1, plies = SoakGames{}.max_plies, calls = 0;
     double seconds = -1;
     const char* games_text = option_value(argc, argv, "--games");
     const char* time_text = option_value(argc, argv, "--time");

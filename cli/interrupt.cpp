@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -20,8 +22,8 @@ void raise_stop(int* stop) { std::atomic_ref<int>(*stop).store(1, std::memory_or
 
 void write_message(const char* text, size_t length) {
 #if defined(_WIN32)
-    (void)text;
-    (void)length;
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 #else
     (void)!::write(STDERR_FILENO, text, length);
 #endif
@@ -30,7 +32,7 @@ void write_message(const char* text, size_t length) {
 // Milliseconds on a steady clock; clock_gettime may be called in a handler.
 long long now_ms() {
 #if defined(_WIN32)
-    return 0;
+    return static_cast<long long>(GetTickCount64());
 #else
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -43,7 +45,7 @@ long long now_ms() {
 constexpr long long DOUBLE_PRESS_MS = 1500;
 std::atomic<long long> last_interrupt_ms{-DOUBLE_PRESS_MS};
 
-extern "C" void on_interrupt(int) {
+void on_interrupt() {
     int* stop = thinking_stop.load();
     const long long now = now_ms();
     const bool double_press = now - last_interrupt_ms.exchange(now) < DOUBLE_PRESS_MS;
@@ -59,14 +61,25 @@ extern "C" void on_interrupt(int) {
     std::_Exit(130);
 }
 
+#if defined(_WIN32)
+// The console calls it on a thread of its own, for Ctrl-C and Ctrl-Break.
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    on_interrupt();
+    return TRUE;
+}
+#else
+extern "C" void on_interrupt_signal(int) { on_interrupt(); }
+#endif
+
 }  // namespace
 
 void install_interrupt_handler() {
 #if defined(_WIN32)
-    std::signal(SIGINT, on_interrupt);
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 #else
     struct sigaction action {};
-    action.sa_handler = on_interrupt;
+    action.sa_handler = on_interrupt_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);

@@ -15,7 +15,7 @@ bool seconds_option(int argc, char** argv, const char* name, double& value, std:
 bool count_option(int argc, char** argv, const char* name, int low, int high, int& value,
                   std::string& error) {
     const char* text = option_value(argc, argv, name);
-    long parsed = 0;
+    int64_t parsed = 0;
     if (text == nullptr) return true;
     if (parse_int(text, low, high, parsed)) {
         value = static_cast<int>(parsed);

@@ -22,11 +22,11 @@ bool has_flag(int argc, char** argv, const char* name) {
     return false;
 }
 
-bool parse_int(const char* text, long min, long max, long& value) {
+bool parse_int(const char* text, int64_t min, int64_t max, int64_t& value) {
     if (text == nullptr || *text == '\0') return false;
     char* end = nullptr;
     errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || parsed < min || parsed > max) return false;
     value = parsed;
     return true;

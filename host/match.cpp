@@ -5,24 +5,18 @@
 #include <cmath>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
 #include "host/engine_calls.h"
+#include "host/game_process.h"
 #include "host/move_stop.h"
 
 namespace tavrin::host {
 namespace {
-
-struct ScheduledGame {
-    const Opening* opening;
-    bool first_is_white;
-    int round;  // 1-based place in the schedule
-};
 
 std::vector<ScheduledGame> schedule(const std::vector<Opening>& openings, int games) {
     std::vector<ScheduledGame> list;
@@ -62,7 +56,7 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
     const double left = done > 0 ? elapsed / done * (total - done) : 0;
     const double score = result.wins + 0.5 * result.draws;
 #if defined(_WIN32)
-    const bool terminal = false;
+    const bool terminal = _isatty(_fileno(progress));
 #else
     const bool terminal = isatty(fileno(progress));
 #endif
@@ -73,88 +67,6 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
     if (terminal && done == total) std::fprintf(progress, "\n");
     std::fflush(progress);
 }
-
-#if !defined(_WIN32)
-
-struct RunningGame {
-    pid_t pid;
-    int fd;
-    size_t index;  // into the schedule
-    std::string output;
-};
-
-// Forks a process that plays one game and writes its PDN record into a pipe.
-// The engines' state is process-wide, so games that run at the same time
-// must not share it; the child also keeps the engines' status lines away
-// from the progress line.
-bool start_game(const MatchPlayer players[2], const ScheduledGame& game,
-                const MatchOptions& options, size_t index, RunningGame& running) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-        GameRecord record = play_match_game(players, *game.opening, game.first_is_white, options);
-        record.round = std::to_string(game.round);
-        const std::string text = write_pdn(record, false);
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
-            if (n <= 0) _exit(1);
-            written += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    running = RunningGame{pid, fds[0], index, {}};
-    return true;
-}
-
-// Waits for one running game to finish; returns its place in `running`.
-size_t wait_for_game(std::vector<RunningGame>& running) {
-    std::vector<pollfd> fds(running.size());
-    for (;;) {
-        for (size_t i = 0; i < running.size(); ++i) fds[i] = {running[i].fd, POLLIN, 0};
-        if (poll(fds.data(), fds.size(), -1) < 0) continue;
-        for (size_t i = 0; i < running.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t n = read(running[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                running[i].output.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            close(running[i].fd);
-            return i;
-        }
-    }
-}
-
-// The record that a finished game process sent, or false when it died or
-// sent something unreadable.
-bool finish_game(const RunningGame& game, int move_cap, GameRecord& record, std::string& error) {
-    int status = 0;
-    waitpid(game.pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = WIFSIGNALED(status) ? "its process died of signal " + std::to_string(WTERMSIG(status))
-                                    : "its process failed";
-        return false;
-    }
-    std::vector<GameRecord> records;
-    if (!read_pdn(game.output, move_cap, records, error)) return false;
-    record = records.front();
-    return true;
-}
-
-#endif
 
 }  // namespace
 
@@ -190,6 +102,25 @@ GameRecord play_match_game(const MatchPlayer players[2], const Opening& opening,
     return record;
 }
 
+GameRecord play_scheduled_game(const MatchPlayer players[2], const ScheduledGame& game,
+                               const MatchOptions& options) {
+    GameRecord record = play_match_game(players, *game.opening, game.first_is_white, options);
+    record.round = std::to_string(game.round);
+    return record;
+}
+
+int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings,
+                      const MatchOptions& options, int number, const std::string& record_path) {
+    const std::vector<ScheduledGame> games = schedule(openings, options.games);
+    if (number < 1 || number > static_cast<int>(games.size())) return 2;
+    const std::string text = write_pdn(play_scheduled_game(players, games[number - 1], options), false);
+    // Binary: the parent reads the record back byte for byte.
+    FILE* file = std::fopen(record_path.c_str(), "wb");
+    if (file == nullptr) return 1;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written ? 0 : 1;
+}
+
 MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
                       const MatchOptions& options, FILE* progress) {
     const std::vector<ScheduledGame> games = schedule(openings, options.games);
@@ -204,21 +135,13 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
         records[index] = std::move(record);
         played[index] = true;
     };
-#if defined(_WIN32)
-    for (size_t i = 0; i < games.size(); ++i) {
-        GameRecord record = play_match_game(players, *games[i].opening, games[i].first_is_white, options);
-        record.round = std::to_string(games[i].round);
-        record_game(i, std::move(record));
-        show_progress(progress, result, ++done, total, started);
-    }
-#else
-    std::vector<RunningGame> running;
+    std::vector<GameProcess> running;
     size_t next = 0;
     const size_t slots = static_cast<size_t>(std::max(1, options.concurrency));
     while (next < games.size() || !running.empty()) {
         while (next < games.size() && running.size() < slots) {
-            RunningGame game;
-            if (!start_game(players, games[next], options, next, game)) {
+            GameProcess game;
+            if (!start_game_process(players, games[next], options, next, game)) {
                 if (progress != nullptr) std::fprintf(progress, "game %d: cannot start a process\n", games[next].round);
                 ++result.failed;
                 ++done;
@@ -228,10 +151,10 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
             ++next;
         }
         if (running.empty()) continue;
-        const size_t finished = wait_for_game(running);
+        const size_t finished = wait_for_game_process(running);
         GameRecord record;
         std::string error;
-        if (finish_game(running[finished], options.move_cap, record, error)) {
+        if (finish_game_process(running[finished], options.move_cap, record, error)) {
             record_game(running[finished].index, std::move(record));
         } else {
             ++result.failed;
@@ -242,7 +165,6 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
         running.erase(running.begin() + static_cast<std::ptrdiff_t>(finished));
         show_progress(progress, result, ++done, total, started);
     }
-#endif
     for (size_t i = 0; i < games.size(); ++i)
         if (played[i]) result.games.push_back(std::move(records[i]));
     return result;

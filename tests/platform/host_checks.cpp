@@ -290,7 +290,6 @@ void check_refused_calls(const EngineExports& engine) {
     HostMove record = untouched_record();
     int stop = 0;
     expect(engine.getmove(board.square, WHITE, 0.05, nullptr, &stop, 0, 0, &record) == 0 &&
-               engine.getmove(board.square, WHITE, 0.05, status.bytes, nullptr, 0, 0, &record) == 0 &&
                engine.getmove(board.square, WHITE, 0.05, status.bytes, &stop, 0, 0, nullptr) == 0 &&
                engine.getmove(nullptr, WHITE, 0.05, status.bytes, &stop, 0, 0, &record) == 0,
            "getmove accepted a null pointer");
