@@ -15,5 +15,6 @@ int bench_main(int argc, char** argv);     // tavrin bench
 int play_main(int argc, char** argv);      // tavrin play ...
 int match_main(int argc, char** argv);     // tavrin match ...
 int soak_main(int argc, char** argv);      // tavrin soak --games N --time S
+int version_main();                        // tavrin --version
 
 }  // namespace tavrin::cli

@@ -48,13 +48,18 @@ constexpr BenchPosition BENCH_POSITIONS[] = {
     {"W:W25,26,K31:B8,12,K1", 15},
 };
 
+// --quick: the same positions this many plies shallower, for builds run under
+// emulation (qemu-i386, Wine), with a signature of its own.
+constexpr int QUICK_DEPTH_REDUCTION = 4;
+
 constexpr uint32_t BENCH_SEED = 20261215;
 constexpr int BENCH_TT_SIZE = 199999;
 
 }  // namespace
 
 int bench_main(int argc, char** argv) {
-    if (!check_options("bench", argc, argv, {"--expect"}, {})) return 2;
+    if (!check_options("bench", argc, argv, {"--expect"}, {"--quick"})) return 2;
+    const int depth_reduction = has_flag(argc, argv, "--quick") ? QUICK_DEPTH_REDUCTION : 0;
     int64_t expected = -1;
     const char* expect_text = option_value(argc, argv, "--expect");
     if (expect_text && !parse_int(expect_text, 0, INT64_MAX, expected)) {
@@ -81,7 +86,7 @@ int bench_main(int argc, char** argv) {
         // any line can be repeated alone with `tavrin analyse --seed`.
         std::memset(key_table, 0, sizeof key_table);
         init_keys_with_seed(BENCH_SEED);
-        limits.max_depth = entry.depth;
+        limits.max_depth = entry.depth - depth_reduction;
         char status[STATUS_LINE_MAX + 1];
         const auto start = std::chrono::steady_clock::now();
         find_best_move(position.board, position.side, INT32_MAX, status, limits);
@@ -90,7 +95,7 @@ int bench_main(int argc, char** argv) {
         total_nodes += node_count;
         total_seconds += seconds;
         std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,
-                    entry.depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
+                    limits.max_depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
                     entry.fen);
     }
     std::printf("Total time     : %.3f s\n", total_seconds);

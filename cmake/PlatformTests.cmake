@@ -13,7 +13,7 @@ function(tavrin_platform_test name label timeout skipped)
   endif()
 endfunction()
 
-tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin>)
+tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin_library>)
 
 if(TAVRIN_CROSS_BUILDS)
   tavrin_platform_test(exports_linux32 exports 60 "${TAVRIN_LINUX32_SKIPPED}"
@@ -22,7 +22,9 @@ if(TAVRIN_CROSS_BUILDS)
     exports-dll ${TAVRIN_WINDOWS_DIR}/Tavrin.dll)
   tavrin_platform_test(stdcall_linux32 stdcall 600 "${TAVRIN_LINUX32_SKIPPED}"
     stdcall ${TAVRIN_LINUX32_DIR}/tavrin_stdcall_host ${TAVRIN_LINUX32_DIR}/libtavrin.so)
+  tavrin_platform_test(program_linux32 bench 600 "${TAVRIN_LINUX32_SKIPPED}"
+    program32 ${TAVRIN_LINUX32_DIR}/tavrin $<TARGET_FILE:tavrin_cli> ${TAVRIN_BENCH_SIGNATURE} ${PROJECT_VERSION})
   # The first Wine run creates its prefix, which takes minutes under emulation.
   tavrin_platform_test(windows_wine windows 1500 "${TAVRIN_WINDOWS_SKIPPED}"
-    wine ${TAVRIN_WINDOWS_DIR}/tavrin_windows_host.exe ${TAVRIN_WINDOWS_DIR}/Tavrin.dll)
+    wine ${TAVRIN_WINDOWS_DIR} $<TARGET_FILE:tavrin_cli> ${TAVRIN_QUICK_SIGNATURE} ${PROJECT_VERSION})
 endif()

@@ -82,7 +82,7 @@ bool start_game_process(const MatchPlayer[2], const ScheduledGame& game, const M
 
 size_t wait_for_game_process(std::vector<GameProcess>& running) {
     // The match runs at most MAXIMUM_WAIT_OBJECTS (64) games at a time.
-    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS] = {};
     const DWORD count = static_cast<DWORD>(std::min<size_t>(running.size(), MAXIMUM_WAIT_OBJECTS));
     for (DWORD i = 0; i < count; ++i) handles[i] = running[i].process;
     const DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);

@@ -11,7 +11,7 @@ if [ ! -f build/CMakeCache.txt ]; then
     command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
     cmake -S . -B build "${generator[@]}" >/dev/null
 fi
-cmake --build build -j2 --target tavrin tavrin_cli >/dev/null
+cmake --build build -j2 --target tavrin_library tavrin_cli >/dev/null
 
 show() {
     printf '\n$ %s\n' "$*"

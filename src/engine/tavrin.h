@@ -52,11 +52,11 @@
 #define TAVRIN_CALL
 #endif
 
-/* TAVRIN_API marks the definitions inside the library; a host needs neither
- * it nor an import library, since it finds the functions at run time. */
-#if defined(_WIN32)
+/* TAVRIN_API exports the functions when the library itself is built
+ * (TAVRIN_BUILDING_LIBRARY); for a host it is empty. */
+#if defined(TAVRIN_BUILDING_LIBRARY) && defined(_WIN32)
 #define TAVRIN_API __declspec(dllexport)
-#elif defined(__GNUC__)
+#elif defined(TAVRIN_BUILDING_LIBRARY) && defined(__GNUC__)
 #define TAVRIN_API __attribute__((visibility("default")))
 #else
 #define TAVRIN_API

@@ -4,7 +4,17 @@
 #   exports-dll DLL        the DLL exports exactly the three plain names and
 #                          imports nothing but system DLLs
 #   stdcall     HOST LIB   the 32-bit Linux host calls the library under qemu-i386
-#   wine        EXE DLL    the Windows host program calls the DLL under 32-bit Wine
+#   program32   PROGRAM NATIVE SIGNATURE VERSION
+#                          the 32-bit Linux tavrin under qemu-i386 prints the
+#                          version and the bench signature, and analyses as the
+#                          native program NATIVE does
+#   wine        DIR NATIVE QUICK_SIGNATURE VERSION
+#                          everything Windows in one Wine session, in the
+#                          Windows build DIR: the test host calls Tavrin.dll
+#                          (a move stopped from another thread included), the
+#                          example host plays a move, tavrin.exe prints the
+#                          version and the quick bench signature, analyses as
+#                          NATIVE does and plays a match in game processes
 # TAVRIN_BUILD_SKIPPED, when set, says why the build left out the platform.
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool or a build is missing).
 # Under CI=true nothing may be skipped: a missing tool fails the test.
@@ -90,30 +100,99 @@ stdcall() {
     qemu-i386 -L / "$host" "$lib"
 }
 
-# The Windows host program runs in a 32-bit Wine prefix of its own, kept
-# between runs (creating one takes minutes under emulation).
-wine_host() {
-    local exe=$1 dll=$2 status
+# Runs one step of a test: shows the command and its time, fails the test
+# (after the rest of the steps) when the command fails.
+failures=0
+run_step() {
+    local started=$SECONDS
+    echo "-- $*"
+    "$@" || { echo "FAILED: $*"; failures=$((failures + 1)); }
+    echo "   ($((SECONDS - started)) s)"
+}
+
+# `tavrin --version` begins with "tavrin VERSION".
+check_version() { # version, program and the runner before it
+    local version=$1 first
+    shift
+    first=$("$@" --version | head -n 1 | tr -d '\r')
+    echo "$first"
+    [ "$first" = "tavrin $version" ] || { echo "the version is '$first', expected 'tavrin $version'"; return 1; }
+}
+
+check_bench() { # signature, then the program and the options
+    local signature=$1 output
+    shift
+    output=$("$@" --expect "$signature") || { echo "$output" | tail -n 3; return 1; }
+    echo "$output" | tail -n 1
+}
+
+# The same seed, position and depth give the same lines on every build, the
+# time fields aside.
+analysis() {
+    "$@" analyse --seed 1 --depth 12 | tr -d '\r' | sed 's/\[time [0-9.]*\]/[time]/'
+}
+check_analysis() { # native program, then the other program with its runner
+    local native=$1 expected actual
+    shift
+    expected=$(analysis "$native") || return 1
+    actual=$(analysis "$@") || return 1
+    echo "$actual" | tail -n 2
+    [ "$expected" = "$actual" ] || { diff <(echo "$expected") <(echo "$actual"); return 1; }
+}
+
+program32() {
+    local program=$1 native=$2 signature=$3 version=$4
+    need_tool qemu-i386 qemu-user
+    need_built "$program" "$native"
+    run_step check_version "$version" qemu-i386 -L / "$program"
+    run_step check_bench "$signature" qemu-i386 -L / "$program" bench
+    run_step check_analysis "$native" qemu-i386 -L / "$program"
+    [ $failures -eq 0 ] || fail "$failures step(s) of the 32-bit Linux program"
+    echo "PASSED: the 32-bit Linux tavrin gives the native signature and analysis"
+}
+
+# A short match: every game runs in a process of its own (CreateProcess).
+check_match() {
+    local output
+    output=$("$@" match --games 2 --time 0.01 | tr -d '\r') || { echo "$output"; return 1; }
+    echo "$output" | tail -n 3
+    grep -q '^games 2/2 ' <<<"$output" && ! grep -q 'gave no result' <<<"$output"
+}
+
+# Everything Windows in one 32-bit Wine prefix of its own, kept between runs
+# (creating one takes minutes under emulation), and one Wine server session.
+wine_checks() {
+    local dir=$1 native=$2 signature=$3 version=$4
     need_tool wine "wine and wine32:i386"
-    need_built "$exe" "$dll"
+    need_built "$dir/tavrin_windows_host.exe" "$dir/Tavrin.dll" "$dir/tavrin.exe" \
+        "$dir/tavrin_example_host.exe" "$native"
     wine --version >/dev/null 2>&1 ||
         skip "wine cannot start its 32-bit loader (register qemu-i386 for i386 ELF in binfmt_misc: see scripts/setup.sh)"
     export WINEPREFIX=${TAVRIN_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin/wine32}
     export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY
     mkdir -p "$(dirname "$WINEPREFIX")"
-    cd "$(dirname "$exe")" || fail "cannot enter $(dirname "$exe")"
-    wine "$(basename "$exe")" "$(basename "$dll")"
-    status=$?
-    # Wait for the Wine server, so that nothing outlives the test.
+    cd "$dir" || fail "cannot enter $dir"
+    # One server for every step, so that each Wine start after the first is quick.
+    wineserver -p
+    run_step wine tavrin_windows_host.exe Tavrin.dll
+    run_step wine tavrin_example_host.exe Tavrin.dll
+    run_step check_version "$version" wine tavrin.exe
+    run_step check_bench "$signature" wine tavrin.exe bench --quick
+    run_step check_analysis "$native" wine tavrin.exe
+    run_step check_match wine tavrin.exe
+    # Ends the server and waits for it, so that nothing outlives the test.
+    wineserver -k
     wineserver -w
-    return $status
+    [ $failures -eq 0 ] || fail "$failures Windows step(s)"
+    echo "PASSED: Tavrin.dll and tavrin.exe under Wine"
 }
 
 case $kind in
     exports-so) exports_so "$@" ;;
     exports-dll) exports_dll "$@" ;;
     stdcall) stdcall "$@" ;;
-    wine) wine_host "$@" ;;
+    program32) program32 "$@" ;;
+    wine) wine_checks "$@" ;;
     *) fail "unknown platform test '$kind'" ;;
 esac
