@@ -37,8 +37,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR ${TAVRIN_PACKAGE_GENERATORS})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)
-set(CPACK_ARCHIVE_LINUX_FILE_NAME tavrin-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-set(CPACK_ARCHIVE_WIN32_FILE_NAME tavrin-${PROJECT_VERSION}-win32)
+# Each archive unpacks into a folder named after it.
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Names of the two archives and of the folder inside each; CPack passes on
+# only variables named CPACK_*.
+set(CPACK_TAVRIN_LINUX_NAME tavrin-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_TAVRIN_WIN32_NAME tavrin-${PROJECT_VERSION}-win32)
 # Each generator packs one platform: the tarball Linux, the zip Windows.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageComponents.cmake)
 include(CPack)

@@ -14,6 +14,15 @@ function(tavrin_platform_test name label timeout skipped)
 endfunction()
 
 tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin_library>)
+tavrin_platform_test(header exports 60 "" header ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h)
+tavrin_platform_test(install install 120 "" install ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+if(TAVRIN_CROSS_BUILDS)
+  set(TAVRIN_WIN32_PACKAGE_SKIPPED "${TAVRIN_WINDOWS_SKIPPED}")
+else()
+  set(TAVRIN_WIN32_PACKAGE_SKIPPED "TAVRIN_CROSS_BUILDS is OFF")
+endif()
+tavrin_platform_test(packages install 300 "${TAVRIN_WIN32_PACKAGE_SKIPPED}"
+  packages ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
 
 if(TAVRIN_CROSS_BUILDS)
   tavrin_platform_test(exports_linux32 exports 60 "${TAVRIN_LINUX32_SKIPPED}"

@@ -15,6 +15,16 @@
 #                          example host plays a move, tavrin.exe prints the
 #                          version and the quick bench signature, analyses as
 #                          NATIVE does and plays a match in game processes
+#   header      HEADER     the public header compiles as C (C89 on) and C++ with
+#                          GCC and MinGW, and as MSVC reads it (clang in MSVC
+#                          mode), where it must use __stdcall and no GCC syntax
+#   install     CMAKE BUILD SOURCE
+#                          `cmake --install` into a fresh prefix, then the
+#                          example host built there with pkg-config plays
+#   packages    CPACK CONFIG SOURCE VERSION
+#                          the two archives hold what they list, and the
+#                          example host builds and plays from the unpacked
+#                          Linux one
 # TAVRIN_BUILD_SKIPPED, when set, says why the build left out the platform.
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool or a build is missing).
 # Under CI=true nothing may be skipped: a missing tool fails the test.
@@ -188,11 +198,99 @@ wine_checks() {
     echo "PASSED: Tavrin.dll and tavrin.exe under Wine"
 }
 
+header() {
+    local header=$1 compiler msvc
+    need_tool clang clang
+    need_tool i686-w64-mingw32-gcc gcc-mingw-w64-i686
+    for compiler in "gcc -x c -std=c89" "gcc -x c -std=c99" "g++ -x c++ -std=c++11" \
+        "i686-w64-mingw32-gcc -x c -std=c99" "i686-w64-mingw32-g++ -x c++ -std=c++17" \
+        "clang --target=i686-pc-windows-msvc -ffreestanding -x c" \
+        "clang --target=i686-pc-windows-msvc -ffreestanding -x c++"; do
+        # shellcheck disable=SC2086 # the compiler and its options are words
+        run_step $compiler -Wall -Wextra -Werror -pedantic -fsyntax-only "$header"
+    done
+    # What MSVC sees: its own keywords, no GCC attribute.
+    msvc=$(clang --target=i686-pc-windows-msvc -ffreestanding -E -x c "$header") ||
+        fail "clang cannot preprocess $header for MSVC"
+    grep -q '__attribute__' <<<"$msvc" && { echo "MSVC would meet: $(grep '__attribute__' <<<"$msvc")"; failures=$((failures + 1)); }
+    grep -q 'int __stdcall getmove' <<<"$msvc" || { echo "MSVC would not see getmove as __stdcall"; failures=$((failures + 1)); }
+    [ $failures -eq 0 ] || fail "$failures header check(s)"
+    echo "PASSED: $header compiles as C and C++ for GCC, MinGW and MSVC"
+}
+
+# Builds examples/host.c with the pkg-config file of an installed tree and has
+# it play a move through the tree's library.
+check_example_host() { # source, the tree's pkgconfig folder, the output folder
+    local source=$1 pc_dir=$2 out=$3 flags libdir
+    need_tool pkg-config "pkgconf"
+    flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs tavrin) || return 1
+    libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir tavrin) || return 1
+    echo "cc host.c $flags"
+    # shellcheck disable=SC2086 # the flags are words
+    cc "$source/examples/host.c" $flags -o "$out/host" || return 1
+    LD_LIBRARY_PATH=$libdir "$out/host" "$libdir/libtavrin.so" | tail -n 2
+}
+
+# A folder of the test's own, removed when the test ends.
+scratch=""
+make_scratch() {
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+}
+
+install_tree() {
+    local cmake=$1 build=$2 source=$3 prefix
+    need_built "$build/libtavrin.so" "$build/tavrin"
+    make_scratch
+    prefix=$scratch
+    run_step "$cmake" --install "$build" --prefix "$prefix"
+    run_step check_example_host "$source" "$(dirname "$(find "$prefix" -name tavrin.pc)")" "$prefix"
+    run_step "$prefix/bin/tavrin" --version
+    [ $failures -eq 0 ] || fail "$failures install step(s)"
+    echo "PASSED: the installed library, header, program and pkg-config file"
+}
+
+# Each archive's files, apart from the folder it unpacks into.
+readonly LINUX_PACKAGE="bin/tavrin include/tavrin.h lib/libtavrin.so lib/pkgconfig/tavrin.pc share/doc/tavrin/README.md share/doc/tavrin/examples/host.c"
+readonly WIN32_PACKAGE="README.md Tavrin.dll examples/host.c tavrin.exe tavrin.h"
+
+check_listing() { # expected files, then the archive's listing on stdin
+    local expected=$1 listing
+    listing=$(grep -v '/$' | cut -d/ -f2- | sort | tr '\n' ' ' | sed 's/ $//')
+    echo "$listing"
+    [ "$listing" = "$(tr ' ' '\n' <<<"$expected" | sort | tr '\n' ' ' | sed 's/ $//')" ]
+}
+
+packages() {
+    local cpack=$1 config=$2 source=$3 version=$4 out linux win32
+    [ -f "$config" ] || fail "$config is missing: run the build first"
+    need_tool unzip unzip
+    make_scratch
+    out=$scratch
+    run_step "$cpack" --config "$config" -B "$out"
+    linux=$out/tavrin-$version-linux-$(uname -m).tar.gz
+    win32=$out/tavrin-$version-win32.zip
+    run_step check_listing "$LINUX_PACKAGE" < <(tar tzf "$linux")
+    if [ -n "$skip_reason" ]; then
+        echo "no Windows package: the build skipped it: $skip_reason"
+    else
+        run_step check_listing "$WIN32_PACKAGE" < <(unzip -Z1 "$win32")
+    fi
+    mkdir -p "$out/unpacked"
+    tar xzf "$linux" -C "$out/unpacked"
+    run_step check_example_host "$source" "$out/unpacked/tavrin-$version-linux-$(uname -m)/lib/pkgconfig" "$out"
+    [ $failures -eq 0 ] || fail "$failures package step(s)"
+    echo "PASSED: tavrin-$version-linux-$(uname -m).tar.gz and tavrin-$version-win32.zip hold what they list"
+}
+
 case $kind in
     exports-so) exports_so "$@" ;;
     exports-dll) exports_dll "$@" ;;
     stdcall) stdcall "$@" ;;
     program32) program32 "$@" ;;
     wine) wine_checks "$@" ;;
+    header) header "$@" ;;
+    install) install_tree "$@" ;;
+    packages) packages "$@" ;;
     *) fail "unknown platform test '$kind'" ;;
 esac
