@@ -7,7 +7,6 @@
 #include "cli/cli.h"
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
-#include "cli/options.h"
 #include "host/position_text.h"
 #include "search/alpha_beta.h"
 #include "search/driver.h"
@@ -49,23 +48,17 @@ constexpr BenchPosition BENCH_POSITIONS[] = {
 };
 
 // --quick: the same positions this many plies shallower, for builds run under
-// emulation (qemu-i386, Wine), with a signature of its own.
+// emulation (Wine), with a signature of its own (bench/signature-quick).
 constexpr int QUICK_DEPTH_REDUCTION = 4;
 
 constexpr uint32_t BENCH_SEED = 20261215;
 constexpr int BENCH_TT_SIZE = 199999;
 
-}  // namespace
-
-int bench_main(int argc, char** argv) {
-    if (!check_options("bench", argc, argv, {"--expect"}, {"--quick"})) return 2;
-    const int depth_reduction = has_flag(argc, argv, "--quick") ? QUICK_DEPTH_REDUCTION : 0;
+int bench_main(const Arguments& arguments) {
     int64_t expected = -1;
-    const char* expect_text = option_value(argc, argv, "--expect");
-    if (expect_text && !parse_int(expect_text, 0, INT64_MAX, expected)) {
-        std::fprintf(stderr, "tavrin bench: --expect takes a node count\n");
-        return 2;
-    }
+    std::string error;
+    if (!read_count(arguments, "--expect", 0, INT64_MAX, expected, error)) return usage_error(arguments, error);
+    const int depth_reduction = arguments.flag("--quick") ? QUICK_DEPTH_REDUCTION : 0;
     tt_size = BENCH_TT_SIZE;
     const int stop = 0;
     play_now = &stop;
@@ -77,10 +70,8 @@ int bench_main(int argc, char** argv) {
     int number = 0;
     for (const auto& entry : BENCH_POSITIONS) {
         Position position;
-        std::string error;
         if (!parse_fen(entry.fen, position, error)) {
-            std::fprintf(stderr, "tavrin bench: bad built-in position %s: %s\n", entry.fen, error.c_str());
-            return 2;
+            return command_error(arguments, std::string("bad built-in position ") + entry.fen + ": " + error, 2);
         }
         // Each position gets the keys a fresh process draws from the seed, so
         // any line can be repeated alone with `tavrin analyse --seed`.
@@ -108,5 +99,22 @@ int bench_main(int argc, char** argv) {
     }
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--expect", "N", "fail (exit status 1) unless the total node count is N"},
+    {"--quick", nullptr, "search each position 4 plies less deep (signature: bench/signature-quick)"},
+};
+
+}  // namespace
+
+const CommandSpec bench_command = {
+    "bench", "search a fixed set of positions and print the signature", "", 0, 0, OPTIONS,
+    "Twenty positions, each searched to a fixed depth with the same keys; the\n"
+    "last line, Nodes searched, is the search's signature (bench/signature).\n\n"
+    "examples:\n"
+    "  tavrin bench\n"
+    "  tavrin bench --expect $(cat bench/signature)\n"
+    "  tavrin bench --quick --expect $(cat bench/signature-quick)",
+    bench_main};
 
 }  // namespace tavrin::cli

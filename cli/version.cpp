@@ -8,7 +8,7 @@
 
 namespace tavrin::cli {
 
-int version_main() {
+int print_version() {
     const std::string_view name = ENGINE_NAME;
     const std::string_view version = name.substr(name.rfind('v') + 1);
     std::printf("tavrin %.*s\nengine: %s\n", static_cast<int>(version.size()), version.data(), ENGINE_NAME);

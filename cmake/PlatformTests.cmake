@@ -1,5 +1,8 @@
-# Platform tests, one label each: exports (the symbol tables), stdcall (the
-# 32-bit calling convention under qemu-i386) and windows (the DLL under Wine).
+# Platform tests, by label: exports (the symbol tables and the header),
+# stdcall (the 32-bit calling convention under qemu-i386), bench (the 32-bit
+# Linux program's signature and analysis under qemu-i386), windows (the DLL,
+# the example host and tavrin.exe under Wine) and install (the install tree and
+# the packages).
 # A test whose tools or inputs are missing exits 77 and shows as skipped with
 # its reason; under CI=true it fails instead.
 set(TAVRIN_PLATFORM_TEST ${PROJECT_SOURCE_DIR}/tests/platform/run_platform_test.sh)

@@ -1,4 +1,4 @@
-// Game processes on POSIX systems: a fork plays the game and writes its record
+// Game processes on POSIX systems: a fork plays the game and writes its output
 // into a pipe.
 #if !defined(_WIN32)
 
@@ -28,7 +28,7 @@ bool start_game_process(const MatchPlayer players[2], const ScheduledGame& game,
         close(fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-        const std::string text = write_pdn(play_scheduled_game(players, game, options), false);
+        const std::string text = play_in_game_process(players, game, options);
         size_t written = 0;
         while (written < text.size()) {
             const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
@@ -65,7 +65,7 @@ size_t wait_for_game_process(std::vector<GameProcess>& running) {
     }
 }
 
-bool finish_game_process(GameProcess& process, int move_cap, GameRecord& record, std::string& error) {
+bool finish_game_process(GameProcess& process, int move_cap, MatchGame& played, std::string& error) {
     int status = 0;
     waitpid(process.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -73,10 +73,7 @@ bool finish_game_process(GameProcess& process, int move_cap, GameRecord& record,
                                     : "its process failed";
         return false;
     }
-    std::vector<GameRecord> records;
-    if (!read_pdn(process.output, move_cap, records, error)) return false;
-    record = records.front();
-    return true;
+    return read_game_process_output(process.output, move_cap, played, error);
 }
 
 }  // namespace tavrin::host

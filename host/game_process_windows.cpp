@@ -1,5 +1,5 @@
 // Game processes on Windows: this program started again to play one game,
-// handing its record back in a temporary file.
+// handing its output back in a temporary file.
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -35,7 +35,7 @@ HANDLE null_device() {
                        &inherit, OPEN_EXISTING, 0, nullptr);
 }
 
-bool read_record_file(const std::wstring& path, std::string& text) {
+bool read_output_file(const std::wstring& path, std::string& text) {
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr) return false;
     char buffer[4096];
@@ -53,11 +53,11 @@ bool start_game_process(const MatchPlayer[2], const ScheduledGame& game, const M
     wchar_t program[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) return false;
-    const std::wstring record_path = temporary_file();
-    if (record_path.empty()) return false;
+    const std::wstring output_path = temporary_file();
+    if (output_path.empty()) return false;
     std::wstring command = GetCommandLineW();
     command += L" " + widened(GAME_PROCESS_OPTION) + L" " + std::to_wstring(game.round) + L" " +
-               widened(GAME_RECORD_OPTION) + L" \"" + record_path + L"\"";
+               widened(GAME_OUTPUT_OPTION) + L" \"" + output_path + L"\"";
 
     const HANDLE null = null_device();
     STARTUPINFOW startup{};
@@ -69,13 +69,13 @@ bool start_game_process(const MatchPlayer[2], const ScheduledGame& game, const M
                                         nullptr, &startup, &info);
     if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
     if (!started) {
-        DeleteFileW(record_path.c_str());
+        DeleteFileW(output_path.c_str());
         return false;
     }
     CloseHandle(info.hThread);
     process = GameProcess{};
     process.process = info.hProcess;
-    process.record_path = record_path;
+    process.output_path = output_path;
     process.index = index;
     return true;
 }
@@ -89,15 +89,15 @@ size_t wait_for_game_process(std::vector<GameProcess>& running) {
     return which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count ? which - WAIT_OBJECT_0 : 0;
 }
 
-bool finish_game_process(GameProcess& process, int move_cap, GameRecord& record, std::string& error) {
+bool finish_game_process(GameProcess& process, int move_cap, MatchGame& played, std::string& error) {
     WaitForSingleObject(process.process, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.process, &status);
     CloseHandle(process.process);
     process.process = nullptr;
     std::string text;
-    const bool read = status == 0 && read_record_file(process.record_path, text);
-    DeleteFileW(process.record_path.c_str());
+    const bool read = status == 0 && read_output_file(process.output_path, text);
+    DeleteFileW(process.output_path.c_str());
     if (status != 0) {
         char reason[64];
         std::snprintf(reason, sizeof reason, "its process failed (exit status 0x%lx)",
@@ -106,13 +106,10 @@ bool finish_game_process(GameProcess& process, int move_cap, GameRecord& record,
         return false;
     }
     if (!read) {
-        error = "its record cannot be read";
+        error = "its output cannot be read";
         return false;
     }
-    std::vector<GameRecord> records;
-    if (!read_pdn(text, move_cap, records, error)) return false;
-    record = records.front();
-    return true;
+    return read_game_process_output(text, move_cap, played, error);
 }
 
 }  // namespace tavrin::host
