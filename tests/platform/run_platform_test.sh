@@ -183,16 +183,17 @@ wine_checks() {
     unset DISPLAY
     mkdir -p "$(dirname "$WINEPREFIX")"
     cd "$dir" || fail "cannot enter $dir"
-    # One server for every step, so that each Wine start after the first is quick.
-    wineserver -p
+    # One server for every step, so that each Wine start after the first is
+    # quick: it outlives each step by a few seconds.
+    wineserver -p5
     run_step wine tavrin_windows_host.exe Tavrin.dll
     run_step wine tavrin_example_host.exe Tavrin.dll
     run_step check_version "$version" wine tavrin.exe
     run_step check_bench "$signature" wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
-    # Ends the server and waits for it, so that nothing outlives the test.
-    wineserver -k
+    # Waits for the server to end, so that nothing outlives the test. It is not
+    # killed: another run may share the prefix.
     wineserver -w
     [ $failures -eq 0 ] || fail "$failures Windows step(s)"
     echo "PASSED: Tavrin.dll and tavrin.exe under Wine"
