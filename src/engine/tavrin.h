@@ -28,8 +28,8 @@
  * rank 8; Black starts on squares 1 to 12. Any other value on a dark square
  * makes the call refused.
  *
- * Square numbers 1..32 name the dark squares in islegal, in HostMove's
- * notation and in the status lines:
+ * Square numbers 1..32 name the dark squares in islegal and in the moves of
+ * the status lines ("22-17", a capture "22x15"):
  *
  *     number = 4*y + 4 - x/2      (x/2 in integer division, rounded down)
  *
