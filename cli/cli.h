@@ -15,5 +15,6 @@ int bench_main(int argc, char** argv);     // tavrin bench
 int play_main(int argc, char** argv);      // tavrin play ...
 int match_main(int argc, char** argv);     // tavrin match ...
 int soak_main(int argc, char** argv);      // tavrin soak --games N --time S
+int serve_main(int argc, char** argv);     // tavrin serve [--port P] [--host H] [--engine PATH] [--open]
 
 }  // namespace tavrin::cli

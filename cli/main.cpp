@@ -24,6 +24,7 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"command", tavrin::cli::command_main, "send one text command to the engine"},
     {"bench", tavrin::cli::bench_main, "search a fixed set of positions and print the signature"},
     {"soak", tavrin::cli::soak_main, "play fast engine games checking every move"},
+    {"serve", tavrin::cli::serve_main, "serve a board to play and analyse in a web browser"},
 };
 
 void print_usage(FILE* out) {
