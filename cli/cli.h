@@ -1,20 +1,23 @@
-// The command-line host's subcommands. Each takes the arguments after its
-// name and returns the process exit status.
+// The tavrin program's commands, each described by its spec: its options,
+// its usage text and the function that runs it.
 #pragma once
+
+#include "cli/options.h"
 
 namespace tavrin::cli {
 
-int command_main(int argc, char** argv);   // tavrin command "TEXT"
-int board_main(int argc, char** argv);     // tavrin board --fen FEN
-int moves_main(int argc, char** argv);     // tavrin moves --fen FEN
-int perft_main(int argc, char** argv);     // tavrin perft --fen FEN --depth D [--divide]
-int legal_main(int argc, char** argv);     // tavrin legal --fen FEN FROM TO
-int eval_main(int argc, char** argv);      // tavrin eval --fen FEN
-int analyse_main(int argc, char** argv);   // tavrin analyse --fen FEN [--time S] [--depth D] ...
-int bench_main(int argc, char** argv);     // tavrin bench
-int play_main(int argc, char** argv);      // tavrin play ...
-int match_main(int argc, char** argv);     // tavrin match ...
-int soak_main(int argc, char** argv);      // tavrin soak --games N --time S
-int serve_main(int argc, char** argv);     // tavrin serve [--port P] [--host H] [--engine PATH] [--open]
+extern const CommandSpec play_command;
+extern const CommandSpec match_command;
+extern const CommandSpec match_stats_command;
+extern const CommandSpec analyse_command;
+extern const CommandSpec legal_command;
+extern const CommandSpec moves_command;
+extern const CommandSpec perft_command;
+extern const CommandSpec eval_command;
+extern const CommandSpec board_command;
+extern const CommandSpec command_command;
+extern const CommandSpec bench_command;
+extern const CommandSpec soak_command;
+extern const CommandSpec serve_command;
 
 }  // namespace tavrin::cli

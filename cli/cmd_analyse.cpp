@@ -1,64 +1,114 @@
+// tavrin analyse: one search as a move request runs it, with its status lines.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
-#include "board/make_move.h"
+#include "cli/board_view.h"
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "engine/commands.h"
 #include "engine/move_request.h"
 #include "hash/keys.h"
-#include "cli/options.h"
-#include "cli/board_view.h"
+#include "host/game.h"
+#include "host/notation.h"
 #include "search/alpha_beta.h"
 #include "search/driver.h"
+#include "search/principal_variation.h"
 
 namespace tavrin::cli {
 
 using namespace tavrin::host;
+namespace {
 
-// tavrin analyse: one search as a move request runs it, with its status lines.
-int analyse_main(int argc, char** argv) {
-    if (!check_options("analyse", argc, argv, {"--fen", "--time", "--depth", "--seed", "--hash"}, {}))
-        return 2;
+const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
+
+// The move that took `before` to `after`: the search plays its choice on the
+// board it is given.
+const Move* move_between(const Position& before, const Board& after, const MoveList& list, int count) {
+    for (int i = 0; i < count; ++i)
+        if (play_move(before, list[i]).board == after) return &list[i];
+    return nullptr;
+}
+
+// The move chosen and the line the table holds after it.
+void print_best_move(const Position& position, const Board& after) {
+    MoveList list;
+    const int count = legal_moves(position, list);
+    const Move* best = move_between(position, after, list, count);
+    if (best == nullptr) return;
+    char pv[PV_TEXT_SIZE] = "";
+    build_pv(after, pv, opponent(position.side));
+    std::printf("best move: %s\nline: %s%s\n", describe_move(*best).c_str(), move_text(*best, false).c_str(), pv);
+}
+
+int analyse_main(const Arguments& arguments) {
     Position position;
-    if (!position_from_args(argc, argv, position)) return 2;
-
+    std::string error;
     double seconds = 1.0;
-    long depth = 0, seed = -1, hash = 0;
-    const char* time_text = option_value(argc, argv, "--time");
-    const char* depth_text = option_value(argc, argv, "--depth");
-    const char* seed_text = option_value(argc, argv, "--seed");
-    const char* hash_text = option_value(argc, argv, "--hash");
-    if ((time_text && !parse_seconds(time_text, seconds)) ||
-        (depth_text && !parse_int(depth_text, 1, DEPTH_LIMIT - 1, depth)) ||
-        (seed_text && !parse_int(seed_text, 0, UINT32_MAX, seed)) ||
-        (hash_text && !parse_int(hash_text, 1, 1 << 20, hash))) {
-        std::fprintf(stderr, "tavrin analyse: bad value (--time SECONDS, --depth 1..49, --seed 0..%u, --hash MB)\n",
-                     UINT32_MAX);
-        return 2;
+    long depth = 0, seed = -1;
+    int hash = 0;
+    if (!read_position(arguments, position, error) ||
+        !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
+        !read_count(arguments, "--depth", 1L, DEPTH_LIMIT - 1L, depth, error) ||
+        !read_count(arguments, "--seed", 0L, static_cast<long>(UINT32_MAX), seed, error) ||
+        !read_hash(arguments, hash, error))
+        return usage_error(arguments, error);
+
+    print_board(stdout, position);
+    MoveList list;
+    if (legal_moves(position, list) == 0) {
+        std::printf("\n%s has no legal move: %s wins\n", side_name(position.side),
+                    side_name(opponent(position.side)));
+        return 0;
     }
-    if (hash_text) {
+    if (hash > 0) {
         char reply[TAVRIN_REPLY_MAX + 1];
-        char command[64];
-        std::snprintf(command, sizeof command, "set hashsize %ld", hash);
-        engine_command(command, reply);
+        engine_command(("set hashsize " + std::to_string(hash)).c_str(), reply);
     }
     // With a depth and no time, the depth alone ends the search.
-    const int budget_ms = depth_text && !time_text ? INT_MAX : budget_milliseconds(seconds);
-
+    const int budget_ms = depth > 0 && !arguments.flag("--time") ? INT_MAX : budget_milliseconds(seconds);
     if (seed >= 0) init_keys_with_seed(static_cast<uint32_t>(seed));
     else init_keys();
-    const int stop = 0;
+    int stop = 0;
     play_now = &stop;
     SearchLimits limits;
     limits.max_depth = static_cast<int>(depth);
     char status[STATUS_LINE_MAX + 1];
-    print_board(stdout, position);
     std::fflush(stdout);
     Board board = position.board;
-    const int score = find_best_move(board, position.side, budget_ms, status, limits);
-    std::printf("\nscore %d\n", score);
+    install_interrupt_handler();
+    {
+        const InterruptTarget interrupt(&stop);
+        find_best_move(board, position.side, budget_ms, status, limits);
+    }
+    std::printf("\n\n");
+    print_best_move(position, board);
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {
+    FEN_OPTION,
+    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way\n"
+                    "when they run out is finished"},
+    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth\n"
+                     "alone ends it"},
+    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the\n"
+                    "same seed, position and depth give the same lines on every build"},
+    HASH_OPTION,
+};
+
+}  // namespace
+
+const CommandSpec analyse_command = {
+    "analyse", "search a position and print the status lines", "", 0, 0, OPTIONS,
+    "The engine's status lines as it writes them: [thinking] after each iteration,\n"
+    "then [done] with the principal variation, or [interrupted]. eval is in points\n"
+    "(a man 200, a king 500) from the side to move's view. Ctrl-C stops the search\n"
+    "and shows the best move found so far; a second Ctrl-C quits.\n\n"
+    "examples:\n"
+    "  tavrin analyse --time 5\n"
+    "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1",
+    analyse_main};
 
 }  // namespace tavrin::cli

@@ -7,7 +7,6 @@
 #include "cli/cli.h"
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
-#include "cli/options.h"
 #include "host/position_text.h"
 #include "search/alpha_beta.h"
 #include "search/driver.h"
@@ -51,16 +50,10 @@ constexpr BenchPosition BENCH_POSITIONS[] = {
 constexpr uint32_t BENCH_SEED = 20261215;
 constexpr int BENCH_TT_SIZE = 199999;
 
-}  // namespace
-
-int bench_main(int argc, char** argv) {
-    if (!check_options("bench", argc, argv, {"--expect"}, {})) return 2;
+int bench_main(const Arguments& arguments) {
     long expected = -1;
-    const char* expect_text = option_value(argc, argv, "--expect");
-    if (expect_text && !parse_int(expect_text, 0, LONG_MAX, expected)) {
-        std::fprintf(stderr, "tavrin bench: --expect takes a node count\n");
-        return 2;
-    }
+    std::string error;
+    if (!read_count(arguments, "--expect", 0L, LONG_MAX, expected, error)) return usage_error(arguments, error);
     tt_size = BENCH_TT_SIZE;
     const int stop = 0;
     play_now = &stop;
@@ -72,10 +65,8 @@ int bench_main(int argc, char** argv) {
     int number = 0;
     for (const auto& entry : BENCH_POSITIONS) {
         Position position;
-        std::string error;
         if (!parse_fen(entry.fen, position, error)) {
-            std::fprintf(stderr, "tavrin bench: bad built-in position %s: %s\n", entry.fen, error.c_str());
-            return 2;
+            return command_error(arguments, std::string("bad built-in position ") + entry.fen + ": " + error, 2);
         }
         // Each position gets the keys a fresh process draws from the seed, so
         // any line can be repeated alone with `tavrin analyse --seed`.
@@ -103,5 +94,20 @@ int bench_main(int argc, char** argv) {
     }
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--expect", "N", "fail (exit status 1) unless the total node count is N"},
+};
+
+}  // namespace
+
+const CommandSpec bench_command = {
+    "bench", "search a fixed set of positions and print the signature", "", 0, 0, OPTIONS,
+    "Twenty positions, each searched to a fixed depth with the same keys; the\n"
+    "last line, Nodes searched, is the search's signature (bench/signature).\n\n"
+    "examples:\n"
+    "  tavrin bench\n"
+    "  tavrin bench --expect $(cat bench/signature)",
+    bench_main};
 
 }  // namespace tavrin::cli

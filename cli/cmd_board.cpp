@@ -1,18 +1,35 @@
+// tavrin board: a position drawn, with its FEN.
 #include <cstdio>
 
-#include "cli/cli.h"
 #include "cli/board_view.h"
+#include "cli/cli.h"
 
 namespace tavrin::cli {
 
 using namespace tavrin::host;
+namespace {
 
-int board_main(int argc, char** argv) {
+constexpr OptionSpec OPTIONS[] = {
+    FEN_OPTION,
+    {"--black", nullptr, "draw the board from Black's side"},
+};
+
+int board_main(const Arguments& arguments) {
     Position position;
-    if (!position_from_args(argc, argv, position)) return 2;
-    print_board(stdout, position);
+    std::string error;
+    if (!read_position(arguments, position, error)) return usage_error(arguments, error);
+    print_board(stdout, position, 0, 0, arguments.flag("--black"));
     std::printf("  FEN: %s\n", to_fen(position).c_str());
     return 0;
 }
+
+}  // namespace
+
+const CommandSpec board_command = {
+    "board", "draw a position", "", 0, 0, OPTIONS,
+    "examples:\n"
+    "  tavrin board\n"
+    "  tavrin board --fen W:W21,22,K29:B1,2,K5 --black",
+    board_main};
 
 }  // namespace tavrin::cli

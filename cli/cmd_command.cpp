@@ -1,3 +1,4 @@
+// tavrin command: one text command to the engine's enginecommand.
 #include <cstdio>
 #include <string>
 
@@ -7,31 +8,36 @@
 namespace tavrin::cli {
 
 using namespace tavrin::host;
+namespace {
 
-// tavrin command [--engine PATH] "TEXT": one text to enginecommand, its reply
-// and its result.
-int command_main(int argc, char** argv) {
+// The words after the options, joined by spaces, go to enginecommand; its
+// reply and result are printed. Exit status 0 when the engine answers 1,
+// 1 when it refuses or does not know the command.
+int command_main(const Arguments& arguments) {
     std::string text;
-    const char* engine_path = nullptr;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--engine" && i + 1 < argc) {
-            engine_path = argv[++i];
-        } else {
-            if (!text.empty()) text += ' ';
-            text += arg;
-        }
-    }
+    for (const std::string& word : arguments.operands) text += (text.empty() ? "" : " ") + word;
     EngineLibrary engine;
     std::string error;
-    if (!load_engine(engine_path, engine, error)) {
-        std::fprintf(stderr, "tavrin command: %s\n", error.c_str());
-        return 2;
-    }
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
     char reply[TAVRIN_REPLY_MAX + 1] = "";
     const int result = engine.enginecommand(text.c_str(), reply);
     std::printf("reply: %s\nresult: %d\n", reply, result);
-    return 0;
+    return result == 1 ? 0 : 1;
 }
+
+constexpr OptionSpec OPTIONS[] = {ENGINE_OPTION};
+
+}  // namespace
+
+const CommandSpec command_command = {
+    "command", "send one text command to the engine", "TEXT...", 1, -1, OPTIONS,
+    "The engine knows: name, about, help, get hashsize, set hashsize N,\n"
+    "get protocolversion, get gametype (and refuses get book / set book).\n"
+    "Exit status 0 when the engine answers with result 1, 1 when it answers 0.\n"
+    "Put -- before a text that starts with '-'.\n\n"
+    "examples:\n"
+    "  tavrin command name\n"
+    "  tavrin command --engine build/libtavrin.so set hashsize 64",
+    command_main};
 
 }  // namespace tavrin::cli

@@ -1,8 +1,8 @@
+// tavrin eval: the static score of a position and its terms.
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "eval/evaluate.h"
-#include "cli/options.h"
 #include "cli/board_view.h"
 
 namespace tavrin::cli {
@@ -19,7 +19,8 @@ void print_counts(const EvaluationTerms& t) {
                 t.black_men[1], t.black_kings[0], t.black_kings[1], t.pieces);
 }
 
-void print_terms(const EvaluationTerms& t, int side) {
+// The terms are kept from Black's view; shown, like the score, from White's.
+void print_terms(const EvaluationTerms& t) {
     struct Row {
         const char* name;
         TermColumns columns;
@@ -36,38 +37,50 @@ void print_terms(const EvaluationTerms& t, int side) {
         {"man on 18 / 15 (cells 25/20)", t.cell_25_20},
         {"man on 23 / 10 (cells 29/16)", t.cell_29_16},
     };
-    std::printf("terms with %s to move (raw score, positive favours Black):\n", side_name(side));
-    std::printf("  %-30s %6s %6s %6s\n", "", "Black", "White", "sum");
-    std::printf("  %-30s %6s %6s %6d\n", "material", "", "", t.material);
-    std::printf("  %-30s %6s %6s %6d\n", "exchange", "", "", t.exchange);
+    std::printf("the terms, from White's view (what White earns is positive, what Black earns negative):\n");
+    std::printf("  %-30s %6s %6s %6s\n", "", "White", "Black", "sum");
+    std::printf("  %-30s %6s %6s %6d\n", "material", "", "", -t.material);
+    std::printf("  %-30s %6s %6s %6d\n", "exchange", "", "", -t.exchange);
     for (const Row& row : rows)
-        std::printf("  %-30s %6d %6d %6d\n", row.name, row.columns.black, row.columns.white,
-                    row.columns.black + row.columns.white);
-    std::printf("  %-30s %6s %6s %6d\n", "raw score", "", "", t.raw);
+        std::printf("  %-30s %6d %6d %6d\n", row.name, -row.columns.white, -row.columns.black,
+                    -(row.columns.black + row.columns.white));
+    std::printf("  %-30s %6s %6s %6d\n", "score", "", "", -t.raw);
 }
 
-}  // namespace
-
-// tavrin eval [--fen FEN]: the static score of the position for either side
-// to move, and the terms it is made of for the FEN's side to move.
-int eval_main(int argc, char** argv) {
-    if (!check_options("eval", argc, argv, {"--fen"}, {})) return 2;
+int eval_main(const Arguments& arguments) {
     Position position;
-    if (!position_from_args(argc, argv, position)) return 2;
+    std::string error;
+    if (!read_position(arguments, position, error)) return usage_error(arguments, error);
 
     print_board(stdout, position);
-    std::printf("static score, each side asked as the side to move:\n");
-    for (const int side : {WHITE, BLACK})
-        std::printf("  %s %6d\n", side_name(side), evaluate(position.board, side));
+    const int score = evaluate(position.board, position.side);
+    const int white_view = position.side == WHITE ? score : -score;
+    std::printf("\nstatic evaluation: %+d from White's view (positive favours White)\n", white_view);
+    if (position.side == BLACK)
+        std::printf("  as the engine sees it for Black, the side to move: %+d\n", score);
+    std::printf("  in points: a man is worth 200, a king 500; the status lines' eval is in the same points,\n"
+                "  from the side to move's view, near +5000 or -5000 when the search sees a won or lost game\n\n");
     const EvaluationTerms terms = evaluation_terms(position.board, position.side);
     print_counts(terms);
     if (terms.no_material != 0) {
-        std::printf("%s has no pieces: a lost position, scored ply - 5000 for %s\n",
-                    side_name(terms.no_material), side_name(terms.no_material));
+        std::printf("%s has no pieces: a lost position\n", side_name(terms.no_material));
         return 0;
     }
-    print_terms(terms, position.side);
+    print_terms(terms);
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {FEN_OPTION};
+
+}  // namespace
+
+const CommandSpec eval_command = {
+    "eval", "show the static evaluation of a position", "", 0, 0, OPTIONS,
+    "The score the search gives a quiet position at its horizon, with the terms\n"
+    "it is made of, from White's view.\n\n"
+    "examples:\n"
+    "  tavrin eval\n"
+    "  tavrin eval --fen B:W25,26:B8",
+    eval_main};
 
 }  // namespace tavrin::cli

@@ -1,3 +1,4 @@
+// tavrin legal: a move checked by the engine's islegal and shown whole.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -60,50 +61,27 @@ void print_record(const HostMove& record) {
     std::printf("\n");
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "tavrin legal: %s\n", message.c_str());
-    return 2;
-}
-
 }  // namespace
 
-// tavrin legal [--fen FEN] [--engine PATH] FROM TO: asks the engine's islegal
-// whether the side to move may play FROM-TO (numbers or algebraic squares)
-// and shows the whole move from the returned record. Exit status 0 for a
-// legal move, 1 for an illegal one, 2 for bad input.
-int legal_main(int argc, char** argv) {
-    const char* fen = START_FEN;
-    const char* engine_path = nullptr;
-    std::string_view squares[2];
-    int square_words = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if ((arg == "--fen" || arg == "--engine") && i + 1 < argc) {
-            (arg == "--fen" ? fen : engine_path) = argv[++i];
-        } else if (arg.starts_with("-")) {
-            return usage_error("unknown option '" + std::string(arg) + "'");
-        } else if (square_words < 2) {
-            squares[square_words++] = arg;
-        } else {
-            return usage_error("unexpected argument '" + std::string(arg) + "'");
-        }
-    }
-    if (square_words < 2) return usage_error("usage: tavrin legal [--fen FEN] FROM TO");
+// Asks the engine's islegal whether the side to move may play FROM-TO and
+// shows the whole move from the returned record. Exit status 0 for a legal
+// move, 1 for an illegal one, 2 for bad input.
+int legal_main(const Arguments& arguments) {
+    const std::string squares[2] = {arguments.operands[0], arguments.operands[1]};
     int numbers[2];
     for (int k = 0; k < 2; ++k) {
         numbers[k] = parse_square(squares[k]);
-        if (numbers[k] == 0) return usage_error("bad square '" + std::string(squares[k]) + "'");
+        if (numbers[k] == 0)
+            return usage_error(arguments, "'" + squares[k] + "' is not a playable square (1..32 or a1..h8)");
     }
     Position position;
     std::string error;
-    if (!parse_fen(fen, position, error)) return usage_error("bad FEN: " + error);
+    if (!read_position(arguments, position, error)) return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(engine_path, engine, error)) return usage_error(error);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
     int host[8][8] = {};
     board_to_host(position.board, host);
-    if (!host_position_is_valid(host, position.side))
-        return usage_error("the engine refuses this position (more than 12 pieces of a colour)");
     HostMove record{};
     const int legal = engine.islegal(host, position.side, numbers[0], numbers[1], &record);
 
@@ -116,5 +94,21 @@ int legal_main(int argc, char** argv) {
     print_record(record);
     return 0;
 }
+
+namespace {
+
+constexpr OptionSpec OPTIONS[] = {FEN_OPTION, ENGINE_OPTION};
+
+}  // namespace
+
+const CommandSpec legal_command = {
+    "legal", "check a move and show it whole", "FROM TO", 2, 2, OPTIONS,
+    "Asks the engine's islegal whether the side to move may play from FROM to TO\n"
+    "(square numbers or a1..h8) and shows the move record it returns: the pieces\n"
+    "taken, the landing squares, a crowning. Exit status 0 when legal, 1 when not.\n\n"
+    "examples:\n"
+    "  tavrin legal c3 d4\n"
+    "  tavrin legal --fen W:W22:B18,10 22 6",
+    legal_main};
 
 }  // namespace tavrin::cli

@@ -1,58 +1,64 @@
-// tavrin match: two engines play each opening twice with the colours swapped.
+// tavrin match: two engines play each opening twice with the colours swapped;
+// tavrin match-stats: the statistics of such matches from their PDN files.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/option_values.h"
-#include "cli/options.h"
 #include "host/engine_calls.h"
 #include "host/match.h"
+#include "host/match_stats.h"
+#include "host/move_stop.h"
 
 namespace tavrin::cli {
 
 using namespace tavrin::host;
 namespace {
 
-constexpr const char* USAGE =
-    "usage: tavrin match [--engine A] [--engine B] [--games N] [--time S]\n"
-    "                    [--max-time S] [--openings FILE] [--hash MB]\n"
-    "                    [--concurrency N] [--pdn FILE] [--algebraic] [--max-moves N]\n"
-    "  An engine is 'builtin' (the default) or the path of a library.\n";
-
 struct MatchCommand {
     std::vector<std::string> engine_paths;
     std::string openings_path;
-    std::string pdn_path;
     bool algebraic = false;
     int hash_mb = 0;
     MatchOptions options;
 };
 
-bool parse_match_options(int argc, char** argv, MatchCommand& command, std::string& error) {
-    if (!check_options("match", argc, argv,
-                       {"--engine", "--games", "--time", "--max-time", "--max-moves",
-                        "--concurrency", "--hash", "--openings", "--pdn"},
-                       {"--algebraic"}))
-        return false;  // the helper has said which argument
-    for (int i = 0; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--engine") == 0) command.engine_paths.push_back(argv[++i]);
+// "K/N": this run is shard K of N.
+bool read_shard(const Arguments& arguments, MatchOptions& options, std::string& error) {
+    const char* text = arguments.value("--shard");
+    if (text == nullptr) return true;
+    int shard = 0, shards = 0, used = 0;
+    if (std::sscanf(text, "%d/%d%n", &shard, &shards, &used) != 2 || text[used] != '\0' || shards < 1 ||
+        shards > 100000 || shard < 1 || shard > shards) {
+        error = std::string("bad value '") + text + "' for --shard: K/N with N from 1 to 100000 and K from 1 to N";
+        return false;
+    }
+    options.shard = shard;
+    options.shards = shards;
+    return true;
+}
+
+bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
+    command.engine_paths = arguments.values("--engine");
     if (command.engine_paths.size() > 2) {
-        error = "a match has two engines";
+        error = "a match has two engines: --engine is given " + std::to_string(command.engine_paths.size()) + " times";
         return false;
     }
     while (command.engine_paths.size() < 2) command.engine_paths.push_back("builtin");
-    command.algebraic = has_flag(argc, argv, "--algebraic");
+    command.algebraic = arguments.flag("--algebraic");
+    if (const char* path = arguments.value("--openings")) command.openings_path = path;
     MatchOptions& options = command.options;
-    return count_option(argc, argv, "--games", 1, 1000000, options.games, error) &&
-           seconds_option(argc, argv, "--time", options.seconds, error) &&
-           seconds_option(argc, argv, "--max-time", options.max_seconds, error) &&
-           count_option(argc, argv, "--max-moves", 0, 100000, options.move_cap, error) &&
-           count_option(argc, argv, "--concurrency", 1, 64, options.concurrency, error) &&
-           count_option(argc, argv, "--hash", 1, 1 << 20, command.hash_mb, error) &&
-           text_option(argc, argv, "--openings", command.openings_path) &&
-           text_option(argc, argv, "--pdn", command.pdn_path);
+    options.max_seconds = -1;
+    if (!read_count(arguments, "--games", 1, 1000000, options.games, error) ||
+        !read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) ||
+        !read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) ||
+        !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
+        !read_count(arguments, "--concurrency", 1, 64, options.concurrency, error) ||
+        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options, error))
+        return false;
+    if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
+    return true;
 }
 
 bool prepare_player(const std::string& path, int hash_mb, MatchPlayer& player, std::string& error) {
@@ -69,60 +75,110 @@ bool match_openings(const MatchCommand& command, std::vector<Opening>& openings,
         return !openings.empty();
     }
     std::string text;
-    return read_text_file(command.openings_path, text, error) &&
-           read_openings(text, openings, error);
+    if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) return true;
+    error = "--openings: " + error;
+    return false;
 }
 
-bool write_games(const std::string& path, const MatchResult& result, bool algebraic) {
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) return false;
-    for (const GameRecord& record : result.games) std::fputs(write_pdn(record, algebraic).c_str(), file);
-    return std::fclose(file) == 0;
+void print_move_times(const MatchResult& result, const MatchPlayer players[2]) {
+    std::printf("Move times (longest, median):\n");
+    for (int player = 0; player < 2; ++player) {
+        const MoveTimes times = summarize_move_times(result.move_seconds[player]);
+        std::printf("  %s: %.2f s, %.2f s over %zu moves\n", players[player].name.c_str(), times.longest, times.median,
+                    times.moves);
+    }
 }
 
-}  // namespace
-
-int match_main(int argc, char** argv) {
+int match_main(const Arguments& arguments) {
     MatchCommand command;
     MatchPlayer players[2];
     std::vector<Opening> openings;
     std::string error;
-    if (!parse_match_options(argc, argv, command, error)) {
-        if (!error.empty()) std::fprintf(stderr, "tavrin match: %s\n", error.c_str());
-        std::fprintf(stderr, "%s", USAGE);
-        return 2;
-    }
+    if (!read_match_options(arguments, command, error)) return usage_error(arguments, error);
+    PdnCollection pdn;
+    const char* pdn_path = arguments.value("--pdn");
+    if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
+        return command_error(arguments, "--pdn: " + error, 2);
     if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
-        !match_openings(command, openings, error)) {
-        std::fprintf(stderr, "tavrin match: %s\n", error.c_str());
-        return 2;
-    }
-    const int games = command.options.games > 0 ? command.options.games
-                                                : 2 * static_cast<int>(openings.size());
-    std::printf("%s vs %s: %d games, %zu openings, %g s a move\n", players[0].name.c_str(),
-                players[1].name.c_str(), games, openings.size(), command.options.seconds);
-    const MatchResult result = run_match(players, openings, command.options, stdout);
-
-    const int played = result.wins + result.draws + result.losses;
-    std::printf("\n%s: +%d =%d -%d, score %.1f/%d", players[0].name.c_str(), result.wins,
-                result.draws, result.losses, result.wins + 0.5 * result.draws, played);
-    if (played > 0) std::printf(" (%.1f%%)", 100.0 * (result.wins + 0.5 * result.draws) / played);
+        !match_openings(command, openings, error))
+        return command_error(arguments, error, 2);
+    const MatchOptions& options = command.options;
+    const int games = options.games > 0 ? options.games : 2 * static_cast<int>(openings.size());
+    std::printf("%s vs %s: %d games, %zu openings, %g s a move (at most %g s)", players[0].name.c_str(),
+                players[1].name.c_str(), games, openings.size(), options.seconds, options.max_seconds);
+    if (options.shards > 1) std::printf(", shard %d of %d", options.shard, options.shards);
     std::printf("\n");
-    const EloEstimate elo = elo_estimate(result.wins, result.draws, result.losses);
-    if (elo.bounded)
-        std::printf("Elo difference: %+.1f +/- %.1f (95%%)\n", elo.difference + 0.0, elo.margin);
-    else
-        std::printf("Elo difference: no finite estimate (every game went one way)\n");
-    if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
-    if (!command.pdn_path.empty()) {
-        if (!write_games(command.pdn_path, result, command.algebraic)) {
-            std::fprintf(stderr, "tavrin match: cannot write '%s'\n", command.pdn_path.c_str());
-            return 1;
+
+    bool saved = true;
+    const auto save = [&](const MatchResult& sofar) {
+        if (pdn_path != nullptr && saved && !save_pdn_collection(pdn, sofar.games, command.algebraic, error)) {
+            std::fprintf(stderr, "\ntavrin match: %s\n", error.c_str());
+            saved = false;
         }
-        std::printf("Games written to %s\n", command.pdn_path.c_str());
-    }
-    return result.failed > 0 ? 1 : 0;
+    };
+    const MatchResult result = run_match(players, openings, options, stdout, save);
+    std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
+    print_move_times(result, players);
+    if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
+    if (pdn_path != nullptr && saved) std::printf("Games written to %s\n", pdn_path);
+    return result.failed > 0 || !saved ? 1 : 0;
 }
+
+int match_stats_main(const Arguments& arguments) {
+    std::vector<GameRecord> records;
+    std::string error;
+    for (const std::string& path : arguments.operands) {
+        std::string text;
+        std::vector<GameRecord> read;
+        if (!read_text_file(path, text, error) || !read_pdn(text, 0, read, error))
+            return command_error(arguments, path + ": " + error, 2);
+        records.insert(records.end(), read.begin(), read.end());
+    }
+    std::vector<PlayedGame> games;
+    std::string first, second;
+    if (!games_of_records(records, games, first, second, error)) return command_error(arguments, error, 2);
+    std::printf("%s", describe_match(tally_games(games), first, second).c_str());
+    return 0;
+}
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--engine", "PATH", "an engine: 'builtin' or the path of an engine library; give it twice, once\n"
+                         "for each side of the match (default builtin for either)", true},
+    {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
+    {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
+    MAX_TIME_OPTION,
+    {"--openings", "FILE", "start positions, one FEN a line (default: the built-in three-move openings)"},
+    HASH_OPTION,
+    {"--concurrency", "N", "games played at the same time, each in its own process, 1 to 64 (default 1)"},
+    {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together,\n"
+                       "with the round numbers of the whole match (default 1/1)"},
+    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept"},
+    ALGEBRAIC_OPTION,
+    MAX_MOVES_OPTION,
+};
+
+}  // namespace
+
+const CommandSpec match_command = {
+    "match", "play a match between two engines", "", 0, 0, OPTIONS,
+    "Each opening is played twice with the colours swapped. The report counts the\n"
+    "pairs (LL LD DD+WL WD WW from the first engine's view), gives the Elo\n"
+    "difference from the pairs with its 95% interval, the draw ratio, the\n"
+    "likelihood of superiority, and each engine's longest and median move time.\n\n"
+    "examples:\n"
+    "  tavrin match --engine builtin --engine build/libtavrin.so --games 20 --time 0.1\n"
+    "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn",
+    match_main};
+
+const CommandSpec match_stats_command = {
+    "match-stats", "the statistics of a match from the PDN files of its shards", "FILE.pdn...", 1, -1,
+    {},
+    "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"
+    "the shards of one match, and reports them as match does.\n\n"
+    "examples:\n"
+    "  tavrin match-stats games.pdn\n"
+    "  tavrin match-stats shard*.pdn",
+    match_stats_main};
 
 }  // namespace tavrin::cli

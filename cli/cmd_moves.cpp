@@ -1,3 +1,4 @@
+// tavrin moves: the legal moves of a position, described whole.
 #include <cstdio>
 #include <string>
 
@@ -5,7 +6,6 @@
 #include "cli/cli.h"
 #include "engine/host_exchange.h"
 #include "host/move_text.h"
-#include "cli/board_view.h"
 
 namespace tavrin::cli {
 
@@ -24,11 +24,10 @@ std::string squares_text(const int16_t* cells, int count) {
     return text;
 }
 
-}  // namespace
-
-int moves_main(int argc, char** argv) {
+int moves_main(const Arguments& arguments) {
     Position position;
-    if (!position_from_args(argc, argv, position)) return 2;
+    std::string error;
+    if (!read_position(arguments, position, error)) return usage_error(arguments, error);
     MoveList list;
     const int count = generate_legal_moves(position.board, list, position.side);
     const bool captures = count > 0 && capture_count(list[0]) > 0;
@@ -46,5 +45,19 @@ int moves_main(int argc, char** argv) {
     }
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {FEN_OPTION};
+
+}  // namespace
+
+const CommandSpec moves_command = {
+    "moves", "list the legal moves of a position", "", 0, 0, OPTIONS,
+    "Each move in the host's numbers and in algebraic squares, with the pieces it\n"
+    "takes and where it lands. A capture is compulsory: when the side to move can\n"
+    "capture, only its captures are listed.\n\n"
+    "examples:\n"
+    "  tavrin moves\n"
+    "  tavrin moves --fen B:WK5,10,25:B21",
+    moves_main};
 
 }  // namespace tavrin::cli

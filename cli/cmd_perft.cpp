@@ -1,14 +1,13 @@
+// tavrin perft: the leaves of the move tree, depth by depth.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "board/make_move.h"
 #include "board/perft.h"
 #include "cli/cli.h"
 #include "host/move_text.h"
-#include "cli/board_view.h"
 
 namespace tavrin::cli {
 
@@ -45,37 +44,36 @@ void print_divide(Position& position, int depth) {
     std::printf("  %d moves, %" PRIu64 " leaves\n", count, total);
 }
 
-}  // namespace
-
-int perft_main(int argc, char** argv) {
+int perft_main(const Arguments& arguments) {
     Position position;
-    if (!position_from_args(argc, argv, position)) return 2;
+    std::string error;
     int depth = 0;
-    bool divide = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
-            depth = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--divide") == 0)
-            divide = true;
-        else if (std::strcmp(argv[i], "--fen") == 0)
-            ++i;
-        else {
-            std::fprintf(stderr, "tavrin perft: unknown option '%s'\n", argv[i]);
-            return 2;
-        }
-    }
-    if (depth < 1 || depth > MAX_PERFT_DEPTH) {
-        std::fprintf(stderr, "usage: tavrin perft [--fen FEN] --depth D (1..%d) [--divide]\n",
-                     MAX_PERFT_DEPTH);
-        return 2;
-    }
+    if (!read_position(arguments, position, error) ||
+        !read_count(arguments, "--depth", 1, MAX_PERFT_DEPTH, depth, error))
+        return usage_error(arguments, error);
+    if (depth == 0) return usage_error(arguments, "--depth is needed");
     for (int d = 1; d <= depth; ++d) {
         const auto start = std::chrono::steady_clock::now();
         const uint64_t leaves = perft(position.board, position.side, d);
         print_line(d, leaves, seconds_since(start));
     }
-    if (divide) print_divide(position, depth);
+    if (arguments.flag("--divide")) print_divide(position, depth);
     return 0;
 }
+
+constexpr OptionSpec OPTIONS[] = {
+    FEN_OPTION,
+    {"--depth", "D", "count the leaves at every depth from 1 to D, 1 to 30 (needed)"},
+    {"--divide", nullptr, "then the leaves under each move of the position at depth D"},
+};
+
+}  // namespace
+
+const CommandSpec perft_command = {
+    "perft", "count the leaves of the move tree", "", 0, 0, OPTIONS,
+    "examples:\n"
+    "  tavrin perft --depth 10\n"
+    "  tavrin perft --fen W:WK29:B18,19 --depth 4 --divide",
+    perft_main};
 
 }  // namespace tavrin::cli

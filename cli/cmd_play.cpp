@@ -1,13 +1,11 @@
 // tavrin play: a game on the terminal between people and engines.
+#include <cctype>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "cli/board_view.h"
 #include "cli/cli.h"
 #include "cli/interrupt.h"
-#include "cli/option_values.h"
-#include "cli/options.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/game.h"
@@ -24,89 +22,46 @@ namespace {
 struct PlayOptions {
     bool human[3] = {false, true, false};  // by side: White human, Black engine
     double seconds = 1.0;
-    double max_seconds = 0;  // no hard limit
-    std::string fen = START_FEN;
+    double max_seconds = -1;  // the default: default_max_seconds(seconds)
     std::string engine_path = "builtin";
-    std::string pdn_path;
-    std::string load_path;
     bool algebraic = false;
     int move_cap = DEFAULT_MOVE_CAP;
     int hash_mb = 0;  // the engine's own default
 };
 
-constexpr const char* USAGE =
-    "usage: tavrin play [--white human|engine] [--black human|engine] [--time S]\n"
-    "                   [--max-time S] [--fen FEN | --load FILE] [--engine PATH]\n"
-    "                   [--pdn FILE] [--algebraic] [--max-moves N] [--hash MB]\n";
+// Everything the prompt's commands change.
+struct Table {
+    Game game;
+    PlayOptions options;
+    EngineLibrary engine;
+    std::string engine_name;
+    bool from_black = false;  // the board drawn from Black's side
+    bool saving = false;
+    PdnCollection pdn;
+    bool engine_failed = false;
+};
 
-constexpr const char* HELP =
-    "  Enter a move as squares: c3-d4, a capture c3:e5 (or with its landing\n"
-    "  squares c3:e5:g7 when several captures share the two ends), or host\n"
-    "  numbers: 22-18, 22x15. Also: 'moves' lists the legal moves, 'board'\n"
-    "  draws the board, 'quit' ends the game. Ctrl-C while an engine thinks\n"
-    "  makes it move now; a second Ctrl-C quits.\n";
+constexpr const char* PROMPT_HELP =
+    "  a move     c3-d4, a capture c3:e5 (with its landing squares c3:e5:g7 when\n"
+    "             several captures share the two ends), or numbers: 22-18, 22x15\n"
+    "  moves      list the legal moves\n"
+    "  hint       ask the engine for a move here, without playing it\n"
+    "  undo       take back the last move (against an engine: its reply and yours)\n"
+    "  redo       play again a move taken back\n"
+    "  go         let the engine play this side from here on\n"
+    "  flip       turn the board round\n"
+    "  board      draw the board again\n"
+    "  quit       end the game (Ctrl-C asks first)\n"
+    "  While an engine thinks, Ctrl-C makes it move now; a second Ctrl-C quits.\n";
 
 const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
-bool player_option(int argc, char** argv, const char* name, bool& human, std::string& error) {
-    std::string text;
-    text_option(argc, argv, name, text);
-    if (text.empty()) return true;
-    if (text != "human" && text != "engine") {
-        error = std::string(name) + " is 'human' or 'engine', not '" + text + "'";
-        return false;
-    }
-    human = text == "human";
-    return true;
-}
-
-bool parse_play_options(int argc, char** argv, PlayOptions& options, std::string& error) {
-    if (!check_options("play", argc, argv,
-                       {"--white", "--black", "--time", "--max-time", "--fen", "--load",
-                        "--engine", "--pdn", "--max-moves", "--hash"},
-                       {"--algebraic"}))
-        return false;  // the helper has said which argument
-    options.algebraic = has_flag(argc, argv, "--algebraic");
-    return player_option(argc, argv, "--white", options.human[WHITE], error) &&
-           player_option(argc, argv, "--black", options.human[BLACK], error) &&
-           seconds_option(argc, argv, "--time", options.seconds, error) &&
-           seconds_option(argc, argv, "--max-time", options.max_seconds, error) &&
-           count_option(argc, argv, "--max-moves", 0, 100000, options.move_cap, error) &&
-           count_option(argc, argv, "--hash", 1, 1 << 20, options.hash_mb, error) &&
-           text_option(argc, argv, "--fen", options.fen) &&
-           text_option(argc, argv, "--load", options.load_path) &&
-           text_option(argc, argv, "--engine", options.engine_path) &&
-           text_option(argc, argv, "--pdn", options.pdn_path);
-}
-
-bool starting_game(const PlayOptions& options, Game& game, std::string& error) {
-    if (options.load_path.empty()) {
-        Position start;
-        if (!parse_fen(options.fen, start, error)) {
-            error = "bad FEN: " + error;
-            return false;
-        }
-        game = new_game(start, options.move_cap);
-        return true;
-    }
-    std::string text;
-    std::vector<GameRecord> records;
-    if (!read_text_file(options.load_path, text, error) ||
-        !read_pdn(text, options.move_cap, records, error))
-        return false;
-    game = records.front().game;
-    std::printf("Loaded %zu moves from %s\n", game.moves.size(), options.load_path.c_str());
-    return true;
-}
-
-void show_position(const Game& game) {
+void show_position(const Table& table) {
+    const Game& game = table.game;
     const Position& now = current_position(game);
-    if (game.moves.empty()) {
-        print_board(stdout, now);
-    } else {
-        const Move& last = game.moves.back();
-        print_board(stdout, now, move_from_cell(last), move_to_cell(last));
-    }
+    const int from = game.moves.empty() ? 0 : move_from_cell(game.moves.back());
+    const int to = game.moves.empty() ? 0 : move_to_cell(game.moves.back());
+    print_board(stdout, now, from, to, table.from_black);
     std::printf("  FEN: %s\n\n", to_fen(now).c_str());
     std::fflush(stdout);
 }
@@ -124,117 +79,294 @@ void list_legal_moves(const Position& position) {
     for (int i = 0; i < count; ++i) std::printf("  %s\n", describe_move(list[i]).c_str());
 }
 
-enum class Turn { moved, quit };
+void save_record(Table& table) {
+    if (!table.saving) return;
+    GameRecord record = record_of(table.game);
+    record.white = table.options.human[WHITE] ? "Human" : table.engine_name;
+    record.black = table.options.human[BLACK] ? "Human" : table.engine_name;
+    std::string error;
+    if (!save_pdn_collection(table.pdn, {record}, table.options.algebraic, error))
+        std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
+}
 
-Turn human_turn(const Game& game, const EngineLibrary& engine, Move& move) {
-    const Position& now = current_position(game);
+// Asks the engine for a move in the current position under the time rules of
+// the game; Ctrl-C makes it move now. False, with the reason, when it fails.
+bool think(const Table& table, EngineAnswer& answer, std::string& error) {
+    const Position& now = current_position(table.game);
+    int stop = 0;
+    const double max_seconds =
+        table.options.max_seconds >= 0 ? table.options.max_seconds : default_max_seconds(table.options.seconds);
+    bool ok;
+    {
+        const MoveStop guard(&stop, max_seconds);
+        const InterruptTarget interrupt(&stop);
+        ok = ask_engine(table.engine, now, table.options.seconds, &stop, answer, error);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    return ok;
+}
+
+// The principal variation of a "[done]" status line, or empty.
+std::string line_of(const std::string& status) {
+    const size_t start = status.find("[PV");
+    if (start == std::string::npos) return {};
+    const size_t end = status.find(']', start);
+    std::string line = status.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    return line;
+}
+
+void give_hint(const Table& table) {
+    std::printf("%s (engine) looks for a hint...\n", side_name(current_position(table.game).side));
+    std::fflush(stdout);
+    EngineAnswer answer;
+    std::string error;
+    if (!think(table, answer, error)) {
+        std::printf("  no hint: %s\n", error.c_str());
+        return;
+    }
+    std::printf("hint: %s\n", describe_move(answer.move).c_str());
+    const std::string line = line_of(answer.status);
+    if (!line.empty()) std::printf("line: %s\n", line.c_str());
+}
+
+// A word at the prompt that is no command is taken for a move when it looks
+// like one: it has a digit, a separator or a character outside ASCII.
+bool looks_like_move(const std::string& word) {
+    for (const char c : word)
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == ':' ||
+            static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+enum class Turn { moved, changed, quit };
+
+// Asks "quit? (y/n)" after a Ctrl-C at the prompt; a second Ctrl-C or the end
+// of the input quits.
+bool confirm_quit() {
+    std::printf("\nquit? (y/n) ");
+    std::fflush(stdout);
+    std::string answer;
+    const PromptInterrupt waiting;
+    if (read_line(answer) != LineRead::line) return true;
+    const size_t start = answer.find_first_not_of(" \t");
+    return start != std::string::npos && (answer[start] == 'y' || answer[start] == 'Y');
+}
+
+// One line from the player. `moved`: `move` holds a move to play; `changed`:
+// a command changed the game or the players (undo, redo, go); `quit`.
+Turn human_turn(Table& table, Move& move) {
     for (;;) {
+        const Position& now = current_position(table.game);
         std::printf("%s to move> ", side_name(now.side));
         std::fflush(stdout);
         std::string line;
-        if (!std::getline(std::cin, line)) {
+        LineRead read;
+        {
+            const PromptInterrupt waiting;
+            read = read_line(line);
+        }
+        if (read == LineRead::end) {
             std::printf("\n");
             return Turn::quit;
         }
+        if (read == LineRead::interrupted) {
+            if (confirm_quit()) return Turn::quit;
+            continue;
+        }
         const size_t start = line.find_first_not_of(" \t\r");
-        const std::string word = start == std::string::npos ? "" : line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
-        if (word.empty()) continue;
+        if (start == std::string::npos) continue;
+        const std::string word = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
         if (word == "quit" || word == "exit") return Turn::quit;
         if (word == "help" || word == "?") {
-            std::printf("%s", HELP);
+            std::printf("%s", PROMPT_HELP);
         } else if (word == "moves") {
             list_legal_moves(now);
         } else if (word == "board") {
-            show_position(game);
+            show_position(table);
+        } else if (word == "flip") {
+            table.from_black = !table.from_black;
+            show_position(table);
+        } else if (word == "hint") {
+            give_hint(table);
+        } else if (word == "go") {
+            table.options.human[now.side] = false;
+            std::printf("The engine plays %s from here on.\n", side_name(now.side));
+            return Turn::changed;
+        } else if (word == "undo" || word == "redo") {
+            const bool undo = word == "undo";
+            const int moves = undo ? take_back_to_human(table.game, table.options.human)
+                                   : redo_to_human(table.game, table.options.human);
+            if (moves == 0) {
+                std::printf("  nothing to %s\n", word.c_str());
+                continue;
+            }
+            std::printf("%s %d %s.\n", undo ? "Took back" : "Played again", moves, moves == 1 ? "move" : "moves");
+            return Turn::changed;
+        } else if (!looks_like_move(word)) {
+            std::printf("  unknown command '%s' (type help)\n", word.c_str());
         } else {
             std::string error;
-            if (enter_move(word, now, engine, move, error)) return Turn::moved;
+            if (enter_move(word, now, table.engine, move, error)) return Turn::moved;
             std::printf("  %s\n", error.c_str());
         }
     }
 }
 
-bool engine_turn(Game& game, const EngineLibrary& engine, const PlayOptions& options, Move& move) {
-    const Position& now = current_position(game);
+bool engine_turn(Table& table, Move& move) {
+    const Position& now = current_position(table.game);
     std::printf("%s (engine) thinks...\n", side_name(now.side));
     std::fflush(stdout);
-    int stop = 0;
     EngineAnswer answer;
     std::string error;
-    bool ok;
-    {
-        const MoveStop guard(&stop, options.max_seconds);
-        const InterruptTarget interrupt(&stop);
-        ok = ask_engine(engine, now, options.seconds, &stop, answer, error);
-    }
-    std::fflush(stdout);
-    if (!ok) {
-        end_game(game, loss_for(now.side), std::string(side_name(now.side)) + "'s engine: " + error);
+    if (!think(table, answer, error)) {
+        end_game(table.game, loss_for(now.side), std::string(side_name(now.side)) + "'s engine: " + error);
+        table.engine_failed = true;
         return false;
     }
     move = answer.move;
     return true;
 }
 
-void save_record(const Game& game, const PlayOptions& options, const std::string& name) {
-    if (options.pdn_path.empty()) return;
-    GameRecord record = record_of(game);
-    record.white = options.human[WHITE] ? "Human" : name;
-    record.black = options.human[BLACK] ? "Human" : name;
-    FILE* file = std::fopen(options.pdn_path.c_str(), "w");
-    if (file == nullptr) {
-        std::fprintf(stderr, "tavrin play: cannot write '%s'\n", options.pdn_path.c_str());
-        return;
+bool read_players(const Arguments& arguments, PlayOptions& options, std::string& error) {
+    static constexpr const char* PLAYERS[] = {"human", "engine"};
+    for (const int side : {WHITE, BLACK}) {
+        std::string player;
+        if (!read_choice(arguments, side == WHITE ? "--white" : "--black", PLAYERS, player, error)) return false;
+        if (!player.empty()) options.human[side] = player == "human";
     }
-    std::fputs(write_pdn(record, options.algebraic).c_str(), file);
-    std::fclose(file);
+    return true;
 }
+
+bool read_play_options(const Arguments& arguments, PlayOptions& options, std::string& error) {
+    if (arguments.flag("--fen") && arguments.flag("--load")) {
+        error = "--fen and --load both give the start: choose one";
+        return false;
+    }
+    if (arguments.flag("--game") && !arguments.flag("--load")) {
+        error = "--game chooses a game of the --load file: give --load too";
+        return false;
+    }
+    options.algebraic = arguments.flag("--algebraic");
+    if (const char* path = arguments.value("--engine")) options.engine_path = path;
+    return read_players(arguments, options, error) &&
+           read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) &&
+           read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) &&
+           read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) &&
+           read_hash(arguments, options.hash_mb, error);
+}
+
+// Full moves as players count them, from the plies played after `start`.
+int full_moves(const Game& game) {
+    const int plies = static_cast<int>(game.moves.size()) + (game.positions.front().side == BLACK ? 1 : 0);
+    return (plies + 1) / 2;
+}
+
+bool starting_game(const Arguments& arguments, int move_cap, Game& game, std::string& error) {
+    const char* load_path = arguments.value("--load");
+    if (load_path == nullptr) {
+        Position start;
+        if (!read_position(arguments, start, error)) return false;
+        game = new_game(start, move_cap);
+        return true;
+    }
+    int number = 0;  // the last
+    if (!read_count(arguments, "--game", 1, 1000000, number, error)) return false;
+    std::string text;
+    GameRecord record;
+    int total = 0;
+    if (!read_text_file(load_path, text, error) || !read_pdn_game(text, number, move_cap, record, total, error)) {
+        error = "--load " + std::string(load_path) + ": " + error;
+        return false;
+    }
+    game = record.game;
+    std::printf("Loaded game %d of %d from %s: %d %s (%zu plies)\n", number == 0 ? total : number, total, load_path,
+                full_moves(game), full_moves(game) == 1 ? "move" : "moves", game.moves.size());
+    return true;
+}
+
+int play_main(const Arguments& arguments) {
+    Table table;
+    std::string error;
+    if (!read_play_options(arguments, table.options, error)) return usage_error(arguments, error);
+    if (const char* pdn_path = arguments.value("--pdn")) {
+        if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
+        table.saving = true;
+    }
+    if (!load_engine(table.options.engine_path.c_str(), table.engine, error) ||
+        (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)) ||
+        !starting_game(arguments, table.options.move_cap, table.game, error))
+        return command_error(arguments, error, 2);
+    table.engine_name = engine_name(table.engine, "engine");
+    const bool* human = table.options.human;
+    table.from_black = human[BLACK] && !human[WHITE];
+    std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
+                human[WHITE] ? "human" : "engine", human[BLACK] ? "human" : "engine");
+    if (table.saving)
+        std::printf("The game is added to %s (%d %s there before).\n", table.pdn.path.c_str(),
+                    table.pdn.earlier_games, table.pdn.earlier_games == 1 ? "game" : "games");
+    std::printf("\n");
+    install_interrupt_handler();
+    show_position(table);
+
+    bool quit = false;
+    while (table.game.outcome == Outcome::ongoing && !quit) {
+        Move move;
+        if (table.options.human[current_position(table.game).side]) {
+            const Turn turn = human_turn(table, move);
+            quit = turn == Turn::quit;
+            if (turn == Turn::changed) {
+                show_position(table);
+                save_record(table);
+            }
+            if (turn != Turn::moved) continue;
+        } else if (!engine_turn(table, move)) {
+            break;
+        }
+        add_move(table.game, move);
+        announce_move(table.game);
+        show_position(table);
+        save_record(table);
+    }
+
+    if (table.game.outcome == Outcome::ongoing)
+        std::printf("Game left unfinished.\n");
+    else
+        std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
+    save_record(table);
+    if (table.saving) std::printf("Game saved to %s.\n", table.pdn.path.c_str());
+    return table.engine_failed ? 1 : 0;
+}
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--white", "PLAYER", "'human' or 'engine' (default human)"},
+    {"--black", "PLAYER", "'human' or 'engine' (default engine)"},
+    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the\n"
+                    "iteration under way, so a move often takes two to three times as long"},
+    MAX_TIME_OPTION,
+    FEN_OPTION,
+    {"--load", "FILE", "continue a game of a PDN file (not with --fen)"},
+    {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
+    ENGINE_OPTION,
+    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already\n"
+                      "in it are kept"},
+    ALGEBRAIC_OPTION,
+    MAX_MOVES_OPTION,
+    HASH_OPTION,
+};
 
 }  // namespace
 
-int play_main(int argc, char** argv) {
-    PlayOptions options;
-    std::string error;
-    EngineLibrary engine;
-    Game game;
-    if (!parse_play_options(argc, argv, options, error)) {
-        if (!error.empty()) std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
-        std::fprintf(stderr, "%s", USAGE);
-        return 2;
-    }
-    if (!load_engine(options.engine_path.c_str(), engine, error) ||
-        (options.hash_mb > 0 && !set_engine_hash(engine, options.hash_mb, error)) ||
-        !starting_game(options, game, error)) {
-        std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
-        return 2;
-    }
-    const std::string name = engine_name(engine, "engine");
-    std::printf("%s: White %s, Black %s. Type 'help' for help.\n\n", name.c_str(),
-                options.human[WHITE] ? "human" : "engine", options.human[BLACK] ? "human" : "engine");
-    install_interrupt_handler();
-    show_position(game);
-
-    bool quit = false;
-    while (game.outcome == Outcome::ongoing && !quit) {
-        Move move;
-        if (options.human[current_position(game).side]) {
-            quit = human_turn(game, engine, move) == Turn::quit;
-            if (quit) break;
-        } else if (!engine_turn(game, engine, options, move)) {
-            break;
-        }
-        add_move(game, move);
-        announce_move(game);
-        show_position(game);
-        save_record(game, options, name);
-    }
-
-    if (game.outcome == Outcome::ongoing)
-        std::printf("Game left unfinished.\n");
-    else
-        std::printf("Result %s: %s.\n", outcome_text(game.outcome), game.reason.c_str());
-    save_record(game, options, name);
-    return 0;
-}
+const CommandSpec play_command = {
+    "play", "play a game on the terminal", "", 0, 0, OPTIONS,
+    "At the prompt type a move or one of: moves, hint, undo, redo, go, flip, board,\n"
+    "help, quit. When you play Black alone the board is drawn from Black's side.\n\n"
+    "examples:\n"
+    "  tavrin play\n"
+    "  tavrin play --white engine --black human --time 2 --pdn games.pdn\n"
+    "  tavrin play --load games.pdn --game 2",
+    play_main};
 
 }  // namespace tavrin::cli

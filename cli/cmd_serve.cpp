@@ -3,8 +3,6 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/option_values.h"
-#include "cli/options.h"
 
 #if defined(TAVRIN_WEB)
 #include <pthread.h>
@@ -23,36 +21,15 @@ extern char** environ;
 #endif
 
 namespace tavrin::cli {
+namespace {
 
 #if !defined(TAVRIN_WEB)
 
-int serve_main(int, char**) {
-    std::fprintf(stderr, "tavrin serve: this tavrin was built without its web server "
-                         "(cpp-httplib and nlohmann-json were not found)\n");
-    return 2;
+int serve_main(const Arguments& arguments) {
+    return command_error(arguments, "this tavrin was built without its web server (cpp-httplib and nlohmann-json were not found)", 2);
 }
 
 #else
-
-namespace {
-
-constexpr const char* USAGE = "usage: tavrin serve [--port 8080] [--host 127.0.0.1] [--engine PATH] [--open]\n";
-
-struct ServeOptions {
-    int port = 8080;  // 0: any free port
-    std::string host = "127.0.0.1";
-    std::string engine_path = "builtin";
-    bool open = false;
-};
-
-bool parse_serve_options(int argc, char** argv, ServeOptions& options, std::string& error) {
-    if (!check_options("serve", argc, argv, {"--port", "--host", "--engine"}, {"--open"}))
-        return false;  // the helper has said which argument
-    options.open = has_flag(argc, argv, "--open");
-    return count_option(argc, argv, "--port", 0, 65535, options.port, error) &&
-           text_option(argc, argv, "--host", options.host) &&
-           text_option(argc, argv, "--engine", options.engine_path);
-}
 
 std::string page_url(const std::string& host, int port) {
     // A server on every address is opened here through the loopback one.
@@ -70,27 +47,19 @@ void open_browser(const std::string& url) {
         std::printf("No browser could be started: open %s yourself.\n", url.c_str());
 }
 
-}  // namespace
-
-int serve_main(int argc, char** argv) {
-    ServeOptions options;
+int serve_main(const Arguments& arguments) {
+    int port = 8080;
     std::string error;
-    if (!parse_serve_options(argc, argv, options, error)) {
-        if (!error.empty()) std::fprintf(stderr, "tavrin serve: %s\n", error.c_str());
-        std::fprintf(stderr, "%s", USAGE);
-        return 2;
-    }
+    if (!read_count(arguments, "--port", 0, 65535, port, error)) return usage_error(arguments, error);
+    const std::string address = arguments.value("--host") ? arguments.value("--host") : "127.0.0.1";
     host::EngineLibrary engine;
-    if (!host::load_engine(options.engine_path.c_str(), engine, error)) {
-        std::fprintf(stderr, "tavrin serve: %s\n", error.c_str());
-        return 2;
-    }
+    if (!host::load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
     const std::string name = host::engine_name(engine, "engine");
 
     // Ctrl-C and SIGTERM are taken by one thread, which stops the engine and
-    // then the server; every other thread inherits the blocked mask.
-    // A shell ignores Ctrl-C for the jobs it starts in the background: the
-    // signal must reach sigwait all the same.
+    // then the server; every other thread inherits the blocked mask. A shell
+    // ignores Ctrl-C for the jobs it starts in the background: the signal
+    // must reach sigwait all the same.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     sigset_t signals;
@@ -101,17 +70,14 @@ int serve_main(int argc, char** argv) {
 
     web::EngineService service(engine);
     web::Server server(service, name);
-    const int port = server.bind(options.host, options.port, error);
-    if (port == 0) {
-        std::fprintf(stderr, "tavrin serve: %s\n", error.c_str());
-        return 1;
-    }
-    const std::string url = page_url(options.host, port);
+    port = server.bind(address, port, error);
+    if (port == 0) return command_error(arguments, error, 1);
+    const std::string url = page_url(address, port);
     std::printf("%s serves its board at %s  (Ctrl-C stops it)\n", name.c_str(), url.c_str());
-    if (!web::is_loopback_host(options.host))
+    if (!web::is_loopback_host(address))
         std::printf("Warning: anyone who can reach port %d of this computer can use the engine.\n", port);
     std::fflush(stdout);
-    if (options.open) open_browser(url);
+    if (arguments.flag("--open")) open_browser(url);
 
     std::thread stopper([&] {
         int received = 0;
@@ -127,5 +93,27 @@ int serve_main(int argc, char** argv) {
 }
 
 #endif
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--port", "P", "the port to listen on, 0 to 65535 (0: any free port); default 8080"},
+    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other\n"
+                          "address lets everyone who can reach it use the engine"},
+    ENGINE_OPTION,
+    {"--open", nullptr, "open the page in the system's web browser"},
+};
+
+}  // namespace
+
+const CommandSpec serve_command = {
+    "serve", "play and analyse on a board in a web browser", "", 0, 0, OPTIONS,
+    "Starts a web server for the board and prints the address to open. The page\n"
+    "plays against the engine (each side human or engine), analyses, gives hints,\n"
+    "takes moves back, sets up positions and loads and saves PDN. Each browser tab\n"
+    "holds a game of its own; the engine serves one search at a time. Ctrl-C stops\n"
+    "the server, the engine first.\n\n"
+    "examples:\n"
+    "  tavrin serve\n"
+    "  tavrin serve --port 9000 --open",
+    serve_main};
 
 }  // namespace tavrin::cli

@@ -1,3 +1,5 @@
+// tavrin soak: engine-against-engine games through the exports with every
+// move checked, or (--memory) many move requests under changing hash sizes.
 #include <unistd.h>
 
 #include <climits>
@@ -6,9 +8,9 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "host/engine_library.h"
-#include "cli/options.h"
 #include "cli/soak.h"
+#include "host/engine_library.h"
+#include "host/move_stop.h"
 
 namespace tavrin::cli {
 
@@ -26,46 +28,24 @@ FILE* report_stream() {
     return report;
 }
 
-void print_usage() {
-    std::fprintf(stderr,
-                 "usage: tavrin soak [--games N] [--time S] [--seed S] [--plies P] [--engine PATH]\n"
-                 "       tavrin soak --memory CALLS [--time S] [--seed S] [--engine PATH]\n");
-}
-
-}  // namespace
-
-// tavrin soak: engine-against-engine games through the exports with every move
-// checked, or (--memory) many move requests under changing hash sizes.
-int soak_main(int argc, char** argv) {
-    if (!check_options("soak", argc, argv, {"--games", "--time", "--seed", "--plies", "--engine", "--memory"}, {})) {
-        print_usage();
-        return 2;
-    }
-    long games = SoakGames{}.games, seed = 1, plies = SoakGames{}.max_plies, calls = 0;
-    double seconds = -1;
-    const char* games_text = option_value(argc, argv, "--games");
-    const char* time_text = option_value(argc, argv, "--time");
-    const char* seed_text = option_value(argc, argv, "--seed");
-    const char* plies_text = option_value(argc, argv, "--plies");
-    const char* memory_text = option_value(argc, argv, "--memory");
-    if ((games_text && !parse_int(games_text, 1, LONG_MAX, games)) ||
-        (time_text && !parse_seconds(time_text, seconds)) ||
-        (seed_text && !parse_int(seed_text, 0, UINT32_MAX, seed)) ||
-        (plies_text && !parse_int(plies_text, 1, 100000, plies)) ||
-        (memory_text && !parse_int(memory_text, 1, LONG_MAX, calls))) {
-        print_usage();
-        return 2;
-    }
-    EngineLibrary engine;
+int soak_main(const Arguments& arguments) {
+    long games = SoakGames{}.games, seed = 1, calls = 0;
+    int plies = SoakGames{}.max_plies;
+    double seconds = -1, max_seconds = -1;
     std::string error;
-    if (!load_engine(option_value(argc, argv, "--engine"), engine, error)) {
-        std::fprintf(stderr, "tavrin soak: %s\n", error.c_str());
-        return 2;
-    }
+    if (!read_count(arguments, "--games", 1L, LONG_MAX, games, error) ||
+        !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
+        !read_seconds(arguments, "--max-time", 0, 1e6, max_seconds, error) ||
+        !read_count(arguments, "--seed", 0L, static_cast<long>(UINT32_MAX), seed, error) ||
+        !read_count(arguments, "--plies", 1, 100000, plies, error) ||
+        !read_count(arguments, "--memory", 1L, LONG_MAX, calls, error))
+        return usage_error(arguments, error);
+    EngineLibrary engine;
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
     FILE* report = report_stream();
     int status;
-    if (memory_text) {
+    if (calls > 0) {
         SoakMemory options;
         options.calls = calls;
         if (seconds >= 0) options.seconds = seconds;
@@ -75,12 +55,36 @@ int soak_main(int argc, char** argv) {
         SoakGames options;
         options.games = games;
         if (seconds >= 0) options.seconds = seconds;
+        options.max_seconds = max_seconds >= 0 ? max_seconds : default_max_seconds(options.seconds);
         options.seed = static_cast<uint32_t>(seed);
-        options.max_plies = static_cast<int>(plies);
+        options.max_plies = plies;
         status = soak_games(engine, options, report);
     }
     std::fflush(report);
     return status;
 }
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--games", "N", "games to play, 1 or more (default 100)"},
+    {"--time", "S", "seconds a move, 0 to 1000000 (default 0.003; 0 with --memory)"},
+    MAX_TIME_OPTION,
+    {"--seed", "S", "seed of the random openings, 0 to 4294967295 (default 1)"},
+    {"--plies", "P", "a game still going after P plies is drawn, 1 to 100000 (default 150)"},
+    ENGINE_OPTION,
+    {"--memory", "CALLS", "instead of games: CALLS move requests under changing hash sizes, checking\n"
+                          "that the resident memory stays bounded"},
+};
+
+}  // namespace
+
+const CommandSpec soak_command = {
+    "soak", "play fast engine games checking every move", "", 0, 0, OPTIONS,
+    "Every move is checked: legal, the board handed back is the position after it,\n"
+    "the record agrees, islegal accepts it, the status text stays in its buffer.\n"
+    "The first fault is reported with its position; the exit status is then 1.\n\n"
+    "examples:\n"
+    "  tavrin soak --games 100 --time 0.003\n"
+    "  tavrin soak --memory 2000 --engine build/libtavrin.so",
+    soak_main};
 
 }  // namespace tavrin::cli

@@ -1,7 +1,10 @@
 // Ctrl-C at the terminal: a first press while an engine thinks makes it move
-// now; a second one (during the same move, or soon after the first), or one
-// pressed while no engine thinks, quits the program.
+// now; a second one (during the same move, or soon after the first) quits the
+// program. At a prompt it ends the wait for a line, so that the program can
+// ask before quitting. Anywhere else it quits.
 #pragma once
+
+#include <string>
 
 namespace tavrin::cli {
 
@@ -15,5 +18,22 @@ public:
     InterruptTarget(const InterruptTarget&) = delete;
     InterruptTarget& operator=(const InterruptTarget&) = delete;
 };
+
+// Lives while the program waits for a line at a prompt: Ctrl-C meanwhile
+// ends the wait instead of quitting (see read_line).
+class PromptInterrupt {
+public:
+    PromptInterrupt();
+    ~PromptInterrupt();
+    PromptInterrupt(const PromptInterrupt&) = delete;
+    PromptInterrupt& operator=(const PromptInterrupt&) = delete;
+};
+
+enum class LineRead { line, end, interrupted };
+
+// One line of standard input without its line end: `end` at the end of the
+// input, `interrupted` when Ctrl-C was pressed during the wait under a
+// PromptInterrupt.
+LineRead read_line(std::string& line);
 
 }  // namespace tavrin::cli

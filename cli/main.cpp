@@ -1,49 +1,77 @@
 // tavrin: a command-line host for the engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/cli.h"
 
 namespace {
 
-struct Subcommand {
-    const char* name;
-    int (*run)(int argc, char** argv);
-    const char* summary;
+using tavrin::cli::CommandSpec;
+
+const CommandSpec* const COMMANDS[] = {
+    &tavrin::cli::play_command,    &tavrin::cli::match_command, &tavrin::cli::match_stats_command,
+    &tavrin::cli::analyse_command, &tavrin::cli::legal_command, &tavrin::cli::moves_command,
+    &tavrin::cli::perft_command,   &tavrin::cli::eval_command,  &tavrin::cli::board_command,
+    &tavrin::cli::command_command, &tavrin::cli::bench_command, &tavrin::cli::soak_command,
+    &tavrin::cli::serve_command,
 };
 
-constexpr Subcommand SUBCOMMANDS[] = {
-    {"play", tavrin::cli::play_main, "play a game on the terminal"},
-    {"match", tavrin::cli::match_main, "play a match between two engines"},
-    {"analyse", tavrin::cli::analyse_main, "search a position and print the status lines"},
-    {"legal", tavrin::cli::legal_main, "check a move and show it whole"},
-    {"moves", tavrin::cli::moves_main, "list the legal moves of a position"},
-    {"perft", tavrin::cli::perft_main, "count the leaves of the move tree"},
-    {"eval", tavrin::cli::eval_main, "show the static evaluation of a position"},
-    {"board", tavrin::cli::board_main, "draw a position"},
-    {"command", tavrin::cli::command_main, "send one text command to the engine"},
-    {"bench", tavrin::cli::bench_main, "search a fixed set of positions and print the signature"},
-    {"soak", tavrin::cli::soak_main, "play fast engine games checking every move"},
-    {"serve", tavrin::cli::serve_main, "serve a board to play and analyse in a web browser"},
-};
+const CommandSpec* find_command(const char* name) {
+    for (const CommandSpec* command : COMMANDS)
+        if (std::strcmp(command->name, name) == 0) return command;
+    return nullptr;
+}
 
-void print_usage(FILE* out) {
+void print_commands(FILE* out) {
     std::fprintf(out, "usage: tavrin COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const auto& sub : SUBCOMMANDS) std::fprintf(out, "  %-8s %s\n", sub.name, sub.summary);
-    std::fprintf(out, "\nSquares are host numbers 1..32 or algebraic (a1..h8); a position is\n"
-                      "given as FEN, e.g. W:W21,22,K29:B1,2,K5.\n");
+    for (const CommandSpec* command : COMMANDS) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
+    std::fprintf(out,
+                 "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options.\n"
+                 "Squares are numbers 1..32 or algebraic a1..h8; a position is given as FEN,\n"
+                 "e.g. W:W21,22,K29:B1,2,K5. Try: tavrin play\n");
+}
+
+int unknown_command(const char* name) {
+    std::fprintf(stderr, "tavrin: unknown command '%s' (tavrin help lists the commands)\n", name);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-        print_usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0) {
+        if (argc > 2 && std::strcmp(argv[1], "help") == 0) {
+            if (argc > 3) {
+                std::fprintf(stderr, "tavrin help: unexpected argument '%s'\n", argv[3]);
+                return 2;
+            }
+            const CommandSpec* command = find_command(argv[2]);
+            if (command == nullptr) return unknown_command(argv[2]);
+            tavrin::cli::print_usage(stdout, *command);
+            return 0;
+        }
+        if (argc > 2) {
+            std::fprintf(stderr, "tavrin: unexpected argument '%s' (tavrin help lists the commands)\n", argv[2]);
+            return 2;
+        }
+        print_commands(stdout);
+        return 0;
     }
-    for (const auto& sub : SUBCOMMANDS)
-        if (std::strcmp(argv[1], sub.name) == 0) return sub.run(argc - 2, argv + 2);
-    std::fprintf(stderr, "tavrin: unknown command '%s'\n", argv[1]);
-    print_usage(stderr);
-    return 2;
+    const CommandSpec* command = find_command(argv[1]);
+    if (command == nullptr) return unknown_command(argv[1]);
+    tavrin::cli::Arguments arguments;
+    std::string error;
+    switch (tavrin::cli::parse_arguments(*command, argc - 2, argv + 2, arguments, error)) {
+        case tavrin::cli::ParseOutcome::help:
+            tavrin::cli::print_usage(stdout, *command);
+            return 0;
+        case tavrin::cli::ParseOutcome::error:
+            arguments.command = command;
+            return tavrin::cli::usage_error(arguments, error);
+        case tavrin::cli::ParseOutcome::run:
+            break;
+    }
+    return command->run(arguments);
 }

@@ -1,68 +1,221 @@
 #include "cli/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "engine/commands.h"
 
 namespace tavrin::cli {
+namespace {
 
+bool is_negative_number(const char* text) {
+    return text[0] == '-' && (std::isdigit(static_cast<unsigned char>(text[1])) || text[1] == '.');
+}
 
-const char* option_value(int argc, char** argv, const char* name) {
-    for (int i = 0; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+bool is_option_word(const char* text) { return text[0] == '-' && text[1] != '\0' && !is_negative_number(text); }
+
+const OptionSpec* find_option(const CommandSpec& command, const char* name) {
+    for (const OptionSpec& option : command.options)
+        if (std::strcmp(option.name, name) == 0) return &option;
     return nullptr;
 }
 
-bool has_flag(int argc, char** argv, const char* name) {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return true;
-    return false;
+std::string bad_value(const char* name, const char* text, const std::string& allowed) {
+    return std::string("bad value '") + text + "' for " + name + ": " + allowed;
 }
 
-bool parse_int(const char* text, long min, long max, long& value) {
-    if (text == nullptr || *text == '\0') return false;
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// Prints `text`, each line indented by `indent` spaces.
+void print_indented(FILE* out, const char* text, int indent) {
+    const char* line = text;
+    while (*line != '\0') {
+        const char* end = std::strchr(line, '\n');
+        const int length = end ? static_cast<int>(end - line) : static_cast<int>(std::strlen(line));
+        std::fprintf(out, "%*s%.*s\n", indent, "", length, line);
+        line = end ? end + 1 : line + length;
+    }
+}
+
+}  // namespace
+
+const char* Arguments::value(const char* name) const {
+    const char* found = nullptr;
+    for (const auto& [option, text] : options)
+        if (option == name) found = text.c_str();
+    return found;
+}
+
+std::vector<std::string> Arguments::values(const char* name) const {
+    std::vector<std::string> found;
+    for (const auto& [option, text] : options)
+        if (option == name) found.push_back(text);
+    return found;
+}
+
+bool Arguments::flag(const char* name) const { return value(name) != nullptr; }
+
+ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, Arguments& arguments,
+                             std::string& error) {
+    Arguments read;
+    read.command = &command;
+    bool options_ended = false;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) break;
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return ParseOutcome::help;
+    for (int i = 0; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!options_ended && std::strcmp(word, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || !is_option_word(word)) {
+            read.operands.emplace_back(word);
+            continue;
+        }
+        const OptionSpec* option = find_option(command, word);
+        if (option == nullptr) {
+            error = std::string("unknown option '") + word + "'";
+            return ParseOutcome::error;
+        }
+        if (!option->repeatable && read.flag(option->name)) {
+            error = std::string(option->name) + " is given twice";
+            return ParseOutcome::error;
+        }
+        std::string value;
+        if (option->value != nullptr) {
+            // An option word where the value should be means the value was left out.
+            if (i + 1 >= argc || (is_option_word(argv[i + 1]) && std::strncmp(argv[i + 1], "--", 2) == 0)) {
+                error = std::string(option->name) + " needs a value (" + option->value + ")";
+                return ParseOutcome::error;
+            }
+            value = argv[++i];
+        }
+        read.options.emplace_back(option->name, value);
+    }
+    const int count = static_cast<int>(read.operands.size());
+    if (count > command.max_operands && command.max_operands >= 0) {
+        error = "unexpected argument '" + read.operands[static_cast<size_t>(command.max_operands)] + "'";
+        return ParseOutcome::error;
+    }
+    if (count < command.min_operands) {
+        error = std::string("missing ") + command.operands;
+        return ParseOutcome::error;
+    }
+    arguments = std::move(read);
+    return ParseOutcome::run;
+}
+
+void print_usage(FILE* out, const CommandSpec& command) {
+    std::fprintf(out, "usage: tavrin %s%s%s%s\n\n", command.name, command.options.empty() ? "" : " [OPTIONS]",
+                 *command.operands ? " " : "", command.operands);
+    std::fprintf(out, "%s\n", command.summary);
+    if (!command.options.empty()) {
+        std::fprintf(out, "\noptions:\n");
+        for (const OptionSpec& option : command.options) {
+            std::fprintf(out, "  %s%s%s\n", option.name, option.value ? " " : "", option.value ? option.value : "");
+            print_indented(out, option.help, 6);
+        }
+        std::fprintf(out, "  -h, --help\n      this text\n");
+    }
+    if (*command.details) {
+        std::fprintf(out, "\n");
+        print_indented(out, command.details, 0);
+    }
+}
+
+int usage_error(const Arguments& arguments, const std::string& message) {
+    const char* name = arguments.command ? arguments.command->name : "";
+    std::fprintf(stderr, "tavrin %s: %s (tavrin %s --help shows the usage)\n", name, message.c_str(), name);
+    return 2;
+}
+
+int command_error(const Arguments& arguments, const std::string& message, int status) {
+    std::fprintf(stderr, "tavrin %s: %s\n", arguments.command ? arguments.command->name : "", message.c_str());
+    return status;
+}
+
+bool read_seconds(const Arguments& arguments, const char* name, double low, double high, double& value,
+                  std::string& error) {
+    const char* text = arguments.value(name);
+    if (text == nullptr) return true;
     char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < min || parsed > max) return false;
+    const double parsed = std::strtod(text, &end);
+    if (*text == '\0' || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
+        error = bad_value(name, text, "seconds from " + number_text(low) + " to " + number_text(high));
+        return false;
+    }
     value = parsed;
     return true;
 }
 
-bool parse_seconds(const char* text, double& seconds) {
-    if (text == nullptr || *text == '\0') return false;
+bool read_count(const Arguments& arguments, const char* name, long low, long high, long& value,
+                std::string& error) {
+    const char* text = arguments.value(name);
+    if (text == nullptr) return true;
     char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(parsed) || parsed < 0 || parsed > 1e6) return false;
-    seconds = parsed;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || parsed < low || parsed > high) {
+        error = bad_value(name, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        return false;
+    }
+    value = parsed;
     return true;
 }
 
-bool check_options(const char* command, int argc, char** argv,
-                   std::initializer_list<const char*> with_value,
-                   std::initializer_list<const char*> flags) {
-    for (int i = 0; i < argc; ++i) {
-        bool known = false;
-        for (const char* name : with_value)
-            if (std::strcmp(argv[i], name) == 0) {
-                if (i + 1 >= argc) {
-                    std::fprintf(stderr, "tavrin %s: %s needs a value\n", command, name);
-                    return false;
-                }
-                ++i;
-                known = true;
-                break;
-            }
-        for (const char* name : flags)
-            if (!known && std::strcmp(argv[i], name) == 0) known = true;
-        if (!known) {
-            std::fprintf(stderr, "tavrin %s: unknown argument '%s'\n", command, argv[i]);
-            return false;
+bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
+                std::string& error) {
+    long wide = value;
+    if (!read_count(arguments, name, static_cast<long>(low), static_cast<long>(high), wide, error)) return false;
+    value = static_cast<int>(wide);
+    return true;
+}
+
+bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
+                 std::string& value, std::string& error) {
+    const char* text = arguments.value(name);
+    if (text == nullptr) return true;
+    std::string allowed;
+    for (const char* choice : choices) {
+        if (std::strcmp(choice, text) == 0) {
+            value = text;
+            return true;
         }
+        allowed += (allowed.empty() ? "" : " or ") + std::string("'") + choice + "'";
     }
+    error = bad_value(name, text, allowed);
+    return false;
+}
+
+bool read_position(const Arguments& arguments, host::Position& position, std::string& error) {
+    const char* fen = arguments.value("--fen");
+    if (!host::parse_game_fen(fen ? fen : host::START_FEN, position, error)) {
+        error = std::string("bad value '") + (fen ? fen : "") + "' for --fen: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool read_hash(const Arguments& arguments, int& megabytes, std::string& error) {
+    // Far beyond what any engine uses, but within what the text command carries.
+    constexpr int LARGEST_ASKED = 1 << 20;
+    if (!read_count(arguments, "--hash", 1, LARGEST_ASKED, megabytes, error)) return false;
+    // The engine takes these in silence; the user should know.
+    constexpr int SMALLEST_TABLE_MB = 3;
+    if (megabytes > HASH_MB_MAX)
+        std::fprintf(stderr, "tavrin %s: --hash %d is above the engine's largest table; it uses %d\n",
+                     arguments.command->name, megabytes, HASH_MB_MAX);
+    else if (megabytes > 0 && megabytes < SMALLEST_TABLE_MB)
+        std::fprintf(stderr, "tavrin %s: --hash %d is below the engine's smallest table; it uses %d\n",
+                     arguments.command->name, megabytes, SMALLEST_TABLE_MB);
     return true;
 }
 

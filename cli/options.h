@@ -1,25 +1,100 @@
-// Small helpers for reading subcommand options.
+// The command line of every tavrin command read the same way: a table of the
+// command's options and arguments, from which come both the checks (an
+// unknown option, a stray argument, a missing value) and the usage text.
 #pragma once
 
-#include <initializer_list>
+#include <cstdio>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "host/position_text.h"
 
 namespace tavrin::cli {
 
+struct OptionSpec {
+    const char* name;   // "--time"
+    const char* value;  // what the value is, "S" or "FILE"; null for a flag
+    const char* help;   // what it does, with its default and range
+    bool repeatable = false;
+};
 
-// Value following `name` in argv, or null when the option is absent.
-const char* option_value(int argc, char** argv, const char* name);
-bool has_flag(int argc, char** argv, const char* name);
+struct Arguments;
 
-// Whole-text conversions; false for anything but a number in range.
-bool parse_int(const char* text, long min, long max, long& value);
-bool parse_seconds(const char* text, double& seconds);
+struct CommandSpec {
+    const char* name;
+    const char* summary;    // one line in the list of commands
+    const char* operands;   // the words after the options in the usage line, "" for none
+    int min_operands, max_operands;  // max_operands -1 for any number
+    std::span<const OptionSpec> options;
+    const char* details;    // more about the command and an example or two
+    int (*run)(const Arguments& arguments);
+};
 
-// Checks that every argument is a known option (taking a value when listed in
-// `with_value`) or a known flag; prints a one-line error naming the first
-// stranger.
-bool check_options(const char* command, int argc, char** argv,
-                   std::initializer_list<const char*> with_value,
-                   std::initializer_list<const char*> flags);
+// The command line of one command, checked against its spec.
+struct Arguments {
+    const CommandSpec* command = nullptr;
+    std::vector<std::pair<std::string, std::string>> options;  // in order; a flag's value is empty
+    std::vector<std::string> operands;
+
+    // The value of an option (the last when repeated), or null when absent.
+    const char* value(const char* name) const;
+    std::vector<std::string> values(const char* name) const;
+    bool flag(const char* name) const;
+};
+
+enum class ParseOutcome { run, help, error };
+
+// Reads argv against the spec. --help or -h anywhere asks for the usage. An
+// argument starting with '-' (but not a negative number) is an option; "--"
+// ends the options.
+ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, Arguments& arguments,
+                             std::string& error);
+
+void print_usage(FILE* out, const CommandSpec& command);
+
+// "tavrin CMD: MESSAGE (tavrin CMD --help shows the usage)" on standard error; returns 2.
+int usage_error(const Arguments& arguments, const std::string& message);
+// "tavrin CMD: MESSAGE" on standard error; returns `status`.
+int command_error(const Arguments& arguments, const std::string& message, int status);
+
+// Option values. Each leaves `value` as it is when the option is absent and
+// fails with a reason naming the option, the value and the allowed range.
+bool read_seconds(const Arguments& arguments, const char* name, double low, double high, double& value,
+                  std::string& error);
+bool read_count(const Arguments& arguments, const char* name, long low, long high, long& value,
+                std::string& error);
+bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
+                std::string& error);
+bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
+                 std::string& value, std::string& error);
+
+// The position of --fen, or the start position; a position no game can
+// reach is refused with the reason.
+bool read_position(const Arguments& arguments, host::Position& position, std::string& error);
+
+// The hash size of --hash (absent: 0, the engine's own), with a note on
+// standard error when the engine's limit lowers it.
+bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
+
+// The options that say which engine and which position, shared by the
+// commands that take them.
+inline constexpr OptionSpec FEN_OPTION = {"--fen", "FEN",
+    "the position, e.g. W:W21,22,K29:B1,2,K5 (side to move, White's and Black's squares,\n"
+    "K for a king; squares as numbers 1..32 or a1..h8); default: the start position"};
+inline constexpr OptionSpec ENGINE_OPTION = {"--engine", "PATH",
+    "the engine: 'builtin' (the default, built into tavrin) or the path of an engine library"};
+inline constexpr OptionSpec HASH_OPTION = {"--hash", "MB",
+    "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128\n"
+    "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
+
+inline constexpr OptionSpec MAX_TIME_OPTION = {"--max-time", "S",
+    "hard limit of an engine move: its stop flag is raised after S seconds, 0 to 1000000;\n"
+    "default three times --time and at least --time + 1; 0 turns it off"};
+inline constexpr OptionSpec MAX_MOVES_OPTION = {"--max-moves", "N",
+    "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};
+inline constexpr OptionSpec ALGEBRAIC_OPTION = {"--algebraic", nullptr,
+    "write the PDN moves as c3-d4 instead of 22-18"};
 
 }  // namespace tavrin::cli

@@ -16,6 +16,7 @@ namespace tavrin::cli {
 struct SoakGames {
     long games = 100;
     double seconds = 0.003;  // budget of every move
+    double max_seconds = 0;  // hard limit of every move, 0 for none
     uint32_t seed = 1;
     int max_plies = 150;     // a game still going after this many plies is drawn
     int max_opening_plies = 4;
@@ -32,10 +33,11 @@ struct SoakGames {
 // reported with the position in FEN; the result is then 1, else 0.
 int soak_games(const host::EngineLibrary& engine, const SoakGames& options, FILE* out);
 
-// One move request for the side to move, checked as soak_games describes.
-// Returns what went wrong, or an empty text with the move in `played`.
+// One move request for the side to move, checked as soak_games describes,
+// its stop flag raised after `max_seconds` when that is positive. Returns what
+// went wrong, or an empty text with the move in `played`.
 std::string play_checked_move(const host::EngineLibrary& engine, double seconds, const host::Position& position,
-                              Move& played);
+                              Move& played, double max_seconds = 0);
 
 // The start position after up to `max_plies` random legal moves.
 host::Position random_opening(std::mt19937& random, int max_plies);

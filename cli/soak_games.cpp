@@ -8,6 +8,7 @@
 #include "engine/host_exchange.h"
 #include "host/engine_calls.h"
 #include "host/game.h"
+#include "host/move_stop.h"
 #include "host/move_text.h"
 #include "host/position_text.h"
 #include "cli/soak.h"
@@ -31,7 +32,7 @@ bool is_host_value(int value) {
 }  // namespace
 
 std::string play_checked_move(const EngineLibrary& engine, double seconds, const Position& position,
-                              Move& played) {
+                              Move& played, double max_seconds) {
     MoveList list;
     const int count = legal_moves(position, list);
     if (count == 0) return "no legal move to play";
@@ -46,14 +47,21 @@ std::string play_checked_move(const EngineLibrary& engine, double seconds, const
     char status[STATUS_SIZE + STATUS_GUARD];
     std::memset(status, GUARD, sizeof status);
     int stop = 0;
-
-    const int result = engine.getmove(host, position.side, seconds, status, &stop, 0, 0, &record);
+    int result;
+    {
+        const MoveStop limit(&stop, max_seconds);
+        result = engine.getmove(host, position.side, seconds, status, &stop, 0, 0, &record);
+    }
 
     if (result < 1 || result > 3) return "getmove returned " + std::to_string(result);
     for (int i = STATUS_SIZE; i < STATUS_SIZE + STATUS_GUARD; ++i)
         if (static_cast<unsigned char>(status[i]) != GUARD) return "the status text ran past its buffer";
     if (std::memchr(status, '\0', STATUS_SIZE) == nullptr) return "the status text has no end";
-    if (std::strncmp(status, "[done]", 6) != 0) return std::string("unexpected status: ") + status;
+    // A move stopped at the hard limit ends on its "[interrupted]" line.
+    const char* last_line = stop != 0 ? "[interrupted]" : "[done]";
+    if (std::strncmp(status, last_line, std::strlen(last_line)) != 0 &&
+        std::strncmp(status, "[done]", 6) != 0)
+        return std::string("unexpected status: ") + status;
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y) {
             if ((x + y) % 2 != 0 && host[x][y] != unplayable_marker(x, y))
@@ -108,7 +116,7 @@ int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out)
         while (game.outcome == Outcome::ongoing) {
             const Position& position = current_position(game);
             Move played;
-            const std::string fault = play_checked_move(engine, options.seconds, position, played);
+            const std::string fault = play_checked_move(engine, options.seconds, position, played, options.max_seconds);
             if (!fault.empty()) {
                 std::fprintf(out, "soak: game %ld of seed %u, ply %zu: %s\nposition: %s\nfrom the opening: %s\n",
                              number, options.seed, game.moves.size(), fault.c_str(), to_fen(position).c_str(),

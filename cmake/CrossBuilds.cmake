@@ -42,7 +42,7 @@ set(TAVRIN_WINDOWS_SKIPPED "")
 
 # One at a time, after the native library, so that the build never runs more
 # jobs than it was given.
-set(TAVRIN_CROSS_AFTER tavrin)
+set(TAVRIN_CROSS_AFTER tavrin_library)
 
 if(TAVRIN_M32_WORKS)
   ExternalProject_Add(tavrin_linux32

@@ -13,7 +13,7 @@ function(tavrin_platform_test name label timeout skipped)
   endif()
 endfunction()
 
-tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin>)
+tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin_library>)
 
 if(TAVRIN_CROSS_BUILDS)
   tavrin_platform_test(exports_linux32 exports 60 "${TAVRIN_LINUX32_SKIPPED}"

@@ -1,6 +1,8 @@
 #include "host/engine_library.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -11,11 +13,28 @@
 namespace tavrin::host {
 namespace {
 
-void* open_library(const char* path) {
+// The library, or null with the loader's own reason (a file for another
+// machine, a missing dependency).
+void* open_library(const std::string& path, std::string& reason) {
 #if defined(_WIN32)
-    return reinterpret_cast<void*>(LoadLibraryA(path));
+    void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    if (handle == nullptr) reason = "Windows error " + std::to_string(GetLastError());
+    return handle;
 #else
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* message = dlerror();
+        reason = message ? message : "the loader gives no reason";
+    }
+    return handle;
+#endif
+}
+
+void close_library(void* handle) {
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
 #endif
 }
 
@@ -31,7 +50,8 @@ template <typename Function>
 bool bind(void* handle, const char* name, Function& function, std::string& error) {
     void* symbol = find_symbol(handle, name);
     if (symbol == nullptr) {
-        error = std::string("the engine library lacks the export '") + name + "'";
+        error = std::string("not an engine library: it lacks the export '") + name +
+                "' (an engine exports getmove, islegal and enginecommand)";
         return false;
     }
     function = reinterpret_cast<Function>(symbol);
@@ -45,17 +65,37 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
         engine = EngineLibrary{&::getmove, &::islegal, &::enginecommand, nullptr};
         return true;
     }
-    void* handle = open_library(path);
+    const std::string quoted = std::string("'") + path + "'";
+    std::error_code code;
+    const bool bare_name = std::strchr(path, '/') == nullptr && std::strchr(path, '\\') == nullptr;
+    const bool exists = std::filesystem::exists(path, code);
+    if (!exists && !bare_name) {
+        error = "cannot load the engine library " + quoted + ": no such file";
+        return false;
+    }
+    if (std::filesystem::is_directory(path, code)) {
+        error = "cannot load the engine library " + quoted + ": it is a directory";
+        return false;
+    }
+    // A bare name of a file here is that file; the loader would look for it
+    // in the system's library folders only. A bare name of no file here is
+    // left to the loader.
+    const std::string file = exists && bare_name ? std::string("./") + path : std::string(path);
+    std::string reason;
+    void* handle = open_library(file, reason);
     if (handle == nullptr) {
-        error = std::string("cannot load the engine library '") + path + "'";
+        error = "cannot load the engine library " + quoted + ": " + reason;
         return false;
     }
     EngineLibrary loaded;
     loaded.handle = handle;
     if (!bind(handle, "getmove", loaded.getmove, error) ||
         !bind(handle, "islegal", loaded.islegal, error) ||
-        !bind(handle, "enginecommand", loaded.enginecommand, error))
+        !bind(handle, "enginecommand", loaded.enginecommand, error)) {
+        error = "cannot use " + quoted + ": " + error;
+        close_library(handle);
         return false;
+    }
     engine = loaded;
     return true;
 }

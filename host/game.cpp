@@ -78,7 +78,9 @@ Game new_game(const Position& start, int move_cap) {
 
 const Position& current_position(const Game& game) { return game.positions.back(); }
 
-void add_move(Game& game, const Move& move) {
+namespace {
+
+void play_on(Game& game, const Move& move) {
     game.outcome = Outcome::ongoing;  // a replayed record may go on past a claimable end
     game.reason.clear();
     const bool by_king = packed_code(move.from) & KING;
@@ -86,6 +88,52 @@ void add_move(Game& game, const Move& move) {
     game.positions.push_back(play_move(game.positions.back(), move));
     game.moves.push_back(move);
     decide(game);
+}
+
+}  // namespace
+
+void add_move(Game& game, const Move& move) {
+    game.undone.clear();
+    play_on(game, move);
+}
+
+bool undo_move(Game& game) {
+    if (game.moves.empty()) return false;
+    // The kings-only count and the verdict depend on the whole game: replay it.
+    Game earlier = new_game(game.positions.front(), game.move_cap);
+    for (size_t i = 0; i + 1 < game.moves.size(); ++i) play_on(earlier, game.moves[i]);
+    earlier.undone = std::move(game.undone);
+    earlier.undone.push_back(game.moves.back());
+    game = std::move(earlier);
+    return true;
+}
+
+bool redo_move(Game& game) {
+    if (game.undone.empty()) return false;
+    const Move move = game.undone.back();
+    game.undone.pop_back();
+    play_on(game, move);
+    return true;
+}
+
+int take_back_to_human(Game& game, const bool human[3]) {
+    size_t keep = game.moves.size();
+    do {
+        if (keep == 0) return 0;
+        --keep;
+    } while (!human[game.positions[keep].side]);
+    const int taken = static_cast<int>(game.moves.size() - keep);
+    for (int i = 0; i < taken; ++i) undo_move(game);
+    return taken;
+}
+
+int redo_to_human(Game& game, const bool human[3]) {
+    int played = 0;
+    while (redo_move(game)) {
+        ++played;
+        if (game.outcome != Outcome::ongoing || human[current_position(game).side]) break;
+    }
+    return played;
 }
 
 void end_game(Game& game, Outcome outcome, std::string reason) {

@@ -22,6 +22,7 @@ inline constexpr int DEFAULT_MOVE_CAP = 200;
 struct Game {
     std::vector<Position> positions;  // positions[0] is the start; one more per move
     std::vector<Move> moves;
+    std::vector<Move> undone;  // moves taken back, the next one to redo last
     int move_cap = DEFAULT_MOVE_CAP;  // moves by each side before a draw; 0 for none
     int kings_only_plies = 0;         // plies in a row by kings without a capture
     Outcome outcome = Outcome::ongoing;
@@ -42,6 +43,21 @@ const Position& current_position(const Game& game);
 // Plays a legal move and decides from the new position whether the game has
 // ended.
 void add_move(Game& game, const Move& move);
+// Takes back the last move (false when there is none), keeping it for redo.
+// A game that had ended goes on again from the earlier position.
+bool undo_move(Game& game);
+// Plays the move last taken back again (false when there is none). Playing
+// any other move with add_move forgets the moves taken back.
+bool redo_move(Game& game);
+// Takes back moves until a human (`human[side]`, by WHITE and BLACK) is to
+// move again: in a game against an engine, the engine's reply and the
+// player's own move. Returns the number of moves taken back: 0, with the game
+// unchanged, when no earlier position has a human to move.
+int take_back_to_human(Game& game, const bool human[3]);
+// Plays again the moves that take_back_to_human took back, up to the next
+// position with a human to move. Returns the number of moves played.
+int redo_to_human(Game& game, const bool human[3]);
+
 // Ends the game for a reason outside the board rules (an illegal engine move,
 // a player who quits).
 void end_game(Game& game, Outcome outcome, std::string reason);

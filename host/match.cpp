@@ -24,16 +24,53 @@ struct ScheduledGame {
     int round;  // 1-based place in the schedule
 };
 
-std::vector<ScheduledGame> schedule(const std::vector<Opening>& openings, int games) {
+// Game i (0-based) plays opening i / 2, the first engine White when i is
+// even; a shard keeps whole pairs.
+std::vector<ScheduledGame> schedule(const std::vector<Opening>& openings, const MatchOptions& options) {
     std::vector<ScheduledGame> list;
     if (openings.empty()) return list;
-    if (games <= 0) games = 2 * static_cast<int>(openings.size());
+    const int games = options.games > 0 ? options.games : 2 * static_cast<int>(openings.size());
+    const int shards = std::max(1, options.shards);
     for (int i = 0; i < games; ++i)
-        list.push_back({&openings[(i / 2) % openings.size()], i % 2 == 0, i + 1});
+        if ((i / 2) % shards == options.shard - 1)
+            list.push_back({&openings[(i / 2) % openings.size()], i % 2 == 0, i + 1});
     return list;
 }
 
-double elo_of_fraction(double score) { return -400.0 * std::log10(1.0 / score - 1.0); }
+// The child's move times travel ahead of its record as PDN escape lines,
+// which a PDN reader skips.
+constexpr const char* TIMES_LINE[2] = {"%first-engine-seconds", "%second-engine-seconds"};
+
+std::string times_lines(const MatchGame& game) {
+    std::string text;
+    for (int player = 0; player < 2; ++player) {
+        text += TIMES_LINE[player];
+        char number[32];
+        for (const double seconds : game.move_seconds[player]) {
+            std::snprintf(number, sizeof number, " %.4f", seconds);
+            text += number;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void read_times_lines(const std::string& output, MatchGame& game) {
+    for (int player = 0; player < 2; ++player) {
+        const size_t start = output.find(TIMES_LINE[player]);
+        if (start == std::string::npos) continue;
+        const size_t end = output.find('\n', start);
+        const std::string line = output.substr(start + std::strlen(TIMES_LINE[player]),
+                                               end == std::string::npos ? std::string::npos
+                                                                        : end - start - std::strlen(TIMES_LINE[player]));
+        const char* p = line.c_str();
+        char* next = nullptr;
+        for (double value = std::strtod(p, &next); next != p; value = std::strtod(p, &next)) {
+            game.move_seconds[player].push_back(value);
+            p = next;
+        }
+    }
+}
 
 std::string duration_text(double seconds) {
     const long s = std::lround(seconds);
@@ -44,35 +81,30 @@ std::string duration_text(double seconds) {
     return text;
 }
 
-void count_result(MatchResult& result, const GameRecord& record, bool first_is_white) {
-    if (record.result == Outcome::draw || record.result == Outcome::ongoing) {
-        ++result.draws;
-        return;
-    }
-    const bool white_won = record.result == Outcome::white_wins;
-    if (white_won == first_is_white) ++result.wins;
-    else ++result.losses;
-}
-
 void show_progress(FILE* progress, const MatchResult& result, int done, int total,
                    std::chrono::steady_clock::time_point started) {
     if (progress == nullptr) return;
+    const MatchTally tally = tally_games(result.played);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double left = done > 0 ? elapsed / done * (total - done) : 0;
-    const double score = result.wins + 0.5 * result.draws;
+    const double score = tally.wins + 0.5 * tally.draws;
 #if defined(_WIN32)
     const bool terminal = false;
 #else
     const bool terminal = isatty(fileno(progress));
 #endif
     std::fprintf(progress, "%sgames %d/%d  +%d =%d -%d  score %.1f/%d  about %s left%s",
-                 terminal ? "\r" : "", done, total, result.wins, result.draws, result.losses, score,
-                 result.wins + result.draws + result.losses, duration_text(left).c_str(),
+                 terminal ? "\r" : "", done, total, tally.wins, tally.draws, tally.losses, score,
+                 tally.wins + tally.draws + tally.losses, duration_text(left).c_str(),
                  terminal ? "   " : "\n");
     if (terminal && done == total) std::fprintf(progress, "\n");
     std::fflush(progress);
 }
+
+// Called once for each scheduled game as it ends: with the game, or with null
+// and the reason it gave no record.
+using GameEnded = std::function<void(size_t index, MatchGame* game, const std::string& error)>;
 
 #if !defined(_WIN32)
 
@@ -102,9 +134,9 @@ bool start_game(const MatchPlayer players[2], const ScheduledGame& game,
         close(fds[0]);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-        GameRecord record = play_match_game(players, *game.opening, game.first_is_white, options);
-        record.round = std::to_string(game.round);
-        const std::string text = write_pdn(record, false);
+        MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
+        played.record.round = std::to_string(game.round);
+        const std::string text = times_lines(played) + write_pdn(played.record, false);
         size_t written = 0;
         while (written < text.size()) {
             const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
@@ -140,7 +172,7 @@ size_t wait_for_game(std::vector<RunningGame>& running) {
 
 // The record that a finished game process sent, or false when it died or
 // sent something unreadable.
-bool finish_game(const RunningGame& game, int move_cap, GameRecord& record, std::string& error) {
+bool finish_game(const RunningGame& game, int move_cap, MatchGame& played, std::string& error) {
     int status = 0;
     waitpid(game.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -150,16 +182,55 @@ bool finish_game(const RunningGame& game, int move_cap, GameRecord& record, std:
     }
     std::vector<GameRecord> records;
     if (!read_pdn(game.output, move_cap, records, error)) return false;
-    record = records.front();
+    played.record = records.front();
+    read_times_lines(game.output, played);
     return true;
+}
+
+// Each game in a forked process of its own, up to `concurrency` at a time.
+void play_games_in_processes(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
+                             const MatchOptions& options, const GameEnded& ended) {
+    std::vector<RunningGame> running;
+    size_t next = 0;
+    const size_t slots = static_cast<size_t>(std::max(1, options.concurrency));
+    while (next < games.size() || !running.empty()) {
+        while (next < games.size() && running.size() < slots) {
+            RunningGame game;
+            if (start_game(players, games[next], options, next, game))
+                running.push_back(std::move(game));
+            else
+                ended(next, nullptr, "cannot start a process");
+            ++next;
+        }
+        if (running.empty()) continue;
+        const size_t finished = wait_for_game(running);
+        MatchGame game;
+        std::string error;
+        const bool ok = finish_game(running[finished], options.move_cap, game, error);
+        ended(running[finished].index, ok ? &game : nullptr, error);
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(finished));
+    }
+}
+
+#else
+
+// One game after the other in this process.
+void play_games_here(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
+                     const MatchOptions& options, const GameEnded& ended) {
+    for (size_t i = 0; i < games.size(); ++i) {
+        MatchGame game = play_match_game(players, *games[i].opening, games[i].first_is_white, options);
+        game.record.round = std::to_string(games[i].round);
+        ended(i, &game, {});
+    }
 }
 
 #endif
 
 }  // namespace
 
-GameRecord play_match_game(const MatchPlayer players[2], const Opening& opening,
-                           bool first_is_white, const MatchOptions& options) {
+MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, bool first_is_white,
+                          const MatchOptions& options) {
+    MatchGame played;
     Game game = new_game(opening.start, options.move_cap);
     for (const Move& move : opening.moves)
         if (game.outcome == Outcome::ongoing) add_move(game, move);
@@ -172,93 +243,75 @@ GameRecord play_match_game(const MatchPlayer players[2], const Opening& opening,
         EngineAnswer answer;
         std::string error;
         bool ok;
+        const auto asked = std::chrono::steady_clock::now();
         {
             const MoveStop guard(&stop, options.max_seconds);
             ok = ask_engine(player.engine, current_position(game), options.seconds, &stop, answer,
                             error);
         }
+        const int index = (side == WHITE) == first_is_white ? 0 : 1;
+        played.move_seconds[index].push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         if (!ok) {
             end_game(game, loss_for(side), player.name + ": " + error);
             break;
         }
         add_move(game, answer.move);
     }
-    GameRecord record = record_of(game);
-    record.event = "Tavrin match";
-    record.white = white.name;
-    record.black = black.name;
-    return record;
+    played.record = record_of(game);
+    played.record.event = "Tavrin match";
+    played.record.white = white.name;
+    played.record.black = black.name;
+    return played;
 }
 
 MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, FILE* progress) {
-    const std::vector<ScheduledGame> games = schedule(openings, options.games);
+                      const MatchOptions& options, FILE* progress,
+                      const std::function<void(const MatchResult&)>& finished) {
+    const std::vector<ScheduledGame> games = schedule(openings, options);
     const int total = static_cast<int>(games.size());
     const auto started = std::chrono::steady_clock::now();
     MatchResult result;
-    std::vector<GameRecord> records(games.size());
-    std::vector<bool> played(games.size(), false);
+    result.scheduled = total;
     int done = 0;
-    const auto record_game = [&](size_t index, GameRecord record) {
-        count_result(result, record, games[index].first_is_white);
-        records[index] = std::move(record);
-        played[index] = true;
-    };
-#if defined(_WIN32)
-    for (size_t i = 0; i < games.size(); ++i) {
-        GameRecord record = play_match_game(players, *games[i].opening, games[i].first_is_white, options);
-        record.round = std::to_string(games[i].round);
-        record_game(i, std::move(record));
-        show_progress(progress, result, ++done, total, started);
-    }
-#else
-    std::vector<RunningGame> running;
-    size_t next = 0;
-    const size_t slots = static_cast<size_t>(std::max(1, options.concurrency));
-    while (next < games.size() || !running.empty()) {
-        while (next < games.size() && running.size() < slots) {
-            RunningGame game;
-            if (!start_game(players, games[next], options, next, game)) {
-                if (progress != nullptr) std::fprintf(progress, "game %d: cannot start a process\n", games[next].round);
-                ++result.failed;
-                ++done;
-            } else {
-                running.push_back(std::move(game));
-            }
-            ++next;
-        }
-        if (running.empty()) continue;
-        const size_t finished = wait_for_game(running);
-        GameRecord record;
-        std::string error;
-        if (finish_game(running[finished], options.move_cap, record, error)) {
-            record_game(running[finished].index, std::move(record));
-        } else {
+    const GameEnded ended = [&](size_t index, MatchGame* game, const std::string& error) {
+        if (game == nullptr) {
             ++result.failed;
             if (progress != nullptr)
-                std::fprintf(progress, "\ngame %d gave no result: %s\n",
-                             games[running[finished].index].round, error.c_str());
+                std::fprintf(progress, "\ngame %d gave no result: %s\n", games[index].round, error.c_str());
+        } else {
+            // Kept in schedule order, whatever order the games end in.
+            size_t at = 0;
+            while (at < result.played.size() && result.played[at].round < games[index].round) ++at;
+            const auto offset = static_cast<std::ptrdiff_t>(at);
+            result.played.insert(result.played.begin() + offset,
+                                 {games[index].round, games[index].first_is_white, game->record.result});
+            result.games.insert(result.games.begin() + offset, std::move(game->record));
+            for (int player = 0; player < 2; ++player)
+                result.move_seconds[player].insert(result.move_seconds[player].end(),
+                                                   game->move_seconds[player].begin(),
+                                                   game->move_seconds[player].end());
+            if (finished) finished(result);
         }
-        running.erase(running.begin() + static_cast<std::ptrdiff_t>(finished));
         show_progress(progress, result, ++done, total, started);
-    }
+    };
+#if defined(_WIN32)
+    play_games_here(players, games, options, ended);
+#else
+    play_games_in_processes(players, games, options, ended);
 #endif
-    for (size_t i = 0; i < games.size(); ++i)
-        if (played[i]) result.games.push_back(std::move(records[i]));
     return result;
 }
 
-EloEstimate elo_estimate(int wins, int draws, int losses) {
-    const int games = wins + draws + losses;
-    if (games == 0 || wins + draws == 0 || losses + draws == 0) return {0, 0, false};
-    const double score = (wins + 0.5 * draws) / games;
-    const double variance = (wins * std::pow(1 - score, 2) + draws * std::pow(0.5 - score, 2) +
-                             losses * std::pow(score, 2)) / games;
-    const double spread = 1.959964 * std::sqrt(variance / games);
-    // An interval reaching 0 or 1 has no finite Elo bound: it is cut just inside.
-    const double low = std::max(score - spread, 1e-6);
-    const double high = std::min(score + spread, 1 - 1e-6);
-    return {elo_of_fraction(score), (elo_of_fraction(high) - elo_of_fraction(low)) / 2, true};
+MoveTimes summarize_move_times(std::vector<double> seconds) {
+    MoveTimes times;
+    times.moves = seconds.size();
+    if (seconds.empty()) return times;
+    std::sort(seconds.begin(), seconds.end());
+    times.longest = seconds.back();
+    const size_t middle = seconds.size() / 2;
+    times.median = seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+    return times;
 }
 
 }  // namespace tavrin::host

@@ -1,12 +1,15 @@
 // A match between two engines: every opening played twice with the colours
-// swapped, each game in a process of its own, the score and an Elo estimate.
+// swapped, each game in a process of its own, with the move times kept.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/engine_library.h"
+#include "host/match_stats.h"
 #include "host/openings.h"
 #include "host/pdn.h"
 
@@ -18,6 +21,9 @@ struct MatchOptions {
     double max_seconds = 0;  // hard limit per move, 0 for none
     int move_cap = DEFAULT_MOVE_CAP;
     int concurrency = 1;
+    // This run plays only pairs k (0-based) with k % shards == shard - 1, so
+    // that several runs share a match; rounds keep their numbers in the whole.
+    int shard = 1, shards = 1;
 };
 
 struct MatchPlayer {
@@ -25,30 +31,37 @@ struct MatchPlayer {
     std::string name;  // as the records show it
 };
 
+// One game of a match and the time each engine took for each of its moves.
+struct MatchGame {
+    GameRecord record;
+    std::array<std::vector<double>, 2> move_seconds;  // by player: the first engine, the second
+};
+
 struct MatchResult {
-    int wins = 0, draws = 0, losses = 0;  // of the first engine
-    int failed = 0;                       // games whose process gave no record
-    std::vector<GameRecord> games;        // in the order they were scheduled
+    std::vector<GameRecord> games;    // in the order they were scheduled
+    std::vector<PlayedGame> played;   // likewise: their rounds, colours and results
+    std::array<std::vector<double>, 2> move_seconds;  // every move of each engine
+    int failed = 0;                   // games whose process gave no record
+    int scheduled = 0;                // games this run was to play
 };
 
-// Plays the match of `players[0]` against `players[1]`, writing a progress
-// line to `progress` (null for none) after every game.
+// Plays this run's share of the match of `players[0]` against `players[1]`,
+// writing a progress line to `progress` (null for none) and calling
+// `finished` (when set) with the games so far after each game.
 MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, FILE* progress);
-
-struct EloEstimate {
-    double difference;  // of the first engine over the second
-    double margin;      // half the 95% interval
-    bool bounded;       // false when every game went one way: no finite estimate
-};
-
-// The logistic Elo difference of the score fraction and the 95% margin from
-// the spread of the game results.
-EloEstimate elo_estimate(int wins, int draws, int losses);
+                      const MatchOptions& options, FILE* progress,
+                      const std::function<void(const MatchResult&)>& finished = {});
 
 // One game of the match: the opening, then the engines in turn, the first
 // player with White when `first_is_white`.
-GameRecord play_match_game(const MatchPlayer players[2], const Opening& opening,
-                           bool first_is_white, const MatchOptions& options);
+MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, bool first_is_white,
+                          const MatchOptions& options);
+
+// The longest and the median of a list of move times (0 for an empty one).
+struct MoveTimes {
+    double longest = 0, median = 0;
+    size_t moves = 0;
+};
+MoveTimes summarize_move_times(std::vector<double> seconds);
 
 }  // namespace tavrin::host

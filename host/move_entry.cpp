@@ -1,6 +1,7 @@
 #include "host/move_entry.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "host/engine_calls.h"
 #include "host/game.h"
@@ -42,6 +43,77 @@ bool passes_through(const MoveEntry& entry, const Move& move, bool from_first) {
     return true;
 }
 
+// The length of the UTF-8 sequence that starts with `lead`, 0 when no
+// sequence starts with it.
+size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 0;
+    if (lead >= 0xC2) return 2;
+    return 0;
+}
+
+// The code point of the well-formed UTF-8 sequence at text[i], or -1.
+long code_point_at(std::string_view text, size_t i, size_t& length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    length = utf8_length(byte(i));
+    if (length == 0 || i + length > text.size()) return -1;
+    long code = byte(i) & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return -1;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    return code;
+}
+
+// The file a Cyrillic letter most likely stands for, typed with the Russian
+// keyboard layout by someone who meant a Latin one ("с3-д4" for c3-d4), or 0.
+char latin_file_of(long code) {
+    if (code >= 0x0410 && code <= 0x042F) code += 0x20;  // upper case to lower
+    switch (code) {
+        case 0x0430: return 'a';  // а
+        case 0x0431: return 'b';  // б
+        case 0x0446: return 'c';  // ц
+        case 0x0441: return 'c';  // с
+        case 0x0434: return 'd';  // д
+        case 0x0435: return 'e';  // е
+        case 0x044D: return 'e';  // э
+        case 0x0444: return 'f';  // ф
+        case 0x0433: return 'g';  // г
+        case 0x0445: return 'h';  // х
+        default: return 0;
+    }
+}
+
+// The reason for a character outside ASCII at text[i]: named whole, never
+// half of its bytes, with the move in Latin letters when that can be guessed.
+std::string foreign_letter_error(std::string_view text, size_t i) {
+    size_t length = 0;
+    const long code = code_point_at(text, i, length);
+    if (code < 0) return "the move holds a byte that is no character of UTF-8 text; type it as c3-d4 or 22-18";
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04lX", static_cast<unsigned long>(code));
+    const bool cyrillic = code >= 0x0400 && code <= 0x04FF;
+    std::string reason = "'";
+    reason.append(text.substr(i, length)).append("' (").append(number);
+    reason.append(cyrillic ? ", a Cyrillic letter" : "").append(") is not a square letter: ");
+    if (!cyrillic) return reason + "use the files a-h and ranks 1-8, e.g. c3-d4";
+    reason += "switch the keyboard to the Latin layout and type the files a-h";
+    // The whole move with each Cyrillic letter replaced, when every one has a guess.
+    std::string guess;
+    for (size_t k = 0; k < text.size();) {
+        if (static_cast<unsigned char>(text[k]) < 0x80) {
+            guess += text[k++];
+            continue;
+        }
+        size_t n = 0;
+        const char file = latin_file_of(code_point_at(text, k, n));
+        if (file == 0) return reason;
+        guess += file;
+        k += n;
+    }
+    return reason + " (" + guess + "?)";
+}
+
 }  // namespace
 
 bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
@@ -69,13 +141,17 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
         error = "enter a move such as c3-d4, c3:e5 or 22-18";
         return false;
     }
-    for (const char raw : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char raw = text[i];
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
         if (is_separator(c)) {
             if (!take_square()) return false;
             parsed.capture = parsed.capture || c != '-';
         } else if (std::isalnum(static_cast<unsigned char>(c))) {
             token += c;
+        } else if (static_cast<unsigned char>(raw) >= 0x80) {
+            error = foreign_letter_error(text, i);
+            return false;
         } else {
             error = std::string("unexpected character '") + raw + "' in the move";
             return false;

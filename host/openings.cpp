@@ -58,7 +58,7 @@ bool read_openings(std::string_view text, std::vector<Opening>& openings, std::s
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         if (line.empty() || line.front() == '#') continue;
         Opening opening;
-        if (!parse_fen(line, opening.start, error)) {
+        if (!parse_game_fen(line, opening.start, error)) {
             error = "line " + std::to_string(line_number) + ": " + error;
             return false;
         }

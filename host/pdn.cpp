@@ -1,9 +1,11 @@
 #include "host/pdn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "host/move_entry.h"
@@ -149,7 +151,7 @@ bool replay(const RawGame& raw, int number, int move_cap, GameRecord& record, st
     const std::string where = "game " + std::to_string(number);
     Position start;
     const std::string* fen = find_tag(raw, "FEN");
-    if (!parse_fen(fen != nullptr ? *fen : START_FEN, start, error)) {
+    if (!parse_game_fen(fen != nullptr ? *fen : START_FEN, start, error)) {
         error = where + ": bad FEN tag: " + error;
         return false;
     }
@@ -167,6 +169,7 @@ bool replay(const RawGame& raw, int number, int move_cap, GameRecord& record, st
     }
     for (const auto& [tag, value] : raw.tags) {
         if (tag == "Event") record.event = value;
+        else if (tag == "Site") record.site = value;
         else if (tag == "White") record.white = value;
         else if (tag == "Black") record.black = value;
         else if (tag == "Date") record.date = value;
@@ -192,6 +195,7 @@ std::string write_pdn(const GameRecord& record, bool algebraic) {
     const Game& game = record.game;
     std::ostringstream out;
     out << "[Event " << quoted(record.event) << "]\n";
+    out << "[Site " << quoted(record.site) << "]\n";
     out << "[Date " << quoted(record.date.empty() ? today() : record.date) << "]\n";
     out << "[Round " << quoted(record.round) << "]\n";
     out << "[White " << quoted(record.white) << "]\n";
@@ -243,16 +247,69 @@ bool read_pdn(std::string_view text, int move_cap, std::vector<GameRecord>& reco
     return true;
 }
 
-bool read_text_file(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read '" + path + "'";
+int count_pdn_games(std::string_view text) { return static_cast<int>(split_games(text).size()); }
+
+bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total,
+                   std::string& error) {
+    const std::vector<RawGame> games = split_games(text);
+    total = static_cast<int>(games.size());
+    if (games.empty()) {
+        error = "no game in the PDN text";
         return false;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
+    if (number < 0 || number > total) {
+        error = "there is no game " + std::to_string(number) + ": the text holds " +
+                std::to_string(total) + (total == 1 ? " game" : " games");
+        return false;
+    }
+    const int chosen = number == 0 ? total : number;
+    GameRecord read;
+    if (!replay(games[chosen - 1], chosen, move_cap, read, error)) return false;
+    record = std::move(read);
     return true;
+}
+
+bool open_pdn_collection(const std::string& path, PdnCollection& collection, std::string& error) {
+    if (!check_writable_file(path, error)) return false;
+    PdnCollection opened;
+    opened.path = path;
+    std::error_code code;
+    if (std::filesystem::exists(path, code)) {
+        if (!read_text_file(path, opened.earlier, error)) return false;
+        const std::vector<RawGame> games = split_games(opened.earlier);
+        opened.earlier_games = static_cast<int>(games.size());
+        // Every PDN game has tags or at least its result: a text with neither
+        // is some other file, which must not be rewritten.
+        const bool recorded = std::any_of(games.begin(), games.end(), [](const RawGame& game) {
+            return !game.tags.empty() || !game.result.empty();
+        });
+        const bool blank = opened.earlier.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!blank && !recorded) {
+            error = "'" + path + "' holds text but no PDN game; it is left as it is";
+            return false;
+        }
+        if (blank) opened.earlier.clear();
+        // One blank line between the earlier games and the new ones.
+        while (!opened.earlier.empty() && (opened.earlier.back() == '\n' || opened.earlier.back() == '\r'))
+            opened.earlier.pop_back();
+        if (!opened.earlier.empty()) opened.earlier += "\n\n";
+    }
+    collection = std::move(opened);
+    return true;
+}
+
+bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games,
+                         bool algebraic, std::string& error) {
+    std::string text = collection.earlier;
+    for (const GameRecord& record : games) text += write_pdn(record, algebraic);
+    return replace_text_file(collection.path, text, error);
+}
+
+bool append_pdn_game(const std::string& path, const GameRecord& record, bool algebraic,
+                     std::string& error) {
+    PdnCollection collection;
+    return open_pdn_collection(path, collection, error) &&
+           save_pdn_collection(collection, {record}, algebraic, error);
 }
 
 }  // namespace tavrin::host

@@ -126,6 +126,38 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
     return true;
 }
 
+std::string unreachable_reason(const Position& position) {
+    for (const int colour : {WHITE, BLACK}) {
+        const char* name = colour == WHITE ? "White" : "Black";
+        int pieces = 0;
+        for (const int cell : PLAYABLE) {
+            const int value = position.board[cell];
+            if (value == EMPTY || !(value & colour)) continue;
+            ++pieces;
+            if ((value & MAN) && is_promotion_cell(colour, cell))
+                return std::string(name) + " man on " + std::to_string(cell_to_square(cell)) +
+                       ": a man on its crowning row (" + (colour == WHITE ? "1-4" : "29-32") +
+                       ") would be a king";
+        }
+        if (pieces > PIECES_PER_SIDE)
+            return std::string(name) + " has " + std::to_string(pieces) + " pieces; a side has at most " +
+                   std::to_string(PIECES_PER_SIDE);
+    }
+    return {};
+}
+
+bool parse_game_fen(std::string_view text, Position& position, std::string& error) {
+    Position parsed;
+    if (!parse_fen(text, parsed, error)) return false;
+    error = unreachable_reason(parsed);
+    if (!error.empty()) {
+        error = "impossible position: " + error;
+        return false;
+    }
+    position = parsed;
+    return true;
+}
+
 std::string to_fen(const Position& position) {
     std::string text = position.side == WHITE ? "W" : "B";
     for (const int colour : {WHITE, BLACK}) {

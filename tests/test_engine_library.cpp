@@ -1,6 +1,8 @@
 // Loading an engine: the built-in one, a library, and the one-line errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/engine_library.h"
@@ -22,21 +24,31 @@ TEST(EngineLibrary, BuiltinBindsAllThreeExports) {
     }
 }
 
-TEST(EngineLibrary, LibraryWithoutTheExportsIsNamedInOneLine) {
-    // The C maths library loads but exports none of the engine's functions.
-    EngineLibrary engine;
-    std::string error;
-    EXPECT_FALSE(load_engine("libm.so.6", engine, error));
-    EXPECT_EQ(error, "the engine library lacks the export 'getmove'");
-    EXPECT_EQ(engine.getmove, nullptr);
-}
-
-TEST(EngineLibrary, MissingFileIsNamedInOneLine) {
-    EngineLibrary engine;
-    std::string error;
-    EXPECT_FALSE(load_engine("/nonexistent/libengine.so", engine, error));
-    EXPECT_NE(error.find("'/nonexistent/libengine.so'"), std::string::npos) << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+TEST(EngineLibrary, EveryFailureSaysWhyInOneLine) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavrin-engine-library-test";
+    std::filesystem::create_directories(folder);
+    const std::string text_file = (folder / "notes.so").string();
+    std::ofstream(text_file) << std::string(200, 'x') << "\n";  // longer than an ELF header
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/libengine.so", "'/nonexistent/libengine.so': no such file"},
+        {folder.string(), "it is a directory"},
+        // The loader's own words for a file that is no library of this machine.
+        {text_file, "invalid ELF header"},
+        // The C maths library loads but exports none of the engine's functions.
+        {"libm.so.6", "lacks the export 'getmove'"},
+    };
+    for (const auto& c : cases) {
+        EngineLibrary engine;
+        std::string error;
+        EXPECT_FALSE(load_engine(c.path.c_str(), engine, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(engine.getmove, nullptr);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -66,33 +66,37 @@ bool side_can_capture(const Position& position) {
     return legal_moves(position, list) > 0 && capture_count(list[0]) > 0;
 }
 
-// After `first_moves`, plays quiet king moves that leave the opponent no
-// capture and make no position occur a third time, so that only the
-// kings-only rule can end the game. Returns the plies played in all, -1 when
-// the walk finds no such move.
+// Plays a quiet king move that leaves the opponent no capture and makes no
+// position occur a third time, so that only the kings-only rule can end the
+// game; the first of those to the least seen positions. False when there is none.
+bool play_unrepeated_king_move(Game& game) {
+    MoveList list;
+    const int count = legal_moves(current_position(game), list);
+    int chosen = -1, chosen_seen = REPETITION_DRAW_COUNT - 1;
+    for (int i = 0; i < count; ++i) {
+        if (!(packed_code(list[i].from) & KING) || capture_count(list[i]) > 0) continue;
+        const Position next = play_move(current_position(game), list[i]);
+        int seen = 0;
+        for (const Position& p : game.positions) seen += p.side == next.side && p.board == next.board;
+        if (seen >= chosen_seen || side_can_capture(next)) continue;
+        chosen = i;
+        chosen_seen = seen;
+    }
+    if (chosen < 0) return false;
+    add_move(game, list[chosen]);
+    return true;
+}
+
+// After `first_moves`, plays unrepeated king moves until the game ends.
+// Returns the plies played in all, -1 when the walk finds no such move.
 int plies_until_end(const char* fen, const std::vector<std::string>& first_moves) {
     Game game = new_game(position_of(fen), 0);
     for (const std::string& text : first_moves) {
         if (game.outcome != Outcome::ongoing) return -1;
         add_move(game, entered(current_position(game), text));
     }
-    while (game.outcome == Outcome::ongoing && game.moves.size() < 200) {
-        MoveList list;
-        const int count = legal_moves(current_position(game), list);
-        // The first of the moves to the least seen positions; never a third time.
-        int chosen = -1, chosen_seen = REPETITION_DRAW_COUNT - 1;
-        for (int i = 0; i < count; ++i) {
-            if (!(packed_code(list[i].from) & KING) || capture_count(list[i]) > 0) continue;
-            const Position next = play_move(current_position(game), list[i]);
-            int seen = 0;
-            for (const Position& p : game.positions) seen += p.side == next.side && p.board == next.board;
-            if (seen >= chosen_seen || side_can_capture(next)) continue;
-            chosen = i;
-            chosen_seen = seen;
-        }
-        if (chosen < 0) return -1;
-        add_move(game, list[chosen]);
-    }
+    while (game.outcome == Outcome::ongoing && game.moves.size() < 200)
+        if (!play_unrepeated_king_move(game)) return -1;
     EXPECT_EQ(game.outcome, Outcome::draw);
     EXPECT_NE(game.reason.find("kings only"), std::string::npos) << game.reason;
     return static_cast<int>(game.moves.size());
@@ -135,6 +139,92 @@ TEST(PlayMove, RemovesCapturedPiecesAndCrowns) {
         EXPECT_EQ(to_fen(play_move(before, move)), c.fen_after) << c.fen << " " << c.move;
         EXPECT_EQ(describe_move(move).find("crowned") != std::string::npos, c.crowned)
             << describe_move(move);
+    }
+}
+
+Game played(const char* fen, const std::vector<std::string>& moves) {
+    Game game = new_game(position_of(fen));
+    for (const std::string& text : moves) add_move(game, entered(current_position(game), text));
+    return game;
+}
+
+TEST(Undo, TakesBackAndRedoesMovesWithTheirVerdict) {
+    // Black's reply takes White's last piece: the game is over, and goes on
+    // again once the reply is taken back.
+    Game game = played("W:W22:B15,K1", {"c3-d4", "e5:c3"});
+    ASSERT_EQ(game.moves.size(), 2u);
+    const std::string final_fen = to_fen(current_position(game));
+    const Outcome final_outcome = game.outcome;
+    ASSERT_EQ(final_outcome, Outcome::black_wins);
+
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(game.moves.size(), 1u);
+    EXPECT_EQ(game.positions.size(), 2u);
+    EXPECT_EQ(game.outcome, Outcome::ongoing);
+    EXPECT_TRUE(game.reason.empty());
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(to_fen(current_position(game)), to_fen(position_of("W:W22:B15,K1")));
+    EXPECT_FALSE(undo_move(game));
+
+    ASSERT_TRUE(redo_move(game));
+    ASSERT_TRUE(redo_move(game));
+    EXPECT_FALSE(redo_move(game));
+    EXPECT_EQ(to_fen(current_position(game)), final_fen);
+    EXPECT_EQ(game.outcome, final_outcome);
+}
+
+TEST(Undo, NewMoveForgetsTheMovesTakenBack) {
+    Game game = played(START_FEN, {"c3-d4", "f6-g5"});
+    ASSERT_TRUE(undo_move(game));
+    add_move(game, entered(current_position(game), "f6-e5"));
+    EXPECT_FALSE(redo_move(game));
+    EXPECT_EQ(move_text(game.moves.back(), true), "f6-e5");
+}
+
+TEST(Undo, KingsOnlyCountIsRestored) {
+    // One king move short of the kings-only draw; taking back two moves and
+    // playing them again must end the game on the same move, not earlier.
+    Game game = new_game(position_of("W:WK29,K31:BK1,K2"), 0);
+    for (int i = 0; i + 1 < KINGS_ONLY_DRAW_PLIES; ++i) ASSERT_TRUE(play_unrepeated_king_move(game));
+    ASSERT_EQ(game.outcome, Outcome::ongoing);
+    ASSERT_TRUE(undo_move(game));
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(game.kings_only_plies, KINGS_ONLY_DRAW_PLIES - 3);
+    ASSERT_TRUE(redo_move(game));
+    ASSERT_TRUE(redo_move(game));
+    EXPECT_EQ(game.kings_only_plies, KINGS_ONLY_DRAW_PLIES - 1);
+    EXPECT_EQ(game.outcome, Outcome::ongoing);
+    ASSERT_TRUE(play_unrepeated_king_move(game));
+    EXPECT_EQ(game.outcome, Outcome::draw);
+}
+
+TEST(Undo, TakeBackReturnsToTheHumansTurn) {
+    const bool human_white[3] = {false, true, false};
+    const bool human_black[3] = {false, false, true};
+    const bool both[3] = {false, true, true};
+    const struct {
+        const bool* human;
+        int moves_played;
+        int taken;  // expected moves taken back
+    } cases[] = {
+        {human_white, 4, 2},  // the engine's reply and the player's move
+        {human_white, 3, 1},  // the engine has not replied yet
+        {human_black, 3, 2},
+        {human_black, 1, 0},  // only the engine's first move: no earlier turn of the player
+        {both, 3, 1},
+        {human_white, 0, 0},
+    };
+    const std::vector<std::string> opening = {"c3-d4", "f6-g5", "b2-c3", "g7-f6"};
+    for (const auto& c : cases) {
+        Game game = played(START_FEN, {opening.begin(), opening.begin() + c.moves_played});
+        const std::string before = to_fen(current_position(game));
+        EXPECT_EQ(take_back_to_human(game, c.human), c.taken) << c.moves_played;
+        EXPECT_EQ(game.moves.size(), static_cast<size_t>(c.moves_played - c.taken));
+        if (c.taken > 0) {
+            EXPECT_TRUE(c.human[current_position(game).side]);
+            EXPECT_EQ(redo_to_human(game, c.human), c.taken);
+            EXPECT_EQ(to_fen(current_position(game)), before);
+        }
     }
 }
 

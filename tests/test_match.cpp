@@ -58,28 +58,6 @@ TEST(MatchOpenings, ReadsOneFenPerLine) {
     EXPECT_FALSE(read_openings("# nothing\n", openings, error));
 }
 
-TEST(EloEstimate, FromTheScoreAndItsSpread) {
-    const struct {
-        int wins, draws, losses;
-        double difference, margin;
-    } cases[] = {
-        {60, 0, 40, 70.44, 70.57},
-        {40, 0, 60, -70.44, 70.57},
-        {0, 10, 0, 0.0, 0.0},
-        {30, 40, 30, 0.0, 53.16},
-        {10, 80, 10, 0.0, 30.53},
-    };
-    for (const auto& c : cases) {
-        const EloEstimate elo = elo_estimate(c.wins, c.draws, c.losses);
-        EXPECT_TRUE(elo.bounded);
-        EXPECT_NEAR(elo.difference, c.difference, 0.01) << c.wins << " " << c.draws << " " << c.losses;
-        EXPECT_NEAR(elo.margin, c.margin, 0.01) << c.wins << " " << c.draws << " " << c.losses;
-    }
-    EXPECT_FALSE(elo_estimate(5, 0, 0).bounded);
-    EXPECT_FALSE(elo_estimate(0, 0, 3).bounded);
-    EXPECT_FALSE(elo_estimate(0, 0, 0).bounded);
-}
-
 // The Linux library is built beside the test program.
 std::string library_beside_tests() {
     std::error_code error;
@@ -110,7 +88,9 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
 
     EXPECT_EQ(result.failed, 0);
     ASSERT_EQ(result.games.size(), 4u);
-    EXPECT_EQ(result.wins + result.draws + result.losses, 4);
+    ASSERT_EQ(result.played.size(), 4u);
+    const MatchTally tally = tally_games(result.played);
+    EXPECT_EQ(tally.wins + tally.draws + tally.losses, 4);
     int wins = 0, losses = 0;
     for (size_t i = 0; i < result.games.size(); ++i) {
         const GameRecord& record = result.games[i];
@@ -118,6 +98,8 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
         EXPECT_EQ(record.white, builtin_white ? "builtin" : "library");
         EXPECT_EQ(record.black, builtin_white ? "library" : "builtin");
         EXPECT_EQ(record.round, std::to_string(i + 1));
+        EXPECT_EQ(result.played[i].round, static_cast<int>(i + 1));
+        EXPECT_EQ(result.played[i].first_is_white, builtin_white);
         // Each opening twice, colours swapped; the record starts with it.
         ASSERT_GE(record.game.moves.size(), 3u);
         for (size_t k = 0; k < 3; ++k)
@@ -130,8 +112,13 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
         const bool white_won = record.result == Outcome::white_wins;
         if (record.result != Outcome::draw) (white_won == builtin_white ? wins : losses)++;
     }
-    EXPECT_EQ(result.wins, wins);
-    EXPECT_EQ(result.losses, losses);
+    EXPECT_EQ(tally.wins, wins);
+    EXPECT_EQ(tally.losses, losses);
+    EXPECT_EQ(tally.pairs[LL] + tally.pairs[LD] + tally.pairs[DD_WL] + tally.pairs[WD] + tally.pairs[WW], 2);
+    // Every engine move was timed: all but the three opening moves.
+    size_t engine_moves = 0;
+    for (const GameRecord& record : result.games) engine_moves += record.game.moves.size() - 3;
+    EXPECT_EQ(result.move_seconds[0].size() + result.move_seconds[1].size(), engine_moves);
 }
 
 }  // namespace

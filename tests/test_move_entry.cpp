@@ -61,12 +61,30 @@ TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
         {"c3-d4!", "unexpected character '!'"},
         {"22-18-15-11-8-4-3-2-1-5-6-7-10-14", "too many squares"},
         {"quit-now", "not a playable square"},
+        // The Russian keyboard layout: each letter named whole, the move guessed.
+        {"\xD1\x81" "3-\xD0\xB4" "4", "'\xD1\x81' (U+0441, a Cyrillic letter) is not a square letter"},
+        {"\xD1\x81" "3-\xD0\xB4" "4", "switch the keyboard to the Latin layout and type the files a-h (c3-d4?)"},
+        {"\xD0\xA1" "3:\xD0\x95" "5", "(c3:e5?)"},
+        {"\xD0\xB6" "3-d4", "U+0436, a Cyrillic letter"},  // no guess for zh
+        {"c3\xE2\x80\x93" "d4", "'\xE2\x80\x93' (U+2013) is not a square letter"},  // an en dash
+        {"c3-d\xD1", "no character of UTF-8 text"},  // half a sequence
     };
     for (const auto& c : cases) {
         MoveEntry entry;
         std::string error;
         EXPECT_FALSE(parse_move_entry(c.text, entry, error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+        // Never half of a UTF-8 sequence: the message is whole UTF-8 text.
+        for (size_t i = 0; i < error.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(error[i]);
+            if (byte < 0x80) continue;
+            const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            ASSERT_LE(i + length, error.size()) << error;
+            for (size_t k = 1; k < length; ++k)
+                EXPECT_EQ(static_cast<unsigned char>(error[i + k]) & 0xC0, 0x80) << error;
+            i += length - 1;
+        }
+        EXPECT_EQ(error.find("(?)"), std::string::npos) << error;
     }
 }
 

@@ -1,6 +1,9 @@
 // Game records: what is written, and that reading it back gives the same game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -73,7 +76,7 @@ TEST(Pdn, MovesInTheChosenNotation) {
                                                       std::end(OPENING_WITH_EXCHANGE)}));
     record.date = "2024.01.02";
     EXPECT_EQ(write_pdn(record, false),
-              "[Event \"Tavrin game\"]\n[Date \"2024.01.02\"]\n[Round \"-\"]\n[White \"?\"]\n"
+              "[Event \"Tavrin game\"]\n[Site \"?\"]\n[Date \"2024.01.02\"]\n[Round \"-\"]\n[White \"?\"]\n"
               "[Black \"?\"]\n[Result \"*\"]\n[GameType \"25\"]\n\n"
               "1. 22-18 11-15 2. 18x11 8x15 3. 25-22 12-16 *\n\n");
     const std::string algebraic = write_pdn(record, true);
@@ -134,6 +137,7 @@ TEST(Pdn, BadRecordsGetAReasonNamingTheGameAndMove) {
         {"1. 22-18 *\n[Event \"y\"]\n1. 22-18 11-15 2. 22-18 *\n", "game 2, move 2 '22-18'"},
         {"1. 22-18 11-15 2. 18-99 *", "'99' is not a playable square"},
         {"[FEN \"W:W22:Q9\"]\n1. 22-18 *", "game 1: bad FEN tag"},
+        {"[FEN \"W:W22,3:B9\"]\n1. 22-18 *", "impossible position: White man on 3"},
         {"[FEN \"B:W22:B9\"]\n1... 9-13 2. 22-18 13-17 3. 18-23 *", "game 1, move 3 '18-23'"},
     };
     for (const auto& c : cases) {
@@ -142,6 +146,143 @@ TEST(Pdn, BadRecordsGetAReasonNamingTheGameAndMove) {
         EXPECT_FALSE(read_pdn(c.text, DEFAULT_MOVE_CAP, records, error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << "\n" << error;
     }
+}
+
+TEST(Pdn, SevenTagRosterInItsOrder) {
+    GameRecord record = record_of(game_of(START_FEN, {"c3-d4"}));
+    record.site = "Vilnius";
+    const std::string text = write_pdn(record, false);
+    size_t at = 0;
+    for (const char* tag : {"[Event ", "[Site \"Vilnius\"]", "[Date ", "[Round ", "[White ", "[Black ",
+                            "[Result ", "[GameType \"25\"]"}) {
+        const size_t found = text.find(tag, at);
+        ASSERT_NE(found, std::string::npos) << tag << " after " << at << "\n" << text;
+        at = found;
+    }
+    EXPECT_EQ(read_ok(text)[0].site, "Vilnius");
+}
+
+const char* const THREE_GAMES =
+    "[Event \"One\"]\n1. 22-18 *\n\n"
+    "[Event \"Two\"]\n1. 22-18 11-15 2. 18-14 *\n\n"  // broken: 18-14 is not legal
+    "[Event \"Three\"]\n1. 21-17 9-13 *\n";
+
+TEST(PdnCollection, ReadsOneGameOfMany) {
+    EXPECT_EQ(count_pdn_games(THREE_GAMES), 3);
+    EXPECT_EQ(count_pdn_games(""), 0);
+    const struct {
+        int number;
+        bool ok;
+        const char* event_or_reason;
+    } cases[] = {
+        {1, true, "One"},
+        {3, true, "Three"},
+        {0, true, "Three"},  // the last
+        {2, false, "game 2, move 2"},
+        {4, false, "there is no game 4: the text holds 3 games"},
+        {-1, false, "there is no game -1"},
+    };
+    for (const auto& c : cases) {
+        GameRecord record;
+        int total = 0;
+        std::string error;
+        EXPECT_EQ(read_pdn_game(THREE_GAMES, c.number, DEFAULT_MOVE_CAP, record, total, error), c.ok) << c.number;
+        EXPECT_EQ(total, 3);
+        EXPECT_NE((c.ok ? record.event : error).find(c.event_or_reason), std::string::npos)
+            << c.number << ": " << error;
+    }
+}
+
+// A folder of its own under the system's temporary folder, removed after the test.
+class PdnFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tavrin-pdn-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+    static std::string content(const std::string& path) {
+        std::string text, error;
+        EXPECT_TRUE(read_text_file(path, text, error)) << error;
+        return text;
+    }
+    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    std::filesystem::path folder_;
+};
+
+TEST_F(PdnFiles, AppendedGameKeepsTheGamesBeforeIt) {
+    const std::string file = path("games.pdn");
+    write(file, THREE_GAMES);
+    GameRecord record = record_of(game_of(START_FEN, {"c3-d4", "f6-g5"}));
+    record.event = "Four";
+    std::string error;
+    ASSERT_TRUE(append_pdn_game(file, record, false, error)) << error;
+    const std::string text = content(file);
+    EXPECT_EQ(text.substr(0, std::string(THREE_GAMES).size()), THREE_GAMES);
+    EXPECT_EQ(count_pdn_games(text), 4);
+    GameRecord last;
+    int total = 0;
+    ASSERT_TRUE(read_pdn_game(text, 0, DEFAULT_MOVE_CAP, last, total, error)) << error;
+    EXPECT_EQ(last.event, "Four");
+    EXPECT_EQ(whole_moves(last.game), whole_moves(record.game));
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(PdnFiles, SavingAGameAgainReplacesOnlyThatGame) {
+    const std::string file = path("games.pdn");
+    write(file, "[Event \"Earlier\"]\n1. 22-18 *\n");
+    PdnCollection collection;
+    std::string error;
+    ASSERT_TRUE(open_pdn_collection(file, collection, error)) << error;
+    EXPECT_EQ(collection.earlier_games, 1);
+    Game game = game_of(START_FEN, {"c3-d4"});
+    for (const char* move : {"f6-g5", "b2-c3"}) {
+        ASSERT_TRUE(save_pdn_collection(collection, {record_of(game)}, false, error)) << error;
+        add_move(game, entered(current_position(game), move));
+    }
+    ASSERT_TRUE(save_pdn_collection(collection, {record_of(game)}, false, error)) << error;
+    const std::vector<GameRecord> records = read_ok(content(file));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].event, "Earlier");
+    EXPECT_EQ(records[1].game.moves.size(), 3u);
+}
+
+TEST_F(PdnFiles, RefusesPathsItCannotKeepWhole) {
+    write(path("notes.txt"), "shopping: milk, bread\n");
+    write(path("blank.pdn"), "\n\n");
+    const struct {
+        std::string path;
+        bool ok;
+        const char* reason;
+    } cases[] = {
+        {path("new.pdn"), true, ""},
+        {path("blank.pdn"), true, ""},
+        {folder_.string(), false, "is a directory"},
+        {path("notes.txt"), false, "holds text but no PDN game"},
+        {path("missing/games.pdn"), false, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        PdnCollection collection;
+        std::string error;
+        EXPECT_EQ(open_pdn_collection(c.path, collection, error), c.ok) << c.path << ": " << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(content(path("notes.txt")), "shopping: milk, bread\n");
+    EXPECT_FALSE(std::filesystem::exists(path("new.pdn")));  // checked, not created
+}
+
+TEST_F(PdnFiles, ReadingSaysWhyItCannot) {
+    std::string text, error;
+    EXPECT_FALSE(read_text_file(path("absent.pdn"), text, error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_FALSE(read_text_file(folder_.string(), text, error));
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
 }
 
 }  // namespace

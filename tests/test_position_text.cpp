@@ -130,5 +130,34 @@ TEST(Fen, PrintsWhatItParses) {
     EXPECT_EQ(to_fen(position), "W:W1,2,3,K29:B4");
 }
 
+TEST(Fen, GameFenRefusesPositionsNoGameReaches) {
+    const struct {
+        const char* fen;
+        const char* reason;  // part of it; empty for a reachable position
+    } cases[] = {
+        {START_FEN, ""},
+        {"W:WK1,K2,K3,K4:BK29,K30,K31,K32", ""},       // kings may stand anywhere
+        {"B:W5,6,7,8:B25,26,27,28", ""},               // one row short of crowning
+        {"W:W1:B20", "White man on 1"},
+        {"W:W22,4:B20", "White man on 4"},
+        {"B:W22:B29", "Black man on 29"},
+        {"B:W22:B20,32", "Black man on 32"},
+        {"W:W5-17:B1", "White has 13 pieces"},
+        {"W:W30:B1-12,K13", "Black has 13 pieces"},
+    };
+    for (const auto& c : cases) {
+        Position position;
+        std::string error;
+        const bool reachable = std::string(c.reason).empty();
+        EXPECT_EQ(parse_game_fen(c.fen, position, error), reachable) << c.fen << ": " << error;
+        if (!reachable) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.fen << ": " << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            // parse_fen alone reads it: the engine's own tests use such boards.
+            EXPECT_TRUE(parse_fen(c.fen, position, error)) << c.fen;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::host

@@ -199,7 +199,7 @@ Reply new_game_action(Session& session, const Json& body, Json&) {
     std::string fen = host::START_FEN, error;
     if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
     host::Position start;
-    if (!host::parse_fen(fen, start, error)) return {400, "bad FEN: " + error};
+    if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
     return session.start_from(start);
 }
 
@@ -208,18 +208,23 @@ Reply new_game_action(Session& session, const Json& body, Json&) {
 Reply pdn_action(Session& session, const Json& body, Json& answer) {
     std::string text, error;
     if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, error};
-    std::vector<host::GameRecord> records;
-    if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
-    int number = 0;
+    const int total = host::count_pdn_games(text);
+    if (total == 0) return {400, "PDN: no game in the text"};
+    int number = 1;
     if (body.contains("game")) {
-        if (!int_field(body, "game", 1, static_cast<int>(records.size()), number, error)) return {400, error};
-    } else if (records.size() == 1) {
-        number = 1;
-    } else {
+        if (!int_field(body, "game", 1, total, number, error)) return {400, error};
+    } else if (total > 1) {
+        std::vector<host::GameRecord> records;
+        if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
         answer = {{"games", game_list_json(records)}};
         return {};
     }
-    return session.load(records[number - 1]);
+    // Only the game asked for must be sound.
+    host::GameRecord record;
+    int games = 0;
+    if (!host::read_pdn_game(text, number, host::DEFAULT_MOVE_CAP, record, games, error))
+        return {400, "PDN: " + error};
+    return session.load(record);
 }
 
 }  // namespace

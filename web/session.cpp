@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/move_stop.h"
 #include "host/notation.h"
 
 namespace tavrin::web {
@@ -12,10 +13,6 @@ namespace {
 constexpr double ANALYSIS_SECONDS = 1e6;
 // A search reports about fifty lines at most; a stranger engine is cut here.
 constexpr size_t MAX_LINES = 100;
-
-// The engine finishes the iteration it has started, which can take many
-// times its budget: its stop flag is raised at this limit.
-double move_time_limit(double seconds) { return 3 * seconds + 1; }
 
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
@@ -60,7 +57,7 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
     SearchRequest request;
     request.position = position;
     request.seconds = kind == SearchKind::analysis ? ANALYSIS_SECONDS : players_.seconds;
-    request.max_seconds = kind == SearchKind::analysis ? 0 : move_time_limit(players_.seconds);
+    request.max_seconds = kind == SearchKind::analysis ? 0 : host::default_max_seconds(players_.seconds);
     request.yields = kind == SearchKind::analysis;
     // The ticket is known only once queued: the callbacks read it from a
     // cell written under the session's lock, which they take first.
@@ -373,6 +370,7 @@ std::string Session::pdn(bool algebraic) {
     host::GameRecord record = host::record_of(game_);
     if (loaded_) {
         record.event = loaded_->event;
+        record.site = loaded_->site;
         record.date = loaded_->date;
         record.round = loaded_->round;
         record.white = loaded_->white;
