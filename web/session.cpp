@@ -16,11 +16,6 @@ constexpr size_t MAX_LINES = 100;
 
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
-bool same_move(const Move& a, const Move& b) {
-    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
-    return std::equal(a.captured, a.captured + capture_count(a), b.captured);
-}
-
 const char* kind_name(SearchKind kind) {
     switch (kind) {
         case SearchKind::move: return "move";
@@ -94,33 +89,21 @@ void Session::advance() {
         start_search(SearchKind::move, shown);
 }
 
-// Rebuilds the game up to `ply`, the later moves going to the redo list.
+// Takes moves back down to `ply`, keeping them for redo.
 void Session::take_back_to(int ply) {
-    const int end = static_cast<int>(game_.moves.size());
-    for (int i = end - 1; i >= ply; --i) {
-        redo_.push_back(game_.moves[i]);
-        redo_lines_.push_back(lines_[i]);
+    while (static_cast<int>(game_.moves.size()) > ply && host::undo_move(game_)) {
+        redo_lines_.push_back(lines_.back());
+        lines_.pop_back();
     }
-    host::Game rebuilt = host::new_game(game_.positions.front(), game_.move_cap);
-    for (int i = 0; i < ply; ++i) host::add_move(rebuilt, game_.moves[i]);
-    game_ = std::move(rebuilt);
-    lines_.resize(ply);
-    shown_ = std::min(shown_, ply);
+    shown_ = std::min(shown_, static_cast<int>(game_.moves.size()));
     edited_ = true;
 }
 
-// Plays a move at the end of the game; the redo list survives only when the
-// move is the one it would have replayed.
+// Plays a move at the end of the game: the moves taken back are forgotten.
 void Session::add(const Move& move, const std::string& line) {
-    if (!redo_.empty() && same_move(redo_.back(), move)) {
-        redo_.pop_back();
-        redo_lines_.pop_back();
-    } else {
-        redo_.clear();
-        redo_lines_.clear();
-    }
     host::add_move(game_, move);
     lines_.push_back(line);
+    redo_lines_.clear();
     edited_ = true;
 }
 
@@ -178,11 +161,16 @@ Reply Session::undo() {
     if (game_.moves.empty()) return {409, "there is no move to take back"};
     cancel_search();
     // Back to the last position where a person is to move, when one plays.
-    const bool someone_human = !players_.engine[WHITE] || !players_.engine[BLACK];
-    int ply = static_cast<int>(game_.moves.size()) - 1;
-    while (!analysis_ && someone_human && ply > 0 && players_.engine[game_.positions[ply].side]) --ply;
-    take_back_to(ply);
-    shown_ = ply;
+    const bool human[3] = {false, !players_.engine[WHITE], !players_.engine[BLACK]};
+    const int end = static_cast<int>(game_.moves.size());
+    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human);
+    for (int i = 0; i < taken; ++i) {
+        redo_lines_.push_back(lines_.back());
+        lines_.pop_back();
+    }
+    if (taken == 0) take_back_to(end - 1);
+    shown_ = static_cast<int>(game_.moves.size());
+    edited_ = true;
     notice_.clear();
     changed();
     advance();
@@ -192,16 +180,16 @@ Reply Session::undo() {
 Reply Session::redo() {
     std::lock_guard lock(mutex_);
     touch();
-    if (redo_.empty()) return {409, "there is no move to replay"};
+    if (game_.undone.empty()) return {409, "there is no move to replay"};
     cancel_search();
-    const bool someone_human = !players_.engine[WHITE] || !players_.engine[BLACK];
-    do {
-        const Move move = redo_.back();
-        const std::string line = redo_lines_.back();
-        add(move, line);
-    } while (!redo_.empty() && !analysis_ && someone_human &&
-             players_.engine[host::current_position(game_).side]);
+    const bool human[3] = {false, !players_.engine[WHITE], !players_.engine[BLACK]};
+    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human);
+    for (int i = 0; i < played; ++i) {
+        lines_.push_back(redo_lines_.back());
+        redo_lines_.pop_back();
+    }
     shown_ = static_cast<int>(game_.moves.size());
+    edited_ = true;
     notice_.clear();
     changed();
     advance();
@@ -228,7 +216,6 @@ Reply Session::start_from(const host::Position& start) {
     cancel_search();
     game_ = host::new_game(start);
     lines_.clear();
-    redo_.clear();
     redo_lines_.clear();
     shown_ = 0;
     hint_.reset();
@@ -245,8 +232,7 @@ Reply Session::load(const host::GameRecord& record) {
     cancel_search();
     game_ = record.game;
     lines_.assign(game_.moves.size(), "");
-    redo_.clear();
-    redo_lines_.clear();
+    redo_lines_.assign(game_.undone.size(), "");
     shown_ = static_cast<int>(game_.moves.size());
     hint_.reset();
     loaded_ = record;
@@ -416,7 +402,7 @@ Json Session::state() {
             {"start_side", game_.positions.front().side == WHITE ? "white" : "black"},
             {"ply", shown_},
             {"moves", moves},
-            {"redo", redo_.size()},
+            {"redo", game_.undone.size()},
             {"last", shown_ > 0 ? move_json(game_.positions[shown_ - 1], game_.moves[shown_ - 1]) : Json(nullptr)},
             {"legal", human_may_move() ? legal_moves_json(shown) : Json::array()},
             {"players", {{"white", players_.engine[WHITE] ? "engine" : "human"},

@@ -1,4 +1,4 @@
-// One game in a browser tab: the game and its redo list, the position shown,
+// One game in a browser tab: the game with its moves taken back, the position shown,
 // who plays each side, and the engine's searches for it. Every request of the
 // page becomes one call here; each call checks its input with the host
 // library's rules and answers 4xx with a reason, changing nothing, when it
@@ -115,9 +115,8 @@ private:
     Clock::time_point last_used_ = Clock::now();
 
     host::Game game_;
-    std::vector<std::string> lines_;  // per move: the engine's last line for it, "" for a person's
-    std::vector<Move> redo_;          // undone moves, the next one last
-    std::vector<std::string> redo_lines_;
+    std::vector<std::string> lines_;       // per move: the engine's last line for it, "" for a person's
+    std::vector<std::string> redo_lines_;  // the same for the moves taken back, the next one last
     int shown_ = 0;
     Players players_;
     bool analysis_ = false;
