@@ -147,6 +147,20 @@ def run(page, out):
     body.send_keys(Keys.END)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "4", "the end")
 
+    # The page at work, for the README: the engine's lines of an analysis and
+    # the destinations of a picked piece. Also as a phone shows it.
+    page.button("analyse")
+    page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#lines tbody tr")) >= 4, "analysis lines")
+    page.click_square(22)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
+    page.driver.save_screenshot(os.path.join(out, "browser-page.png"))
+    page.driver.set_window_size(390, 844)
+    time.sleep(0.3)
+    page.driver.save_screenshot(os.path.join(out, "browser-phone.png"))
+    page.driver.set_window_size(1200, 900)
+    page.button("move-now")
+    page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis to stop")
+
     page.button("setup")
     page.find("#fen-input").send_keys("W:W33:B1")
     page.find("#fen-form button").click()
@@ -159,12 +173,7 @@ def run(page, out):
     check(len(page.moves()) == 0, "a set-up position starts a new game")
 
     page.find("#numbers").click()
-    page.driver.set_window_size(1200, 900)
     page.find("#board").screenshot(os.path.join(out, "browser-board.png"))
-    page.driver.save_screenshot(os.path.join(out, "browser-page.png"))
-    page.driver.set_window_size(390, 844)
-    time.sleep(0.3)
-    page.driver.save_screenshot(os.path.join(out, "browser-phone.png"))
 
     # Refused requests show as network errors, on purpose; script errors do not.
     errors = [entry for entry in driver.get_log("browser")

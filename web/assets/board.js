@@ -5,7 +5,7 @@
 
 const TavrinBoard = (() => {
   const SQUARE = 100;
-  const MARGIN = 30;
+  const MARGIN = 32;
   const FULL = 8 * SQUARE + 2 * MARGIN;
   const NS = "http://www.w3.org/2000/svg";
   const DRAG_START = 6;  // pixels of movement before a press becomes a drag
@@ -119,14 +119,8 @@ const TavrinBoard = (() => {
         const file = v.flipped ? "hgfedcba"[i] : "abcdefgh"[i];
         const rank = v.flipped ? i + 1 : 8 - i;
         const c = MARGIN + i * SQUARE + SQUARE / 2;
-        parts.push(`<text x="${c}" y="${FULL - 9}" class="coord" text-anchor="middle" font-size="20" fill="#e8dcc8" pointer-events="none">${file}</text>`);
-        parts.push(`<text x="${MARGIN / 2}" y="${c + 7}" class="coord" text-anchor="middle" font-size="20" fill="#e8dcc8" pointer-events="none">${rank}</text>`);
-      }
-      if (v.numbers) {
-        for (let square = 1; square <= 32; square++) {
-          const { col, row } = screenCell(square, v.flipped);
-          parts.push(`<text x="${MARGIN + col * SQUARE + 6}" y="${MARGIN + row * SQUARE + 22}" font-size="20" font-weight="600" fill="#fff3dc" pointer-events="none" class="number">${square}</text>`);
-        }
+        parts.push(`<text x="${c}" y="${FULL - 8}" class="coord" text-anchor="middle" font-size="23" fill="#eadfcb" pointer-events="none">${file}</text>`);
+        parts.push(`<text x="${MARGIN / 2}" y="${c + 8}" class="coord" text-anchor="middle" font-size="23" fill="#eadfcb" pointer-events="none">${rank}</text>`);
       }
       v.squares.forEach((letter, i) => {
         if (!letter) return;
@@ -135,6 +129,12 @@ const TavrinBoard = (() => {
         const lifted = press && press.dragging && press.square === square ? ` opacity=".35"` : "";
         parts.push(pieceSvg(letter, cx, cy, `data-piece="${square}"${lifted}`));
       });
+      if (v.numbers) {
+        for (let square = 1; square <= 32; square++) {
+          const { col, row } = screenCell(square, v.flipped);
+          parts.push(`<text x="${MARGIN + col * SQUARE + 5}" y="${MARGIN + row * SQUARE + 19}" font-size="17" font-weight="700" fill="#fff3dc" stroke="#5b3b24" stroke-width="3" paint-order="stroke" pointer-events="none" class="number">${square}</text>`);
+        }
+      }
       for (const square of v.steps || []) {
         const { cx, cy } = center(square, v.flipped);
         parts.push(`<circle cx="${cx}" cy="${cy}" r="40" fill="none" stroke="rgba(40, 120, 60, .85)" stroke-width="6" stroke-dasharray="10 8" pointer-events="none"/>`);
