@@ -16,6 +16,14 @@ constexpr size_t MAX_LINES = 100;
 
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
+// The engine's lines follow their moves into the redo list and back.
+void shift_lines(std::vector<std::string>& from, std::vector<std::string>& to, int count) {
+    for (int i = 0; i < count; ++i) {
+        to.push_back(std::move(from.back()));
+        from.pop_back();
+    }
+}
+
 const char* kind_name(SearchKind kind) {
     switch (kind) {
         case SearchKind::move: return "move";
@@ -91,12 +99,23 @@ void Session::advance() {
 
 // Takes moves back down to `ply`, keeping them for redo.
 void Session::take_back_to(int ply) {
-    while (static_cast<int>(game_.moves.size()) > ply && host::undo_move(game_)) {
-        redo_lines_.push_back(lines_.back());
-        lines_.pop_back();
-    }
+    while (static_cast<int>(game_.moves.size()) > ply && host::undo_move(game_)) shift_lines(lines_, redo_lines_, 1);
     shown_ = std::min(shown_, static_cast<int>(game_.moves.size()));
     edited_ = true;
+}
+
+std::array<bool, 3> Session::humans() const {
+    return {false, !players_.engine[WHITE], !players_.engine[BLACK]};
+}
+
+// After a change at the end of the game, the page shows the new end.
+Reply Session::show_new_end() {
+    shown_ = static_cast<int>(game_.moves.size());
+    edited_ = true;
+    notice_.clear();
+    changed();
+    advance();
+    return {};
 }
 
 // Plays a move at the end of the game: the moves taken back are forgotten.
@@ -148,11 +167,7 @@ Reply Session::play(const host::MoveEntry& entry) {
     if (version_ != seen) return {409, "the game changed meanwhile; try again"};
     take_back_to(shown_);
     add(move, "");
-    shown_ = static_cast<int>(game_.moves.size());
-    notice_.clear();
-    changed();
-    advance();
-    return {};
+    return show_new_end();
 }
 
 Reply Session::undo() {
@@ -161,20 +176,11 @@ Reply Session::undo() {
     if (game_.moves.empty()) return {409, "there is no move to take back"};
     cancel_search();
     // Back to the last position where a person is to move, when one plays.
-    const bool human[3] = {false, !players_.engine[WHITE], !players_.engine[BLACK]};
-    const int end = static_cast<int>(game_.moves.size());
-    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human);
-    for (int i = 0; i < taken; ++i) {
-        redo_lines_.push_back(lines_.back());
-        lines_.pop_back();
-    }
-    if (taken == 0) take_back_to(end - 1);
-    shown_ = static_cast<int>(game_.moves.size());
-    edited_ = true;
-    notice_.clear();
-    changed();
-    advance();
-    return {};
+    const auto human = humans();
+    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human.data());
+    shift_lines(lines_, redo_lines_, taken);
+    if (taken == 0) take_back_to(static_cast<int>(game_.moves.size()) - 1);
+    return show_new_end();
 }
 
 Reply Session::redo() {
@@ -182,18 +188,10 @@ Reply Session::redo() {
     touch();
     if (game_.undone.empty()) return {409, "there is no move to replay"};
     cancel_search();
-    const bool human[3] = {false, !players_.engine[WHITE], !players_.engine[BLACK]};
-    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human);
-    for (int i = 0; i < played; ++i) {
-        lines_.push_back(redo_lines_.back());
-        redo_lines_.pop_back();
-    }
-    shown_ = static_cast<int>(game_.moves.size());
-    edited_ = true;
-    notice_.clear();
-    changed();
-    advance();
-    return {};
+    const auto human = humans();
+    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human.data());
+    shift_lines(redo_lines_, lines_, played);
+    return show_new_end();
 }
 
 Reply Session::show(int ply) {

@@ -5,6 +5,7 @@
 // does not hold.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -94,6 +95,8 @@ private:
     void start_search(SearchKind kind, const host::Position& position);
     void advance();
     void take_back_to(int ply);
+    std::array<bool, 3> humans() const;  // by side, as the host's take-back wants it
+    Reply show_new_end();
     void add(const Move& move, const std::string& line);
     bool human_may_move() const;
     using TicketCell = std::shared_ptr<uint64_t>;
