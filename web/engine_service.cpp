@@ -94,7 +94,7 @@ uint64_t EngineService::search(SearchRequest request) {
     return ticket;
 }
 
-void EngineService::stop(uint64_t ticket) {
+void EngineService::cancel(uint64_t ticket) {
     std::lock_guard lock(mutex_);
     if (ticket == 0) return;
     if (ticket == running_) {
@@ -103,6 +103,20 @@ void EngineService::stop(uint64_t ticket) {
         return;
     }
     std::erase_if(queue_, [ticket](const Job& job) { return job.ticket == ticket; });
+}
+
+void EngineService::move_now(uint64_t ticket) {
+    std::lock_guard lock(mutex_);
+    if (ticket == 0) return;
+    if (ticket == running_) {
+        stop_asked_ = true;
+        raise_stop();
+        return;
+    }
+    // A flag raised before the search starts would leave the engine no move
+    // of its own to play; a zero budget still lets it finish one iteration.
+    for (Job& job : queue_)
+        if (job.ticket == ticket) job.search.seconds = 0;
 }
 
 int EngineService::is_legal(const host::Position& position, int from, int to, HostMove& record) {

@@ -45,9 +45,12 @@ public:
 
     // Queues a search; returns its ticket, never 0 (0 once shut down).
     uint64_t search(SearchRequest request);
-    // A waiting search is dropped (its callbacks never come); a running one
-    // is told to move now and reports as usual.
-    void stop(uint64_t ticket);
+    // The search is no longer wanted: dropped when waiting (its callbacks
+    // never come), told to stop when running (its answer still comes).
+    void cancel(uint64_t ticket);
+    // The search is to move now: told so when running, given no time when
+    // it starts if it waits; either way it answers as usual.
+    void move_now(uint64_t ticket);
     // islegal, in its turn: 1 or 0 as the engine answers, -1 when the service
     // shut down first.
     int is_legal(const host::Position& position, int from, int to, HostMove& record);

@@ -52,7 +52,7 @@ void Session::touch() { last_used_ = Clock::now(); }
 
 void Session::cancel_search() {
     if (!search_) return;
-    if (search_->ticket != 0) engine_.stop(search_->ticket);
+    if (search_->ticket != 0) engine_.cancel(search_->ticket);
     search_.reset();
 }
 
@@ -287,8 +287,12 @@ Reply Session::stop_search() {
     touch();
     if (!searching()) return {409, "the engine is not thinking"};
     if (search_->kind == SearchKind::analysis) analysis_ = false;
-    search_->stop_asked = true;
-    engine_.stop(search_->ticket);
+    if (search_->kind != SearchKind::move && !search_->started) {
+        cancel_search();  // nothing found yet, nothing to show
+    } else {
+        search_->stop_asked = true;
+        engine_.move_now(search_->ticket);
+    }
     changed();
     return {};
 }

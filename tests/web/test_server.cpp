@@ -389,11 +389,13 @@ TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
     ASSERT_TRUE(wait_for(a, [](const Json& s) { return search_state(s) == "running"; }));
     ASSERT_EQ(act(b, "players", slow_white).status, 200);
     ASSERT_TRUE(wait_for(b, [](const Json& s) { return search_state(s) == "waiting"; }));
-    ASSERT_EQ(act(a, "stop").status, 200);
-    ASSERT_TRUE(wait_for(b, [](const Json& s) { return search_state(s) == "running"; }, 20s));
-    EXPECT_EQ(state(a)["moves"].size(), 1u);
+    // Move now while it waits: it moves as soon as its turn comes.
     ASSERT_EQ(act(b, "stop").status, 200);
+    EXPECT_EQ(search_state(state(b)), "waiting");
+    ASSERT_EQ(act(a, "stop").status, 200);
+    ASSERT_TRUE(wait_for(a, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
     ASSERT_TRUE(wait_for(b, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
+    EXPECT_EQ(search_state(state(b)), "stopped");
 }
 
 TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {

@@ -135,15 +135,17 @@
       ui.entered = [];
       return render();
     }
-    if (ui.entered.length > 0 && square !== ui.entered[ui.entered.length - 1]) {
+    if (ui.entered.length > 0) {
       const options = candidates();
+      // The destination alone, when one move ends there (a capture may end
+      // where it began).
       const ending = options.filter((move) => move.path[move.path.length - 1] === square);
       if (ending.length === 1) return playMove(ending[0]);
       const through = options.filter((move) => move.path[ui.entered.length] === square);
-      if (through.length > 0) {
+      if (through.length > 0 && square !== ui.entered[ui.entered.length - 1]) {
         ui.entered = [...ui.entered, square];
         const rest = candidates();
-        if (rest.length === 1 && rest[0].path.length === ui.entered.length) return playMove(rest[0]);
+        if (rest.length === 1) return playMove(rest[0]);
         return render();
       }
     }
