@@ -240,6 +240,13 @@ void Server::Routes::install() {
             send_error(res, 403, "the server answers only requests addressed to this computer");
             return httplib::Server::HandlerResponse::Handled;
         }
+        // The library bounds a body by its Content-Length only: a body sent
+        // in chunks would be read whole, however large.
+        if (req.has_header("Transfer-Encoding")) {
+            res.set_header("Connection", "close");
+            send_error(res, 411, "send the body with its length (Content-Length), not in chunks");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.method == "POST" && req.get_header_value("Content-Type").rfind(JSON_TYPE, 0) != 0) {
             send_error(res, 415, "send the request as JSON (Content-Type: application/json)");
             return httplib::Server::HandlerResponse::Handled;

@@ -11,6 +11,11 @@
 #include <string>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
 #include "host/engine_library.h"
@@ -119,6 +124,24 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         return false;
+    }
+
+    // Sends `request` as it stands on a connection of its own and returns all
+    // that comes back until the server closes it.
+    std::string raw_exchange(const std::string& request) {
+        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port_));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::string answer;
+        if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+        }
+        ::close(sock);
+        return answer;
     }
 
     static std::string search_state(const Json& state) {
@@ -270,6 +293,13 @@ TEST_F(ServerTest, RefusesOversizedBodiesAndForeignRequests) {
     Answer answer = post("/api/sessions/" + id + "/pdn", big);
     EXPECT_EQ(answer.status, 413);
     EXPECT_EQ(answer.body.value("error", ""), "the request body is too large");
+    EXPECT_EQ(state(id)["moves"].size(), 0u);
+
+    // Sent in chunks, the body has no length to check beforehand.
+    const std::string chunked = raw_exchange(
+        "POST /api/sessions/" + id + "/pdn HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n14\r\n{\"text\":\"1. c3-d4 *\"}\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 411", 0), 0u) << chunked;
     EXPECT_EQ(state(id)["moves"].size(), 0u);
 
     auto c = client();
