@@ -9,6 +9,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -41,6 +42,8 @@ def start_server(tavrin):
     if not match:
         server.kill()
         sys.exit(f"tavrin serve printed no URL: {line!r}")
+    # The engine echoes its status lines: a pipe nobody empties would stop it.
+    threading.Thread(target=server.stdout.read, daemon=True).start()
     return server, match.group(0)
 
 

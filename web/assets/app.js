@@ -341,6 +341,7 @@
     const search = state.search;
     let text = `${side} to move.`;
     if (state.notice) text = state.notice;
+    else if (state.outcome && state.ply === state.moves.length) text = "Game over: take moves back or start a new game.";
     else if (state.ply < state.moves.length) text = `Move ${state.ply} of ${state.moves.length}: ${side} to move. A move played here replaces the rest.`;
     else if (search && search.kind === "move" && search.state === "waiting") text = `${side} (engine) waits: another game is using the engine.`;
     else if (search && search.kind === "move" && search.state === "running") text = `${side} (engine) is thinking…`;
