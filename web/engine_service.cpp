@@ -94,25 +94,22 @@ uint64_t EngineService::search(SearchRequest request) {
     return ticket;
 }
 
+bool EngineService::stop_if_running(uint64_t ticket) {
+    if (ticket == 0 || ticket != running_) return false;
+    stop_asked_ = true;
+    raise_stop();
+    return true;
+}
+
 void EngineService::cancel(uint64_t ticket) {
     std::lock_guard lock(mutex_);
-    if (ticket == 0) return;
-    if (ticket == running_) {
-        stop_asked_ = true;
-        raise_stop();
-        return;
-    }
+    if (ticket == 0 || stop_if_running(ticket)) return;
     std::erase_if(queue_, [ticket](const Job& job) { return job.ticket == ticket; });
 }
 
 void EngineService::move_now(uint64_t ticket) {
     std::lock_guard lock(mutex_);
-    if (ticket == 0) return;
-    if (ticket == running_) {
-        stop_asked_ = true;
-        raise_stop();
-        return;
-    }
+    if (ticket == 0 || stop_if_running(ticket)) return;
     // A flag raised before the search starts would leave the engine no move
     // of its own to play; a zero budget still lets it finish one iteration.
     for (Job& job : queue_)
@@ -148,10 +145,7 @@ void EngineService::shut_down() {
         std::lock_guard lock(mutex_);
         if (stopping_ && !worker_.joinable()) return;
         stopping_ = true;
-        if (running_ != 0) {
-            stop_asked_ = true;
-            raise_stop();
-        }
+        stop_if_running(running_);
         dropped.swap(queue_);
         wake_.notify_one();
     }

@@ -67,6 +67,8 @@ private:
     void work();
     void run_search(const Job& job);
     void raise_stop();
+    // Asks the search under `ticket` to stop if it is the one running (lock held).
+    bool stop_if_running(uint64_t ticket);
     // Stops a running analysis for the request just queued (lock held).
     void make_way();
 
