@@ -1,6 +1,7 @@
 #include "web/session_table.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 
 namespace tavrin::web {
@@ -16,11 +17,6 @@ std::string new_session_id() {
         for (int k = 0; k < 8; ++k, bits >>= 4) id += DIGITS[bits & 15];
     }
     return id;
-}
-
-bool is_session_id(const std::string& text) {
-    return text.size() == 32 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity,

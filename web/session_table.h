@@ -38,6 +38,5 @@ private:
 
 // 32 hex digits from the system's random source: a page knows only its own.
 std::string new_session_id();
-bool is_session_id(const std::string& text);
 
 }  // namespace tavrin::web
