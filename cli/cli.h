@@ -20,6 +20,7 @@ extern const CommandSpec board_command;
 extern const CommandSpec command_command;
 extern const CommandSpec bench_command;
 extern const CommandSpec soak_command;
+extern const CommandSpec serve_command;
 
 // Every command, in the order the command list shows them.
 std::span<const CommandSpec* const> all_commands();

@@ -9,6 +9,7 @@ const CommandSpec* const COMMANDS[] = {
     &play_command,    &match_command,   &match_stats_command, &analyse_command,
     &legal_command,   &moves_command,   &perft_command,       &eval_command,
     &board_command,   &command_command, &bench_command,       &soak_command,
+    &serve_command,
 };
 
 }  // namespace
