@@ -27,4 +27,7 @@ std::span<const CommandSpec* const> all_commands();
 // The command of that name, or null.
 const CommandSpec* find_command(const char* name);
 
+// tavrin --version
+int print_version();
+
 }  // namespace tavrin::cli

@@ -156,13 +156,13 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
     return true;
 }
 
-bool read_count(const Arguments& arguments, const char* name, long low, long high, long& value,
+bool read_count(const Arguments& arguments, const char* name, int64_t low, int64_t high, int64_t& value,
                 std::string& error) {
     const char* text = arguments.value(name);
     if (text == nullptr) return true;
     char* end = nullptr;
     errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
+    const long long parsed = std::strtoll(text, &end, 10);
     if (*text == '\0' || *end != '\0' || errno != 0 || parsed < low || parsed > high) {
         error = bad_value(name, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
         return false;
@@ -173,8 +173,8 @@ bool read_count(const Arguments& arguments, const char* name, long low, long hig
 
 bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
                 std::string& error) {
-    long wide = value;
-    if (!read_count(arguments, name, static_cast<long>(low), static_cast<long>(high), wide, error)) return false;
+    int64_t wide = value;
+    if (!read_count(arguments, name, int64_t{low}, int64_t{high}, wide, error)) return false;
     value = static_cast<int>(wide);
     return true;
 }

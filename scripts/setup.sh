@@ -51,7 +51,7 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 wanted=(cmake ninja-build g++)
 if [ "$mode" = all ]; then
     wanted+=(libgtest-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386
-             clang libclang-rt-14-dev valgrind)
+             clang libclang-rt-14-dev valgrind pkgconf unzip)
 fi
 # tavrin serve: its HTTP and JSON libraries; for its browser test, Debian's
 # chromium with the matching driver and Selenium.
