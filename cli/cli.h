@@ -2,6 +2,8 @@
 // its usage text and the function that runs it.
 #pragma once
 
+#include <span>
+
 #include "cli/options.h"
 
 namespace tavrin::cli {
@@ -18,5 +20,14 @@ extern const CommandSpec board_command;
 extern const CommandSpec command_command;
 extern const CommandSpec bench_command;
 extern const CommandSpec soak_command;
+extern const CommandSpec serve_command;
+
+// Every command, in the order the command list shows them.
+std::span<const CommandSpec* const> all_commands();
+// The command of that name, or null.
+const CommandSpec* find_command(const char* name);
+
+// tavrin --version
+int print_version();
 
 }  // namespace tavrin::cli

@@ -46,12 +46,12 @@ int analyse_main(const Arguments& arguments) {
     Position position;
     std::string error;
     double seconds = 1.0;
-    long long depth = 0, seed = -1;
+    int64_t depth = 0, seed = -1;
     int hash = 0;
     if (!read_position(arguments, position, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
-        !read_count(arguments, "--depth", 1L, DEPTH_LIMIT - 1L, depth, error) ||
-        !read_count(arguments, "--seed", 0L, static_cast<long long>(UINT32_MAX), seed, error) ||
+        !read_count(arguments, "--depth", 1, DEPTH_LIMIT - 1, depth, error) ||
+        !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) ||
         !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
 

@@ -47,13 +47,18 @@ constexpr BenchPosition BENCH_POSITIONS[] = {
     {"W:W25,26,K31:B8,12,K1", 15},
 };
 
+// --quick: the same positions this many plies shallower, for builds run under
+// emulation (Wine), with a signature of its own (bench/signature-quick).
+constexpr int QUICK_DEPTH_REDUCTION = 4;
+
 constexpr uint32_t BENCH_SEED = 20261215;
 constexpr int BENCH_TT_SIZE = 199999;
 
 int bench_main(const Arguments& arguments) {
-    long long expected = -1;
+    int64_t expected = -1;
     std::string error;
-    if (!read_count(arguments, "--expect", 0L, LONG_MAX, expected, error)) return usage_error(arguments, error);
+    if (!read_count(arguments, "--expect", 0, INT64_MAX, expected, error)) return usage_error(arguments, error);
+    const int depth_reduction = arguments.flag("--quick") ? QUICK_DEPTH_REDUCTION : 0;
     tt_size = BENCH_TT_SIZE;
     const int stop = 0;
     play_now = &stop;
@@ -72,7 +77,7 @@ int bench_main(const Arguments& arguments) {
         // any line can be repeated alone with `tavrin analyse --seed`.
         std::memset(key_table, 0, sizeof key_table);
         init_keys_with_seed(BENCH_SEED);
-        limits.max_depth = entry.depth;
+        limits.max_depth = entry.depth - depth_reduction;
         char status[STATUS_LINE_MAX + 1];
         const auto start = std::chrono::steady_clock::now();
         find_best_move(position.board, position.side, INT32_MAX, status, limits);
@@ -81,14 +86,14 @@ int bench_main(const Arguments& arguments) {
         total_nodes += node_count;
         total_seconds += seconds;
         std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,
-                    entry.depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
+                    limits.max_depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
                     entry.fen);
     }
     std::printf("Total time     : %.3f s\n", total_seconds);
     std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));
     std::printf("Nodes searched : %" PRId64 "\n", total_nodes);
     if (expected >= 0 && expected != total_nodes) {
-        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %lld\n",
+        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %" PRId64 "\n",
                      total_nodes, expected);
         return 1;
     }
@@ -97,6 +102,7 @@ int bench_main(const Arguments& arguments) {
 
 constexpr OptionSpec OPTIONS[] = {
     {"--expect", "N", "fail (exit status 1) unless the total node count is N"},
+    {"--quick", nullptr, "search each position 4 plies less deep (signature: bench/signature-quick)"},
 };
 
 }  // namespace
@@ -107,7 +113,8 @@ const CommandSpec bench_command = {
     "last line, Nodes searched, is the search's signature (bench/signature).\n\n"
     "examples:\n"
     "  tavrin bench\n"
-    "  tavrin bench --expect $(cat bench/signature)",
+    "  tavrin bench --expect $(cat bench/signature)\n"
+    "  tavrin bench --quick --expect $(cat bench/signature-quick)",
     bench_main};
 
 }  // namespace tavrin::cli

@@ -7,6 +7,7 @@
 
 #include "cli/cli.h"
 #include "host/engine_calls.h"
+#include "host/game_process.h"
 #include "host/match.h"
 #include "host/match_stats.h"
 #include "host/move_stop.h"
@@ -89,12 +90,29 @@ void print_move_times(const MatchResult& result, const MatchPlayer players[2]) {
     }
 }
 
+// One game of a Windows match, in a new start of this program (game_process.h).
+int run_game_process(const Arguments& arguments, const MatchCommand& command) {
+    MatchPlayer players[2];
+    std::vector<Opening> openings;
+    std::string error;
+    int round = 0;
+    const char* output_path = arguments.value(GAME_OUTPUT_OPTION);
+    if (output_path == nullptr || !read_count(arguments, GAME_PROCESS_OPTION, 1, 1000000, round, error))
+        return usage_error(arguments, std::string(GAME_PROCESS_OPTION) + " needs " + GAME_OUTPUT_OPTION);
+    if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
+        !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
+        !match_openings(command, openings, error))
+        return command_error(arguments, error, 2);
+    return play_game_process(players, openings, command.options, round, output_path);
+}
+
 int match_main(const Arguments& arguments) {
     MatchCommand command;
     MatchPlayer players[2];
     std::vector<Opening> openings;
     std::string error;
     if (!read_match_options(arguments, command, error)) return usage_error(arguments, error);
+    if (arguments.value(GAME_PROCESS_OPTION) != nullptr) return run_game_process(arguments, command);
     PdnCollection pdn;
     const char* pdn_path = arguments.value("--pdn");
     if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
@@ -156,6 +174,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
+    {GAME_PROCESS_OPTION, "ROUND", "on Windows, the match starts tavrin again with this option for each game:\n"
+                                   "play only the game of that round, for the match that started it"},
+    {GAME_OUTPUT_OPTION, "FILE", "with --game-process: where that game's moves and record go"},
 };
 
 }  // namespace

@@ -20,25 +20,31 @@ namespace {
 // The engine echoes every status line on standard output: thousands of moves
 // would bury the report. Standard output goes to /dev/null for the run and
 // the report to a copy of the original.
+#if defined(_WIN32)
+constexpr const char* NULL_DEVICE = "NUL";
+#else
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
+
 FILE* report_stream() {
     const int copy = dup(STDOUT_FILENO);
     FILE* report = copy >= 0 ? fdopen(copy, "w") : nullptr;
     if (report == nullptr) return stdout;
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return report;
+    if (std::freopen(NULL_DEVICE, "w", stdout) == nullptr) return report;
     return report;
 }
 
 int soak_main(const Arguments& arguments) {
-    long long games = SoakGames{}.games, seed = 1, calls = 0;
+    int64_t games = SoakGames{}.games, seed = 1, calls = 0;
     int plies = SoakGames{}.max_plies;
     double seconds = -1, max_seconds = -1;
     std::string error;
-    if (!read_count(arguments, "--games", 1L, LONG_MAX, games, error) ||
+    if (!read_count(arguments, "--games", 1, LONG_MAX, games, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
         !read_seconds(arguments, "--max-time", 0, 1e6, max_seconds, error) ||
-        !read_count(arguments, "--seed", 0L, static_cast<long long>(UINT32_MAX), seed, error) ||
+        !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) ||
         !read_count(arguments, "--plies", 1, 100000, plies, error) ||
-        !read_count(arguments, "--memory", 1L, LONG_MAX, calls, error))
+        !read_count(arguments, "--memory", 1, LONG_MAX, calls, error))
         return usage_error(arguments, error);
     EngineLibrary engine;
     if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);

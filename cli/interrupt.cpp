@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -26,8 +28,8 @@ void raise_stop(int* stop) { std::atomic_ref<int>(*stop).store(1, std::memory_or
 
 void write_message(const char* text, size_t length) {
 #if defined(_WIN32)
-    (void)text;
-    (void)length;
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
 #else
     (void)!::write(STDERR_FILENO, text, length);
 #endif
@@ -36,7 +38,7 @@ void write_message(const char* text, size_t length) {
 // Milliseconds on a steady clock; clock_gettime may be called in a handler.
 long long now_ms() {
 #if defined(_WIN32)
-    return 0;
+    return static_cast<long long>(GetTickCount64());
 #else
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -49,7 +51,7 @@ long long now_ms() {
 constexpr long long DOUBLE_PRESS_MS = 1500;
 std::atomic<long long> last_interrupt_ms{-DOUBLE_PRESS_MS};
 
-extern "C" void on_interrupt(int) {
+void on_interrupt() {
     if (at_prompt.load()) {
         prompt_interrupted.store(true);
         return;
@@ -69,15 +71,28 @@ extern "C" void on_interrupt(int) {
     std::_Exit(130);
 }
 
+#if defined(_WIN32)
+// The console calls it on a thread of its own, for Ctrl-C and Ctrl-Break.
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    on_interrupt();
+    return TRUE;
+}
+#else
+extern "C" void on_interrupt_signal(int) { on_interrupt(); }
+#endif
+
 // Without restarting, a read under way when Ctrl-C comes returns, so that a
 // prompt learns of it; elsewhere interrupted calls go on as if nothing happened.
+// On Windows Ctrl-C always ends a console read, and one handler serves both.
 void set_handler(bool restart_calls) {
 #if defined(_WIN32)
     (void)restart_calls;
-    std::signal(SIGINT, on_interrupt);
+    static const BOOL installed = SetConsoleCtrlHandler(on_console_event, TRUE);  // once: it adds to a list
+    (void)installed;
 #else
     struct sigaction action {};
-    action.sa_handler = on_interrupt;
+    action.sa_handler = on_interrupt_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = restart_calls ? SA_RESTART : 0;
     sigaction(SIGINT, &action, nullptr);
@@ -104,9 +119,16 @@ PromptInterrupt::~PromptInterrupt() {
 
 LineRead read_line(std::string& line) {
 #if defined(_WIN32)
-    if (!std::getline(std::cin, line)) return prompt_interrupted.exchange(false) ? LineRead::interrupted : LineRead::end;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return LineRead::line;
+    if (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return LineRead::line;
+    }
+    // The read that Ctrl-C ended may return before the console's thread has
+    // run the handler: give it a moment.
+    for (int wait = 0; wait < 20 && !prompt_interrupted.load(); ++wait) Sleep(10);
+    if (!prompt_interrupted.exchange(false)) return LineRead::end;
+    std::cin.clear();
+    return LineRead::interrupted;
 #else
     for (;;) {
         const size_t newline = pending_input.find('\n');

@@ -8,23 +8,11 @@
 namespace {
 
 using tavrin::cli::CommandSpec;
-
-const CommandSpec* const COMMANDS[] = {
-    &tavrin::cli::play_command,    &tavrin::cli::match_command, &tavrin::cli::match_stats_command,
-    &tavrin::cli::analyse_command, &tavrin::cli::legal_command, &tavrin::cli::moves_command,
-    &tavrin::cli::perft_command,   &tavrin::cli::eval_command,  &tavrin::cli::board_command,
-    &tavrin::cli::command_command, &tavrin::cli::bench_command, &tavrin::cli::soak_command,
-};
-
-const CommandSpec* find_command(const char* name) {
-    for (const CommandSpec* command : COMMANDS)
-        if (std::strcmp(command->name, name) == 0) return command;
-    return nullptr;
-}
+using tavrin::cli::find_command;
 
 void print_commands(FILE* out) {
     std::fprintf(out, "usage: tavrin COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const CommandSpec* command : COMMANDS) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
+    for (const CommandSpec* command : tavrin::cli::all_commands()) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
     std::fprintf(out,
                  "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options.\n"
                  "Squares are numbers 1..32 or algebraic a1..h8; a position is given as FEN,\n"
@@ -39,6 +27,7 @@ int unknown_command(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tavrin::cli::print_version();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
         if (argc > 2 && std::strcmp(argv[1], "help") == 0) {

@@ -156,7 +156,7 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
     return true;
 }
 
-bool read_count(const Arguments& arguments, const char* name, long long low, long long high, long long& value,
+bool read_count(const Arguments& arguments, const char* name, int64_t low, int64_t high, int64_t& value,
                 std::string& error) {
     const char* text = arguments.value(name);
     if (text == nullptr) return true;
@@ -173,8 +173,8 @@ bool read_count(const Arguments& arguments, const char* name, long long low, lon
 
 bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
                 std::string& error) {
-    long long wide = value;
-    if (!read_count(arguments, name, static_cast<long long>(low), static_cast<long long>(high), wide, error)) return false;
+    int64_t wide = value;
+    if (!read_count(arguments, name, int64_t{low}, int64_t{high}, wide, error)) return false;
     value = static_cast<int>(wide);
     return true;
 }

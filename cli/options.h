@@ -3,6 +3,7 @@
 // unknown option, a stray argument, a missing value) and the usage text.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -63,7 +64,9 @@ int command_error(const Arguments& arguments, const std::string& message, int st
 // fails with a reason naming the option, the value and the allowed range.
 bool read_seconds(const Arguments& arguments, const char* name, double low, double high, double& value,
                   std::string& error);
-bool read_count(const Arguments& arguments, const char* name, long long low, long long high, long long& value,
+// 64 bits wide on every build: long has 32 on Windows and 32-bit Linux, too
+// few for a seed up to 2^32 - 1 or a node count.
+bool read_count(const Arguments& arguments, const char* name, int64_t low, int64_t high, int64_t& value,
                 std::string& error);
 bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
                 std::string& error);

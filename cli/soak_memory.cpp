@@ -1,7 +1,21 @@
+#include <cstdio>
+
+#include "cli/soak.h"
+
+// The memory run reads the resident set from /proc and limits the address
+// space with setrlimit: Linux only.
+#if defined(_WIN32)
+
+int tavrin::cli::soak_memory(const host::EngineLibrary&, const SoakMemory&, FILE* out) {
+    std::fprintf(out, "memory: the memory run needs Linux (/proc and address-space limits)\n");
+    return 2;
+}
+
+#else
+
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -13,7 +27,6 @@
 #include "engine/commands.h"
 #include "hash/transposition_table.h"
 #include "host/game.h"
-#include "cli/soak.h"
 
 namespace tavrin::cli {
 
@@ -165,3 +178,5 @@ int soak_memory(const EngineLibrary& engine, const SoakMemory& options, FILE* ou
 }
 
 }  // namespace tavrin::cli
+
+#endif

@@ -25,8 +25,13 @@ unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_LIBRARIES)
 unset(CMAKE_REQUIRED_QUIET)
 
-find_program(TAVRIN_MINGW_CXX NAMES
-  i686-w64-mingw32-g++-win32 i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
+# The posix-threads variant: see toolchain-mingw-i686.cmake. Older build
+# directories may still hold the win32-threads one in their cache.
+if(TAVRIN_MINGW_CXX MATCHES "-win32$")
+  unset(TAVRIN_MINGW_CXX CACHE)
+endif()
+find_program(TAVRIN_MINGW_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
+find_program(TAVRIN_MINGW_CC NAMES i686-w64-mingw32-gcc-posix i686-w64-mingw32-gcc)
 
 set(TAVRIN_CROSS_COMMON_ARGS
   -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
@@ -51,6 +56,7 @@ if(TAVRIN_M32_WORKS)
     CMAKE_ARGS ${TAVRIN_CROSS_COMMON_ARGS}
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-linux-i686.cmake
       -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
       -DTAVRIN_PLATFORM=linux32
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${TAVRIN_CROSS_JOBS}
     INSTALL_COMMAND ""
@@ -63,13 +69,14 @@ else()
   message(WARNING "Skipping the 32-bit Linux build: ${TAVRIN_LINUX32_SKIPPED}")
 endif()
 
-if(TAVRIN_MINGW_CXX)
+if(TAVRIN_MINGW_CXX AND TAVRIN_MINGW_CC)
   ExternalProject_Add(tavrin_windows
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${TAVRIN_WINDOWS_DIR}
     CMAKE_ARGS ${TAVRIN_CROSS_COMMON_ARGS}
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake
       -DCMAKE_CXX_COMPILER=${TAVRIN_MINGW_CXX}
+      -DCMAKE_C_COMPILER=${TAVRIN_MINGW_CC}
       -DTAVRIN_PLATFORM=windows
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel ${TAVRIN_CROSS_JOBS}
     INSTALL_COMMAND ""
@@ -77,6 +84,6 @@ if(TAVRIN_MINGW_CXX)
     DEPENDS ${TAVRIN_CROSS_AFTER})
   message(STATUS "32-bit Windows build (${TAVRIN_MINGW_CXX}): ${TAVRIN_WINDOWS_DIR}")
 else()
-  set(TAVRIN_WINDOWS_SKIPPED "no i686-w64-mingw32-g++ found (install g++-mingw-w64-i686)")
+  set(TAVRIN_WINDOWS_SKIPPED "no i686-w64-mingw32-g++ and -gcc found (install g++-mingw-w64-i686)")
   message(WARNING "Skipping the 32-bit Windows build: ${TAVRIN_WINDOWS_SKIPPED}")
 endif()

@@ -1,14 +1,19 @@
 # 32-bit Windows with the MinGW-w64 cross compiler. The caller may pick the
-# compiler with -DCMAKE_CXX_COMPILER; otherwise the win32-threads variant is
-# preferred, since the engine starts no threads and so needs no pthread shim.
+# compilers with -DCMAKE_CXX_COMPILER and -DCMAKE_C_COMPILER; otherwise the
+# posix-threads variant is preferred: tavrin.exe watches the hard time limit of
+# a move from a std::thread, which GCC 12's win32-threads variant lacks. It is
+# linked statically, so no thread DLL ships.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(TAVRIN_MINGW_TRIPLE i686-w64-mingw32)
 if(NOT CMAKE_CXX_COMPILER)
   find_program(CMAKE_CXX_COMPILER NAMES
-    ${TAVRIN_MINGW_TRIPLE}-g++-win32 ${TAVRIN_MINGW_TRIPLE}-g++-posix ${TAVRIN_MINGW_TRIPLE}-g++
+    ${TAVRIN_MINGW_TRIPLE}-g++-posix ${TAVRIN_MINGW_TRIPLE}-g++
     REQUIRED)
+endif()
+if(NOT CMAKE_C_COMPILER)
+  find_program(CMAKE_C_COMPILER NAMES ${TAVRIN_MINGW_TRIPLE}-gcc-posix ${TAVRIN_MINGW_TRIPLE}-gcc REQUIRED)
 endif()
 find_program(CMAKE_RC_COMPILER NAMES ${TAVRIN_MINGW_TRIPLE}-windres)
 

@@ -7,9 +7,6 @@
 namespace tavrin::host {
 namespace {
 
-// Room for an engine that writes more than this engine's longest line.
-constexpr int STATUS_BUFFER_SIZE = 4096;
-
 int record_cell(const int32_t pair[2]) { return xy_to_cell(pair[0], pair[1]); }
 
 bool same_captures(const Move& move, const HostMove& record) {
@@ -50,12 +47,17 @@ void position_to_host(const Position& position, HostBoard host) {
 
 bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
                 EngineAnswer& answer, std::string& error) {
+    EngineStatus status{};
+    return ask_engine(engine, position, seconds, stop, status, answer, error);
+}
+
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
+                EngineStatus& status, EngineAnswer& answer, std::string& error) {
     HostBoard host;
     position_to_host(position, host);
-    char status[STATUS_BUFFER_SIZE] = {};
     HostMove record{};
-    const int code = engine.getmove(host, position.side, seconds, status, stop, 0, 0, &record);
-    status[STATUS_BUFFER_SIZE - 1] = '\0';
+    const int code = engine.getmove(host, position.side, seconds, status.data(), stop, 0, 0, &record);
+    status.back() = '\0';
     if (code == 0) {
         error = "the engine refused the position";
         return false;
@@ -72,12 +74,12 @@ bool ask_engine(const EngineLibrary& engine, const Position& position, double se
     }
     answer.move = *move;
     answer.result_code = code;
-    answer.status = last_line(status);
+    answer.status = last_line(status.data());
     return true;
 }
 
 bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error) {
-    char reply[STATUS_BUFFER_SIZE] = {};
+    char reply[ENGINE_STATUS_SIZE] = {};
     const std::string command = "set hashsize " + std::to_string(megabytes);
     if (engine.enginecommand(command.c_str(), reply) != 0) return true;
     error = "the engine refuses a hash size of " + std::to_string(megabytes) + " MB";
@@ -85,9 +87,9 @@ bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& er
 }
 
 std::string engine_name(const EngineLibrary& engine, const std::string& fallback) {
-    char reply[STATUS_BUFFER_SIZE] = {};
+    char reply[ENGINE_STATUS_SIZE] = {};
     if (engine.enginecommand("name", reply) == 0) return fallback;
-    reply[STATUS_BUFFER_SIZE - 1] = '\0';
+    reply[ENGINE_STATUS_SIZE - 1] = '\0';
     const std::string name = last_line(reply);
     return name.empty() ? fallback : name;
 }

@@ -2,6 +2,7 @@
 // back as one of the legal moves of the position.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "board/board.h"
@@ -20,6 +21,10 @@ void position_to_host(const Position& position, HostBoard host);
 const Move* find_played_move(const Position& position, const MoveList& list, int count, const Board& after,
                              const HostMove& record);
 
+// Room for an engine that writes more than this engine's longest line.
+inline constexpr int ENGINE_STATUS_SIZE = 4096;
+using EngineStatus = std::array<char, ENGINE_STATUS_SIZE>;
+
 struct EngineAnswer {
     Move move;
     int result_code;     // getmove's result: 1 winning, 2 losing, 3 otherwise
@@ -32,6 +37,10 @@ struct EngineAnswer {
 // reason (an illegal move, a refused call).
 bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
                 EngineAnswer& answer, std::string& error);
+// The same with a status buffer of the caller's, which another thread may read
+// while the engine writes its lines into it.
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
+                EngineStatus& status, EngineAnswer& answer, std::string& error);
 
 // Sends "set hashsize MB"; false with a reason when the engine refuses it.
 bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error);

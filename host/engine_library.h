@@ -9,11 +9,9 @@
 namespace tavrin::host {
 
 struct EngineLibrary {
-    int(TAVRIN_CALL* getmove)(int board[8][8], int side, double seconds, char* status, int* stop,
-                              int ignored1, int ignored2, HostMove* move) = nullptr;
-    int(TAVRIN_CALL* islegal)(int board[8][8], int side, int from, int to,
-                              HostMove* move) = nullptr;
-    int(TAVRIN_CALL* enginecommand)(const char* command, char* reply) = nullptr;
+    TavrinGetMove getmove = nullptr;
+    TavrinIsLegal islegal = nullptr;
+    TavrinEngineCommand enginecommand = nullptr;
     void* handle = nullptr;  // the loaded library, null for the built-in engine
 };
 

@@ -5,24 +5,18 @@
 #include <cmath>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
 #include "host/engine_calls.h"
+#include "host/game_process.h"
 #include "host/move_stop.h"
 
 namespace tavrin::host {
 namespace {
-
-struct ScheduledGame {
-    const Opening* opening;
-    bool first_is_white;
-    int round;  // 1-based place in the schedule
-};
 
 // Game i (0-based) plays opening i / 2, the first engine White when i is
 // even; a shard keeps whole pairs.
@@ -90,7 +84,7 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
     const double left = done > 0 ? elapsed / done * (total - done) : 0;
     const double score = tally.wins + 0.5 * tally.draws;
 #if defined(_WIN32)
-    const bool terminal = false;
+    const bool terminal = _isatty(_fileno(progress));
 #else
     const bool terminal = isatty(fileno(progress));
 #endif
@@ -106,125 +100,30 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
 // and the reason it gave no record.
 using GameEnded = std::function<void(size_t index, MatchGame* game, const std::string& error)>;
 
-#if !defined(_WIN32)
-
-struct RunningGame {
-    pid_t pid;
-    int fd;
-    size_t index;  // into the schedule
-    std::string output;
-};
-
-// Forks a process that plays one game and writes its PDN record into a pipe.
-// The engines' state is process-wide, so games that run at the same time
-// must not share it; the child also keeps the engines' status lines away
-// from the progress line.
-bool start_game(const MatchPlayer players[2], const ScheduledGame& game,
-                const MatchOptions& options, size_t index, RunningGame& running) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-        MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
-        played.record.round = std::to_string(game.round);
-        const std::string text = times_lines(played) + write_pdn(played.record, false);
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
-            if (n <= 0) _exit(1);
-            written += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    running = RunningGame{pid, fds[0], index, {}};
-    return true;
-}
-
-// Waits for one running game to finish; returns its place in `running`.
-size_t wait_for_game(std::vector<RunningGame>& running) {
-    std::vector<pollfd> fds(running.size());
-    for (;;) {
-        for (size_t i = 0; i < running.size(); ++i) fds[i] = {running[i].fd, POLLIN, 0};
-        if (poll(fds.data(), fds.size(), -1) < 0) continue;
-        for (size_t i = 0; i < running.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t n = read(running[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                running[i].output.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            close(running[i].fd);
-            return i;
-        }
-    }
-}
-
-// The record that a finished game process sent, or false when it died or
-// sent something unreadable.
-bool finish_game(const RunningGame& game, int move_cap, MatchGame& played, std::string& error) {
-    int status = 0;
-    waitpid(game.pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = WIFSIGNALED(status) ? "its process died of signal " + std::to_string(WTERMSIG(status))
-                                    : "its process failed";
-        return false;
-    }
-    std::vector<GameRecord> records;
-    if (!read_pdn(game.output, move_cap, records, error)) return false;
-    played.record = records.front();
-    read_times_lines(game.output, played);
-    return true;
-}
-
-// Each game in a forked process of its own, up to `concurrency` at a time.
+// Each game in a process of its own, up to `concurrency` at a time.
 void play_games_in_processes(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
                              const MatchOptions& options, const GameEnded& ended) {
-    std::vector<RunningGame> running;
+    std::vector<GameProcess> running;
     size_t next = 0;
     const size_t slots = static_cast<size_t>(std::max(1, options.concurrency));
     while (next < games.size() || !running.empty()) {
         while (next < games.size() && running.size() < slots) {
-            RunningGame game;
-            if (start_game(players, games[next], options, next, game))
+            GameProcess game;
+            if (start_game_process(players, games[next], options, next, game))
                 running.push_back(std::move(game));
             else
                 ended(next, nullptr, "cannot start a process");
             ++next;
         }
         if (running.empty()) continue;
-        const size_t finished = wait_for_game(running);
+        const size_t finished = wait_for_game_process(running);
         MatchGame game;
         std::string error;
-        const bool ok = finish_game(running[finished], options.move_cap, game, error);
+        const bool ok = finish_game_process(running[finished], options.move_cap, game, error);
         ended(running[finished].index, ok ? &game : nullptr, error);
         running.erase(running.begin() + static_cast<std::ptrdiff_t>(finished));
     }
 }
-
-#else
-
-// One game after the other in this process.
-void play_games_here(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
-                     const MatchOptions& options, const GameEnded& ended) {
-    for (size_t i = 0; i < games.size(); ++i) {
-        MatchGame game = play_match_game(players, *games[i].opening, games[i].first_is_white, options);
-        game.record.round = std::to_string(games[i].round);
-        ended(i, &game, {});
-    }
-}
-
-#endif
 
 }  // namespace
 
@@ -265,6 +164,36 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
     return played;
 }
 
+std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game,
+                                 const MatchOptions& options) {
+    MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
+    played.record.round = std::to_string(game.round);
+    return times_lines(played) + write_pdn(played.record, false);
+}
+
+bool read_game_process_output(const std::string& output, int move_cap, MatchGame& played,
+                              std::string& error) {
+    std::vector<GameRecord> records;
+    if (!read_pdn(output, move_cap, records, error)) return false;
+    played.record = records.front();
+    read_times_lines(output, played);
+    return true;
+}
+
+int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings,
+                      const MatchOptions& options, int round, const std::string& output_path) {
+    for (const ScheduledGame& game : schedule(openings, options)) {
+        if (game.round != round) continue;
+        const std::string text = play_in_game_process(players, game, options);
+        // Binary: the match reads the output back byte for byte.
+        FILE* file = std::fopen(output_path.c_str(), "wb");
+        if (file == nullptr) return 1;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return std::fclose(file) == 0 && written ? 0 : 1;
+    }
+    return 2;
+}
+
 MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
                       const MatchOptions& options, FILE* progress,
                       const std::function<void(const MatchResult&)>& finished) {
@@ -295,11 +224,7 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
         }
         show_progress(progress, result, ++done, total, started);
     };
-#if defined(_WIN32)
-    play_games_here(players, games, options, ended);
-#else
     play_games_in_processes(players, games, options, ended);
-#endif
     return result;
 }
 

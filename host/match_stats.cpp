@@ -163,10 +163,12 @@ bool games_of_records(const std::vector<GameRecord>& records, std::vector<Played
     std::string a = anchor_odd ? anchor.white : anchor.black, b = anchor_odd ? anchor.black : anchor.white;
     std::vector<PlayedGame> read;
     for (const auto& [round, record] : by_round) {
-        const bool first_white = record->white == a && record->black == b;
-        if (!first_white && !(record->white == b && record->black == a)) {
-            error = "round " + std::to_string(round) + " is between " + record->white + " and " + record->black +
-                    ", not " + a + " and " + b;
+        // The schedule gives the first engine White in odd rounds; the names
+        // only confirm it (they may be equal, in a match of an engine with itself).
+        const bool first_white = round % 2 == 1;
+        if (record->white != (first_white ? a : b) || record->black != (first_white ? b : a)) {
+            error = "round " + std::to_string(round) + " is " + record->white + " against " + record->black +
+                    ", not a game of the match of " + a + " and " + b;
             return false;
         }
         read.push_back({round, first_white, record->result});

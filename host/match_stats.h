@@ -53,7 +53,8 @@ std::string describe_match(const MatchTally& tally, const std::string& first, co
 // schedule order, the first engine White in odd rounds), from the view of the
 // engine that has White in the lowest odd round. `first` and `second` receive
 // the engines' names. False with a reason for a record that is not such a
-// game: no round number, a round given twice, a player other than the two.
+// game: no round number, a round given twice, players other than the two or
+// in the other colours.
 bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games,
                       std::string& first, std::string& second, std::string& error);
 

@@ -90,7 +90,7 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
     size_t length = 0;
     const long code = code_point_at(text, i, length);
     if (code < 0) return "the move holds a byte that is no character of UTF-8 text; type it as c3-d4 or 22-18";
-    char number[16];
+    char number[24];
     std::snprintf(number, sizeof number, "U+%04lX", static_cast<unsigned long>(code));
     const bool cyrillic = code >= 0x0400 && code <= 0x04FF;
     std::string reason = "'";

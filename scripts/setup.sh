@@ -4,8 +4,10 @@
 #
 #   scripts/setup.sh          everything: the native build with GoogleTest and
 #                             Google Benchmark, the MinGW cross compiler, the
-#                             32-bit multilib compiler, qemu-user and 32-bit Wine
-#   scripts/setup.sh --base   only the native build (compiler, CMake, Ninja)
+#                             32-bit multilib compiler, qemu-user and 32-bit Wine,
+#                             chromium for the browser test
+#   scripts/setup.sh --base   only the native build (compiler, CMake, Ninja, the
+#                             web server's libraries)
 #
 # 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel
 # cannot, qemu-i386 is registered with binfmt_misc to run them, and it must be
@@ -49,8 +51,15 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 wanted=(cmake ninja-build g++)
 if [ "$mode" = all ]; then
     wanted+=(libgtest-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386
-             clang libclang-rt-14-dev valgrind)
+             clang libclang-rt-14-dev valgrind pkgconf unzip)
 fi
+# tavrin serve: its HTTP and JSON libraries; for its browser test, Debian's
+# chromium with the matching driver and Selenium.
+wanted+=(pkg-config libcpp-httplib-dev nlohmann-json3-dev)
+if [ "$mode" = all ]; then
+    wanted+=(chromium chromium-driver python3-selenium)
+fi
+
 missing=()
 for package in "${wanted[@]}"; do
     installed "$package" || missing+=("$package")

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds every target and runs every test: installs what is missing, builds
 # the native library, command-line host, tests and benchmarks together with the
-# 32-bit Windows and Linux builds, runs the unit tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then the unit tests and the platform tests
-# (exports, stdcall under qemu-i386, the DLL under Wine).
+# 32-bit Windows and Linux builds (library, tavrin and test hosts), runs the
+# unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# unit tests and the platform tests: exports and the header; stdcall and the
+# 32-bit tavrin's bench signature and analysis under qemu-i386; the DLL, the
+# example host and tavrin.exe in one Wine session; the install tree with
+# pkg-config and the two packages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 

@@ -9,6 +9,7 @@
 #include "host/engine_calls.h"
 #include "host/game.h"
 #include "host/match.h"
+#include "host/move_stop.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
@@ -56,6 +57,33 @@ TEST(MatchOpenings, ReadsOneFenPerLine) {
     EXPECT_FALSE(read_openings("W:W21:B9\nW:W21:X9\n", openings, error));
     EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     EXPECT_FALSE(read_openings("# nothing\n", openings, error));
+}
+
+TEST(HardMoveLimit, RaisesTheStopFlagOfALongMove) {
+    EngineLibrary engine;
+    std::string error;
+    ASSERT_TRUE(load_engine("builtin", engine, error)) << error;
+    Position start;
+    ASSERT_TRUE(parse_fen(START_FEN, start, error)) << error;
+    const struct {
+        double seconds, max_seconds;
+        int stop_after;
+        const char* status;
+    } cases[] = {
+        // A budget far beyond the test's patience: only the limit ends the move.
+        {20, 0.05, 1, "[interrupted]"},
+        {0.01, 0, 0, "[done]"},  // no limit: the flag stays down
+    };
+    for (const auto& c : cases) {
+        int stop = 1;  // the guard clears a flag left raised by an earlier move
+        EngineAnswer answer;
+        {
+            const MoveStop limit(&stop, c.max_seconds);
+            ASSERT_TRUE(ask_engine(engine, start, c.seconds, &stop, answer, error)) << error;
+        }
+        EXPECT_EQ(stop, c.stop_after);
+        EXPECT_EQ(answer.status.rfind(c.status, 0), 0u) << answer.status;
+    }
 }
 
 // The Linux library is built beside the test program.

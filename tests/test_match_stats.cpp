@@ -107,7 +107,7 @@ GameRecord match_record(int round, const std::string& white, const std::string& 
 TEST(GamesOfRecords, ShardsReadBackAsTheWholeMatch) {
     // Two shards' files, read in any order: pairs 1 and 3 from one, 2 from the other.
     const std::vector<GameRecord> records = {
-        match_record(3, "B", "A", Outcome::draw),       match_record(4, "A", "B", Outcome::white_wins),
+        match_record(3, "A", "B", Outcome::draw),       match_record(4, "B", "A", Outcome::black_wins),
         match_record(1, "A", "B", Outcome::white_wins), match_record(2, "B", "A", Outcome::draw),
         match_record(5, "A", "B", Outcome::black_wins), match_record(6, "B", "A", Outcome::black_wins),
     };
@@ -124,13 +124,28 @@ TEST(GamesOfRecords, ShardsReadBackAsTheWholeMatch) {
     EXPECT_EQ(tally.pairs[DD_WL], 1);
 }
 
+TEST(GamesOfRecords, AnEngineAgainstItselfCountsByRound) {
+    const std::vector<GameRecord> records = {
+        match_record(1, "X", "X", Outcome::white_wins), match_record(2, "X", "X", Outcome::white_wins)};
+    std::vector<PlayedGame> games;
+    std::string first, second, error;
+    ASSERT_TRUE(games_of_records(records, games, first, second, error)) << error;
+    const MatchTally tally = tally_games(games);
+    EXPECT_EQ(tally.wins, 1);
+    EXPECT_EQ(tally.losses, 1);
+    EXPECT_EQ(tally.pairs[DD_WL], 1);
+}
+
 TEST(GamesOfRecords, RefusesGamesOfAnotherMatch) {
     const struct {
         std::vector<GameRecord> records;
         const char* reason;
     } cases[] = {
         {{match_record(1, "A", "B", Outcome::draw), match_record(1, "A", "B", Outcome::draw)}, "appears twice"},
-        {{match_record(1, "A", "B", Outcome::draw), match_record(2, "C", "A", Outcome::draw)}, "not A and B"},
+        {{match_record(1, "A", "B", Outcome::draw), match_record(2, "C", "A", Outcome::draw)},
+         "round 2 is C against A, not a game of the match of A and B"},
+        // An even round has the first engine with Black.
+        {{match_record(1, "A", "B", Outcome::draw), match_record(2, "A", "B", Outcome::draw)}, "round 2 is A against B"},
         {{GameRecord{}}, "no round number"},
         {{}, "no game"},
     };

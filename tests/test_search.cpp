@@ -312,10 +312,23 @@ TEST(MoveRequest, RefusedCallTouchesNothing) {
     board[0][0] = 7;                                                       // bad piece value
     EXPECT_EQ(getmove(board, WHITE, 0.01, status, &stop, 0, 0, &record), 0);
     board[0][0] = before[0][0];
-    EXPECT_EQ(getmove(board, WHITE, 0.01, status, nullptr, 0, 0, &record), 0);
+    EXPECT_EQ(getmove(board, WHITE, 0.01, nullptr, &stop, 0, 0, &record), 0);
+    EXPECT_EQ(getmove(board, WHITE, 0.01, status, &stop, 0, 0, nullptr), 0);
     EXPECT_EQ(std::memcmp(board, before, sizeof board), 0);
     EXPECT_EQ(std::memcmp(&record, &record_before, sizeof record), 0);
     EXPECT_EQ(status[0], 'q');
+}
+
+// A host without a stop flag passes null: the search runs to its budget and
+// plays, as with a flag that is never raised.
+TEST(MoveRequest, NullStopFlagNeverStops) {
+    int board[8][8];
+    host_board_of(position_of(host::START_FEN).board, board);
+    HostMove record{};
+    char status[TAVRIN_STATUS_MAX + 1];
+    EXPECT_EQ(getmove(board, WHITE, 0.01, status, nullptr, 0, 0, &record), 3);
+    EXPECT_EQ(std::string(status).rfind("[done]", 0), 0u) << status;
+    EXPECT_EQ(record.piece_before, WHITE_MAN);
 }
 
 TEST(MoveRequest, PlaysALegalMoveOnRandomPositions) {

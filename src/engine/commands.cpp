@@ -11,9 +11,8 @@
 namespace tavrin {
 namespace {
 
-constexpr const char* ABOUT_TEXT =
-    "\n"
-    "Tavrin variklis v1.1\n"
+// The about text's lines after the empty one and the engine's name.
+constexpr const char* ABOUT_CREDITS =
     "Tavrin developers\n"
     "Engine which plays Russian checkers\n"
     "2026\n"
@@ -120,7 +119,7 @@ int engine_command(const char* command, char* reply) {
         return 1;
     }
     if (words.command == "about") {
-        write_reply(reply, ABOUT_TEXT);
+        std::snprintf(reply, TAVRIN_REPLY_MAX + 1, "\n%s\n%s", ENGINE_NAME, ABOUT_CREDITS);
         return 1;
     }
     if (words.command == "help") {

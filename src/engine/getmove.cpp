@@ -13,6 +13,9 @@ namespace {
 
 constexpr int DECISIVE_RESULT = 4000;
 
+// The flag a host gets when it passes none: never raised.
+constexpr int NEVER_STOP = 0;
+
 bool side_can_move(Board& board, int side) {
     MoveList list;
     return generate_captures(board, list, side) > 0 || generate_moves(board, list, side) > 0;
@@ -37,14 +40,14 @@ int result_code(int score, bool has_legal_move) {
 
 int request_move(HostBoard host, int side, double seconds, char* status, const int* stop,
                  HostMove* move) {
-    if (status == nullptr || stop == nullptr || move == nullptr ||
+    if (status == nullptr || move == nullptr ||
         !host_position_is_valid(host, side))
         return 0;
     const int budget_ms = budget_milliseconds(seconds);
     init_keys();
     Board board = board_from_host(host);
     const bool can_move = side_can_move(board, side);
-    play_now = stop;
+    play_now = stop != nullptr ? stop : &NEVER_STOP;
     const int score = find_best_move(board, side, budget_ms, status);
     board_to_host(board, host);
     *move = host_move_buffer;

@@ -10,7 +10,7 @@ namespace tavrin {
 int check_move(const HostBoard board, int side, int from, int to, HostMove* move);
 
 // getmove: plays a move within `seconds`; returns the result code (0 for a
-// refused call, which touches nothing).
+// refused call, which touches nothing). A null `stop` never stops the search.
 int request_move(HostBoard board, int side, double seconds, char* status, const int* stop,
                  HostMove* move);
 

@@ -290,7 +290,6 @@ void check_refused_calls(const EngineExports& engine) {
     HostMove record = untouched_record();
     int stop = 0;
     expect(engine.getmove(board.square, WHITE, 0.05, nullptr, &stop, 0, 0, &record) == 0 &&
-               engine.getmove(board.square, WHITE, 0.05, status.bytes, nullptr, 0, 0, &record) == 0 &&
                engine.getmove(board.square, WHITE, 0.05, status.bytes, &stop, 0, 0, nullptr) == 0 &&
                engine.getmove(nullptr, WHITE, 0.05, status.bytes, &stop, 0, 0, &record) == 0,
            "getmove accepted a null pointer");
@@ -481,18 +480,16 @@ void check_records(const EngineExports& engine) {
            "islegal for a side without a legal move wrote the record");
 }
 
-// The played move is one of the listed ones; the board shows it, the record
-// names it and the status closes with a "[done]" line.
-int check_played_move(const EngineExports& engine, const PositionCase& position) {
-    Board board = position_board(position);
-    const Board before = board;
-    Text status = untouched_text();
-    HostMove record = untouched_record();
-    int stop = 0;
-    const int result = engine.getmove(board.square, position.side, 0.2, status.bytes, &stop, 0, 0, &record);
+// What a getmove left behind: the played move is one of the listed ones, the
+// board shows it, the record names it and the status is the closing line,
+// starting with `closing`.
+void check_move_left(const PositionCase& position, const Board& board, const Text& status,
+                     const HostMove& record, int result, const char* closing) {
+    const Board before = position_board(position);
     expect(result >= 1 && result <= 3, "%s: getmove returned %d", position.name, result);
-    expect(std::strncmp(status.bytes, "[done]", 6) == 0 && std::memchr(status.bytes, '\0', sizeof status.bytes),
-           "%s: the status is \"%s\", expected a [done] line", position.name, shown(status));
+    expect(std::strncmp(status.bytes, closing, std::strlen(closing)) == 0 &&
+               std::memchr(status.bytes, '\0', sizeof status.bytes),
+           "%s: the status is \"%s\", expected a %s line", position.name, shown(status), closing);
 
     int from = 0, to = 0;
     for (int i = 0; i < position.legal_count; ++i) {
@@ -502,7 +499,7 @@ int check_played_move(const EngineExports& engine, const PositionCase& position)
             to = p.to;
         }
     }
-    if (!expect(from != 0, "%s: getmove played a move that is not legal", position.name)) return result;
+    if (!expect(from != 0, "%s: getmove played a move that is not legal", position.name)) return;
     expect(at(board, from) == 0 && at(board, to) == record.piece_after &&
                at(before, from) == record.piece_before,
            "%s: the board does not show the move %d-%d", position.name, from, to);
@@ -515,28 +512,54 @@ int check_played_move(const EngineExports& engine, const PositionCase& position)
         for (int y = (x + 1) % 2; y < 8; y += 2)
             expect(board.square[x][y] == JUNK, "%s: getmove wrote the non-playable square [%d][%d]",
                    position.name, x, y);
+}
+
+// Plays a move of the position within `seconds`; a null `stop` is the host's
+// way of saying it never stops the engine.
+int check_played_move(const EngineExports& engine, const PositionCase& position, int* stop = nullptr,
+                      double seconds = 0.2) {
+    Board board = position_board(position);
+    Text status = untouched_text();
+    HostMove record = untouched_record();
+    const int result = engine.getmove(board.square, position.side, seconds, status.bytes, stop, 0, 0, &record);
+    check_move_left(position, board, status, record, result, "[done]");
     return result;
+}
+
+// The host's "move now" button: a move request with far more time than the
+// check waits, stopped from this thread while `stopped_call` runs it on
+// another.
+void check_stopped_move(const EngineExports& engine, StoppedCall stopped_call) {
+    const PositionCase& position = POSITIONS[0];
+    Board board = position_board(position);
+    Text status = untouched_text();
+    HostMove record = untouched_record();
+    int stop = 0;
+    const int result = stopped_call(engine, board.square, position.side, 600.0, status.bytes, &stop, &record);
+    check_move_left(position, board, status, record, result, "[interrupted]");
 }
 
 void check_moves(const EngineExports& engine) {
     for (const PositionCase& position : POSITIONS) check_legal_pairs(engine, position);
     check_records(engine);
     // Neither side stands better at the start; taking Black's last pieces wins.
-    expect(check_played_move(engine, POSITIONS[0]) == 3, "start, White: getmove's result is not 3");
-    expect(check_played_move(engine, POSITIONS[1]) == 3, "start, Black: getmove's result is not 3");
+    int stop = 0;
+    expect(check_played_move(engine, POSITIONS[0], &stop) == 3, "start, White: getmove's result is not 3");
+    expect(check_played_move(engine, POSITIONS[1]) == 3, "start, Black, no stop flag: getmove's result is not 3");
     const int result = check_played_move(engine, POSITIONS[3]);
     expect(result == 1 || result == 2, "a won position: getmove's result %d is not decisive", result);
 }
 
 }  // namespace
 
-int run_host_checks(const EngineExports& engine) {
+int run_host_checks(const EngineExports& engine, StoppedCall stopped_call) {
     check_command_table(engine);
     check_about_text(engine);
     check_long_word(engine);
     check_refused_calls(engine);
     check_stack_balance(engine);
     check_moves(engine);
+    if (stopped_call != nullptr) check_stopped_move(engine, stopped_call);
     std::printf("\nhost checks: %d run, %d failed\n", checks_run, checks_failed);
     return checks_failed;
 }

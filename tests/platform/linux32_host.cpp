@@ -3,11 +3,50 @@
 // calls Tavrin.dll. Run under qemu-i386 on a 64-bit machine.
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "host_checks.h"
 
 namespace {
+
+using tavrin::platform::EngineExports;
+
+// How long the search runs before the stop, and how long the check waits for
+// it to answer: generous, for a search under emulation.
+constexpr auto SEARCH_BEFORE_STOP = std::chrono::milliseconds(500);
+constexpr auto PATIENCE = std::chrono::seconds(30);
+
+// A host's "move now": getmove runs on a thread of its own and this thread
+// raises the flag.
+int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
+                 int* stop, HostMove* record) {
+    std::atomic<bool> returned{false};
+    int result = -1;
+    std::thread search([&] {
+        result = engine.getmove(board, side, seconds, status, stop, 0, 0, record);
+        returned = true;
+    });
+    std::this_thread::sleep_for(SEARCH_BEFORE_STOP);
+    std::atomic_ref<int>(*stop).store(1);
+    const auto pressed = std::chrono::steady_clock::now();
+    while (!returned) {
+        if (std::chrono::steady_clock::now() - pressed > PATIENCE) {
+            std::printf("FAIL: getmove did not return within %lld s of the stop\n",
+                        static_cast<long long>(PATIENCE.count()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    search.join();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::printf("\ngetmove stopped from another thread returned after %lld ms\n", static_cast<long long>(waited.count()));
+    return result;
+}
 
 template <typename Function>
 bool bind(void* library, const char* name, Function& function) {
@@ -32,11 +71,11 @@ int main(int argc, char** argv) {
         std::printf("FAIL: cannot load %s: %s\n", argv[1], dlerror());
         return 1;
     }
-    tavrin::platform::EngineExports engine;
+    EngineExports engine;
     if (!bind(library, "getmove", engine.getmove) || !bind(library, "islegal", engine.islegal) ||
         !bind(library, "enginecommand", engine.enginecommand))
         return 1;
-    const int failures = tavrin::platform::run_host_checks(engine);
+    const int failures = tavrin::platform::run_host_checks(engine, stopped_call);
     dlclose(library);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,25 @@
+#include <cstring>
+
+#include "cli/cli.h"
+
+namespace tavrin::cli {
+namespace {
+
+const CommandSpec* const COMMANDS[] = {
+    &play_command,    &match_command,   &match_stats_command, &analyse_command,
+    &legal_command,   &moves_command,   &perft_command,       &eval_command,
+    &board_command,   &command_command, &bench_command,       &soak_command,
+    &serve_command,
+};
+
+}  // namespace
+
+std::span<const CommandSpec* const> all_commands() { return COMMANDS; }
+
+const CommandSpec* find_command(const char* name) {
+    for (const CommandSpec* command : COMMANDS)
+        if (std::strcmp(command->name, name) == 0) return command;
+    return nullptr;
+}
+
+}  // namespace tavrin::cli

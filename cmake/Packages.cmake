@@ -1,0 +1,48 @@
+# Install rules and packages.
+#
+# `cmake --install build --prefix P` installs the Linux library, the header,
+# the tavrin program, the pkg-config file (so that a host builds with
+# `cc host.c $(pkg-config --cflags --libs tavrin)`), the README and the example
+# host. `cmake --build build --target package` makes two archives:
+#   tavrin-VERSION-linux-x86_64.tar.gz  the same files
+#   tavrin-VERSION-win32.zip            Tavrin.dll, tavrin.exe, tavrin.h,
+#                                       examples/host.c and README.md
+include(GNUInstallDirs)
+
+# pkgconfig's folder back up to the prefix: "../.." for lib/pkgconfig.
+string(REGEX REPLACE "[^/]+" ".." TAVRIN_PC_TO_PREFIX "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tavrin.pc.in ${CMAKE_BINARY_DIR}/tavrin.pc @ONLY)
+
+install(TARGETS tavrin_library LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT linux)
+install(TARGETS tavrin_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT linux)
+install(FILES ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT linux)
+install(FILES ${CMAKE_BINARY_DIR}/tavrin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT linux)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT linux)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/host.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT linux)
+
+set(TAVRIN_PACKAGE_GENERATORS TGZ)
+if(TAVRIN_CROSS_BUILDS AND NOT TAVRIN_WINDOWS_SKIPPED)
+  # Only in the Windows package, never in an install on this machine.
+  install(FILES ${TAVRIN_WINDOWS_DIR}/Tavrin.dll ${TAVRIN_WINDOWS_DIR}/tavrin.exe
+                ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h ${PROJECT_SOURCE_DIR}/README.md
+          DESTINATION . COMPONENT win32 EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/host.c DESTINATION examples COMPONENT win32 EXCLUDE_FROM_ALL)
+  list(APPEND TAVRIN_PACKAGE_GENERATORS ZIP)
+endif()
+
+set(CPACK_PACKAGE_NAME tavrin)
+set(CPACK_PACKAGE_VENDOR "Tavrin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tavrin, a Russian checkers engine")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR ${TAVRIN_PACKAGE_GENERATORS})
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+# Each archive unpacks into a folder named after it.
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Names of the two archives and of the folder inside each; CPack passes on
+# only variables named CPACK_*.
+set(CPACK_TAVRIN_LINUX_NAME tavrin-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_TAVRIN_WIN32_NAME tavrin-${PROJECT_VERSION}-win32)
+# Each generator packs one platform: the tarball Linux, the zip Windows.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageComponents.cmake)
+include(CPack)

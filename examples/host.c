@@ -1,0 +1,58 @@
+/* A minimal host: loads the engine library at run time, asks it for White's
+ * move from the start position and prints the move and the status line.
+ *
+ *   host [LIBRARY]     LIBRARY defaults to Tavrin.dll or libtavrin.so
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "tavrin.h"
+
+#ifdef _WIN32
+#include <windows.h>
+typedef HMODULE Library;
+typedef FARPROC Symbol;
+#define LOAD(path) LoadLibraryA(path)
+#define FIND(library, name) GetProcAddress(library, name)
+#define DEFAULT_LIBRARY "Tavrin.dll"
+#else
+#include <dlfcn.h>
+typedef void* Library;
+typedef void* Symbol;
+#define LOAD(path) dlopen(path, RTLD_NOW)
+#define FIND(library, name) dlsym(library, name)
+#define DEFAULT_LIBRARY "libtavrin.so"
+#endif
+
+/* The square number of board[x][y]. */
+static int square(const int xy[2]) { return 4 * xy[1] + 4 - xy[0] / 2; }
+
+int main(int argc, char** argv) {
+    const char* path = argc > 1 ? argv[1] : DEFAULT_LIBRARY;
+    Library library = LOAD(path);
+    Symbol symbol;
+    TavrinGetMove getmove;
+    int board[8][8] = {{0}};
+    char status[TAVRIN_STATUS_MAX + 1] = "";
+    struct HostMove move;
+    int stop = 0, x, y, result;
+
+    if (library == NULL || (symbol = FIND(library, "getmove")) == NULL) {
+        fprintf(stderr, "cannot load getmove from %s\n", path);
+        return 1;
+    }
+    memcpy(&getmove, &symbol, sizeof getmove); /* C has no cast to a function pointer */
+    /* Black men on ranks 8 to 6 (y = 0..2), White men on ranks 3 to 1. */
+    for (x = 0; x < 8; ++x)
+        for (y = 0; y < 8; ++y)
+            if ((x + y) % 2 == 0 && (y < 3 || y > 4)) board[x][y] = y < 3 ? 6 : 5;
+
+    result = getmove(board, 1, 0.5, status, &stop, 0, 0, &move);
+    if (result == 0) {
+        fprintf(stderr, "the engine refused the request\n");
+        return 1;
+    }
+    printf("\nWhite plays %d-%d (result %d)\nstatus: %s\n", square(move.from_square),
+           square(move.to_square), result, status);
+    return 0;
+}

@@ -1,0 +1,125 @@
+// The command line of every command: help, unknown options, stray arguments
+// and bad values, read from the commands' own tables.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace tavrin::cli {
+namespace {
+
+ParseOutcome parse(const CommandSpec& command, std::vector<std::string> words, Arguments& arguments,
+                   std::string& error) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    return parse_arguments(command, static_cast<int>(argv.size()), argv.data(), arguments, error);
+}
+
+std::string usage_of(const CommandSpec& command) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    print_usage(out, command);
+    std::fclose(out);
+    std::string usage(text, size);
+    std::free(text);
+    return usage;
+}
+
+TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
+    ASSERT_EQ(all_commands().size(), 13u);
+    for (const CommandSpec* command : all_commands()) {
+        SCOPED_TRACE(command->name);
+        EXPECT_EQ(find_command(command->name), command);
+        Arguments arguments;
+        std::string error;
+        for (const char* help : {"--help", "-h"}) EXPECT_EQ(parse(*command, {help}, arguments, error), ParseOutcome::help);
+        // Help wins wherever it stands, even after a word the command would send on.
+        EXPECT_EQ(parse(*command, {"name", "--help"}, arguments, error), ParseOutcome::help);
+
+        EXPECT_EQ(parse(*command, {"--fem", "B:W22:B18"}, arguments, error), ParseOutcome::error);
+        EXPECT_EQ(error, "unknown option '--fem'");
+        if (command->max_operands == 0) {
+            EXPECT_EQ(parse(*command, {"B:W22:B18"}, arguments, error), ParseOutcome::error);
+            EXPECT_EQ(error, "unexpected argument 'B:W22:B18'");
+        }
+        // The usage names every option and shows an example of the command.
+        const std::string usage = usage_of(*command);
+        for (const OptionSpec& option : command->options)
+            EXPECT_NE(usage.find(std::string("  ") + option.name), std::string::npos) << option.name;
+        EXPECT_NE(usage.find(std::string("tavrin ") + command->name), std::string::npos) << usage;
+        EXPECT_NE(usage.find("example"), std::string::npos) << usage;
+    }
+    EXPECT_EQ(find_command("undoo"), nullptr);
+}
+
+TEST(CommandLine, OptionsValuesAndOperands) {
+    const struct {
+        const char* command;
+        std::vector<std::string> words;
+        ParseOutcome outcome;
+        const char* error;
+    } cases[] = {
+        {"command", {"--engine"}, ParseOutcome::error, "--engine needs a value (PATH)"},
+        {"command", {"--engine", "--fen", "x"}, ParseOutcome::error, "--engine needs a value (PATH)"},
+        {"command", {"--engine", "a.so"}, ParseOutcome::error, "missing TEXT..."},
+        {"command", {"set", "hashsize", "-5"}, ParseOutcome::run, ""},  // a negative number is a word
+        {"command", {"--", "--name"}, ParseOutcome::run, ""},
+        {"moves", {"--fen", "W:W22:B18", "--fen", "B:W22:B18"}, ParseOutcome::error, "--fen is given twice"},
+        {"match", {"--engine", "a.so", "--engine", "b.so"}, ParseOutcome::run, ""},
+        {"legal", {"c3"}, ParseOutcome::error, "missing FROM TO"},
+        {"legal", {"c3", "d4", "e5"}, ParseOutcome::error, "unexpected argument 'e5'"},
+        {"match-stats", {}, ParseOutcome::error, "missing FILE.pdn..."},
+        {"perft", {"--divide", "--depth", "3"}, ParseOutcome::run, ""},
+    };
+    for (const auto& c : cases) {
+        Arguments arguments;
+        std::string error;
+        EXPECT_EQ(parse(*find_command(c.command), c.words, arguments, error), c.outcome) << c.command << " " << error;
+        EXPECT_EQ(error, c.error) << c.command;
+    }
+    Arguments arguments;
+    std::string error;
+    ASSERT_EQ(parse(*find_command("command"), {"--engine", "x.so", "set", "hashsize", "-5"}, arguments, error),
+              ParseOutcome::run);
+    EXPECT_STREQ(arguments.value("--engine"), "x.so");
+    EXPECT_EQ(arguments.operands, (std::vector<std::string>{"set", "hashsize", "-5"}));
+    ASSERT_EQ(parse(*find_command("match"), {"--engine", "a.so", "--engine", "b.so"}, arguments, error),
+              ParseOutcome::run);
+    EXPECT_EQ(arguments.values("--engine"), (std::vector<std::string>{"a.so", "b.so"}));
+}
+
+TEST(CommandLine, BadValuesNameTheOptionTheValueAndTheRange) {
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        {{"--time", "abc"}, "bad value 'abc' for --time: seconds from 0 to 1000000"},
+        {{"--time", "-1"}, "bad value '-1' for --time: seconds from 0 to 1000000"},
+        {{"--depth", "50"}, "bad value '50' for --depth: a whole number from 1 to 49"},
+        {{"--depth", "7x"}, "bad value '7x' for --depth: a whole number from 1 to 49"},
+        {{"--hash", "0"}, "bad value '0' for --hash: a whole number from 1 to 1048576"},
+        {{"--fen", "W:W22,1:B9"}, "bad value 'W:W22,1:B9' for --fen: impossible position: White man on 1"},
+        {{"--fen", "X:W22:B9"}, "bad value 'X:W22:B9' for --fen: side to move must be W or B"},
+    };
+    for (const auto& c : cases) {
+        Arguments arguments;
+        std::string error;
+        ASSERT_EQ(parse(analyse_command, c.words, arguments, error), ParseOutcome::run) << error;
+        double seconds = 1;
+        long depth = 0;
+        int hash = 0;
+        host::Position position;
+        const bool read = read_seconds(arguments, "--time", 0, 1e6, seconds, error) &&
+                          read_count(arguments, "--depth", 1L, 49L, depth, error) &&
+                          read_hash(arguments, hash, error) && read_position(arguments, position, error);
+        EXPECT_FALSE(read) << c.words[0];
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::cli

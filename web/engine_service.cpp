@@ -1,0 +1,204 @@
+#include "web/engine_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "host/move_stop.h"
+
+namespace tavrin::web {
+namespace {
+
+constexpr auto STATUS_POLL = std::chrono::milliseconds(100);
+
+// The engine writes a status line into the host's buffer after every
+// iteration and has no other way to report progress, so the buffer is read
+// while the search runs, as board programs do. The engine may be writing at
+// that moment: a text is taken only when two reads in a row agree.
+std::string read_status(host::EngineStatus& status) {
+    std::string text;
+    for (char& c : status) {
+        const char value = std::atomic_ref<char>(c).load(std::memory_order_relaxed);
+        if (value == '\0') break;
+        text += value;
+    }
+    return text;
+}
+
+// Reports each new line of a running search from a thread of its own.
+class StatusWatcher {
+public:
+    StatusWatcher(host::EngineStatus& status, const std::function<void(const std::string&)>& report)
+        : status_(status), report_(report), thread_([this] { watch(); }) {}
+    ~StatusWatcher() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_one();
+        thread_.join();
+    }
+    StatusWatcher(const StatusWatcher&) = delete;
+    StatusWatcher& operator=(const StatusWatcher&) = delete;
+
+private:
+    void watch() {
+        std::string reported, previous;
+        std::unique_lock lock(mutex_);
+        while (!finished_.wait_for(lock, STATUS_POLL, [this] { return done_; })) {
+            const std::string text = read_status(status_);
+            if (text == previous && text != reported && !text.empty()) {
+                reported = text;
+                if (report_) report_(text);
+            }
+            previous = text;
+        }
+    }
+
+    host::EngineStatus& status_;
+    const std::function<void(const std::string&)>& report_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+EngineService::EngineService(const host::EngineLibrary& engine)
+    : engine_(engine), worker_([this] { work(); }) {}
+
+EngineService::~EngineService() { shut_down(); }
+
+void EngineService::raise_stop() {
+    std::atomic_ref<int>(stop_flag_).store(1, std::memory_order_relaxed);
+}
+
+void EngineService::make_way() {
+    if (running_ != 0 && running_yields_) {
+        yielded_ = true;
+        stop_asked_ = true;
+        raise_stop();
+    }
+}
+
+uint64_t EngineService::search(SearchRequest request) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return 0;
+    const uint64_t ticket = next_ticket_++;
+    Job& job = queue_.emplace_back();
+    job.ticket = ticket;
+    job.search = std::move(request);
+    make_way();
+    wake_.notify_one();
+    return ticket;
+}
+
+bool EngineService::stop_if_running(uint64_t ticket) {
+    if (ticket == 0 || ticket != running_) return false;
+    stop_asked_ = true;
+    raise_stop();
+    return true;
+}
+
+void EngineService::cancel(uint64_t ticket) {
+    std::lock_guard lock(mutex_);
+    if (ticket == 0 || stop_if_running(ticket)) return;
+    std::erase_if(queue_, [ticket](const Job& job) { return job.ticket == ticket; });
+}
+
+void EngineService::move_now(uint64_t ticket) {
+    std::lock_guard lock(mutex_);
+    if (ticket == 0 || stop_if_running(ticket)) return;
+    // A flag raised before the search starts would leave the engine no move
+    // of its own to play; a zero budget still lets it finish one iteration.
+    for (Job& job : queue_)
+        if (job.ticket == ticket) job.search.seconds = 0;
+}
+
+int EngineService::is_legal(const host::Position& position, int from, int to, HostMove& record) {
+    std::promise<int> answer;
+    std::future<int> result = answer.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return -1;
+        Job& job = queue_.emplace_back();
+        job.ticket = next_ticket_++;
+        job.call = [&](bool run) {
+            if (!run) {
+                answer.set_value(-1);
+                return;
+            }
+            HostBoard host;
+            host::position_to_host(position, host);
+            answer.set_value(engine_.islegal(host, position.side, from, to, &record));
+        };
+        make_way();
+        wake_.notify_one();
+    }
+    return result.get();
+}
+
+void EngineService::shut_down() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && !worker_.joinable()) return;
+        stopping_ = true;
+        stop_if_running(running_);
+        dropped.swap(queue_);
+        wake_.notify_one();
+    }
+    for (const Job& job : dropped)
+        if (job.call) job.call(false);
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void EngineService::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            running_ = job.ticket;
+            running_yields_ = !job.call && job.search.yields;
+            stop_asked_ = false;
+            yielded_ = false;
+        }
+        if (job.call)
+            job.call(true);
+        else
+            run_search(job);
+        std::lock_guard lock(mutex_);
+        running_ = 0;
+    }
+}
+
+void EngineService::run_search(const Job& job) {
+    const SearchRequest& request = job.search;
+    if (request.on_start) request.on_start();
+    host::EngineStatus status{};
+    SearchResult result;
+    {
+        const host::MoveStop limit(&stop_flag_, request.max_seconds);
+        {
+            // The limit cleared the flag: a stop asked before it must stand.
+            std::lock_guard lock(mutex_);
+            if (running_yields_ && !queue_.empty()) make_way();
+            if (stop_asked_) raise_stop();
+        }
+        const StatusWatcher watcher(status, request.on_line);
+        result.ok = host::ask_engine(engine_, request.position, request.seconds, &stop_flag_, status,
+                                     result.answer, result.error);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        result.yielded = yielded_;
+    }
+    if (request.on_done) request.on_done(result);
+}
+
+}  // namespace tavrin::web

@@ -1,0 +1,109 @@
+#include "web/game_json.h"
+
+#include "engine/host_exchange.h"
+#include "host/move_entry.h"
+#include "host/notation.h"
+#include "web/status_line.h"
+
+namespace tavrin::web {
+namespace {
+
+const char* piece_letter(int value) {
+    switch (value) {
+        case WHITE_MAN: return "w";
+        case BLACK_MAN: return "b";
+        case WHITE_KING: return "W";
+        case BLACK_KING: return "B";
+        default: return "";
+    }
+}
+
+const char* side_name(int side) { return side == WHITE ? "white" : "black"; }
+
+Json notation_json(const host::Position& before, const Move& move) {
+    return {{"numeric", host::record_move_text(before, move, false)},
+            {"algebraic", host::record_move_text(before, move, true)}};
+}
+
+// The variation's moves as far as they are legal, each in both notations.
+Json variation_json(host::Position position, const std::vector<std::string>& moves) {
+    Json list = Json::array();
+    for (const std::string& text : moves) {
+        Move move;
+        if (!engine_move(position, text, move)) break;
+        list.push_back(notation_json(position, move));
+        position = host::play_move(position, move);
+    }
+    return list;
+}
+
+}  // namespace
+
+Json position_json(const host::Position& position) {
+    Json squares = Json::array();
+    for (int square = 1; square <= PLAYABLE_CELLS; ++square)
+        squares.push_back(piece_letter(position.board[square_to_cell(square)]));
+    return {{"fen", host::to_fen(position)}, {"side", side_name(position.side)}, {"squares", squares}};
+}
+
+Json move_json(const host::Position& before, const Move& move) {
+    int squares[MAX_CAPTURES + 1];
+    const int count = host::move_squares(move, squares);
+    Json captures = Json::array();
+    for (int k = 0; k < capture_count(move); ++k)
+        captures.push_back(cell_to_square(packed_cell(move.captured[k])));
+    Json json = notation_json(before, move);
+    json["path"] = std::vector<int>(squares, squares + count);
+    json["captures"] = captures;
+    json["crowned"] = !(packed_code(move.from) & KING) && (packed_code(move.to) & KING);
+    return json;
+}
+
+Json legal_moves_json(const host::Position& position) {
+    MoveList list;
+    const int count = host::legal_moves(position, list);
+    Json moves = Json::array();
+    for (int i = 0; i < count; ++i) moves.push_back(move_json(position, list[i]));
+    return moves;
+}
+
+Json outcome_json(const host::Game& game) {
+    if (game.outcome == host::Outcome::ongoing) return nullptr;
+    return {{"result", host::outcome_text(game.outcome)}, {"reason", game.reason}};
+}
+
+Json status_line_json(const host::Position& searched, const std::string& text) {
+    StatusLine line;
+    if (!parse_status_line(text, line)) return nullptr;
+    static constexpr const char* KIND_NAMES[] = {"thinking", "interrupted", "done"};
+    Json json = {{"kind", KIND_NAMES[static_cast<int>(line.kind)]},
+                 {"depth", line.depth},
+                 {"seconds", line.seconds},
+                 {"eval", line.eval},
+                 {"white_eval", searched.side == WHITE ? line.eval : -line.eval},
+                 {"nodes", line.nodes},
+                 {"text", text}};
+    json["nps"] = line.seconds > 0 ? Json(static_cast<long long>(line.nodes / line.seconds)) : Json(nullptr);
+    Move move;
+    json["move"] = engine_move(searched, line.move, move) ? notation_json(searched, move) : Json(nullptr);
+    json["pv"] = variation_json(searched, line.pv);
+    return json;
+}
+
+bool engine_move(const host::Position& position, const std::string& text, Move& move) {
+    host::MoveEntry entry;
+    std::string error;
+    if (!host::parse_move_entry(text, entry, error) || entry.count != 2) return false;
+    MoveList list;
+    const int count = host::legal_moves(position, list);
+    const int from = square_to_cell(entry.squares[0]), to = square_to_cell(entry.squares[1]);
+    bool found = false;
+    for (int i = 0; i < count; ++i)
+        if (move_from_cell(list[i]) == from && move_to_cell(list[i]) == to) {
+            move = list[i];
+            found = true;
+        }
+    return found;
+}
+
+}  // namespace tavrin::web

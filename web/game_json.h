@@ -1,0 +1,41 @@
+// The game as the page receives it: positions, moves in both notations, the
+// legal moves to highlight and the engine's lines, all decided by the host
+// library so that the page only draws.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/game.h"
+
+namespace tavrin::web {
+
+using Json = nlohmann::json;
+
+// {"fen", "side": "white"|"black", "squares": 32 strings "", "w", "b", "W", "B"}
+// (upper case a king), square 1 first.
+Json position_json(const host::Position& position);
+
+// {"path": squares from origin to destination, "captures": squares taken,
+// "crowned", "numeric", "algebraic"} with the notation a record uses.
+Json move_json(const host::Position& before, const Move& move);
+
+// Every legal move of the side to move.
+Json legal_moves_json(const host::Position& position);
+
+// {"result": "1-0"|"0-1"|"1/2-1/2", "reason"}, or null while the game goes on.
+Json outcome_json(const host::Game& game);
+
+// An engine's status line for the position it searched: depth, move, eval
+// from the mover's and from White's view, seconds, nodes, nodes per second and
+// the principal variation in both notations. Null for a text that is no
+// search line.
+Json status_line_json(const host::Position& searched, const std::string& text);
+
+// The legal move of `position` that the engine names by its two squares
+// ("22x15"): of several, the last in generation order, as the engine's own
+// variation takes it. False when no legal move has those ends.
+bool engine_move(const host::Position& position, const std::string& text, Move& move);
+
+}  // namespace tavrin::web

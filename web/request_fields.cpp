@@ -1,0 +1,129 @@
+#include "web/request_fields.h"
+
+#include <cmath>
+
+#include "engine/host_exchange.h"
+
+namespace tavrin::web {
+namespace {
+
+constexpr size_t MAX_MOVE_TEXT = 64;
+
+const Json* field(const Json& body, const char* name, std::string& error) {
+    const auto at = body.find(name);
+    if (at == body.end()) {
+        error = std::string("'") + name + "' is missing";
+        return nullptr;
+    }
+    return &*at;
+}
+
+}  // namespace
+
+bool read_body(const std::string& text, Json& body, std::string& error) {
+    if (text.empty()) {
+        body = Json::object();
+        return true;
+    }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) {
+        error = "the body is not valid JSON";
+        return false;
+    }
+    if (!parsed.is_object()) {
+        error = "the body must be a JSON object";
+        return false;
+    }
+    body = std::move(parsed);
+    return true;
+}
+
+bool int_field(const Json& body, const char* name, int low, int high, int& value, std::string& error) {
+    const Json* json = field(body, name, error);
+    if (json == nullptr) return false;
+    if (!json->is_number_integer() || *json < low || *json > high) {
+        error = std::string("'") + name + "' must be a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high);
+        return false;
+    }
+    value = json->get<int>();
+    return true;
+}
+
+bool number_field(const Json& body, const char* name, double& value, std::string& error) {
+    const Json* json = field(body, name, error);
+    if (json == nullptr) return false;
+    if (!json->is_number() || !std::isfinite(json->get<double>())) {
+        error = std::string("'") + name + "' must be a number";
+        return false;
+    }
+    value = json->get<double>();
+    return true;
+}
+
+bool bool_field(const Json& body, const char* name, bool& value, std::string& error) {
+    const Json* json = field(body, name, error);
+    if (json == nullptr) return false;
+    if (!json->is_boolean()) {
+        error = std::string("'") + name + "' must be true or false";
+        return false;
+    }
+    value = json->get<bool>();
+    return true;
+}
+
+bool string_field(const Json& body, const char* name, size_t max_length, std::string& value, std::string& error) {
+    const Json* json = field(body, name, error);
+    if (json == nullptr) return false;
+    if (!json->is_string()) {
+        error = std::string("'") + name + "' must be text";
+        return false;
+    }
+    const std::string& text = json->get_ref<const std::string&>();
+    if (text.size() > max_length) {
+        error = std::string("'") + name + "' is longer than " + std::to_string(max_length) + " characters";
+        return false;
+    }
+    value = text;
+    return true;
+}
+
+bool player_field(const Json& body, const char* name, bool& engine, std::string& error) {
+    std::string text;
+    if (!string_field(body, name, 16, text, error)) return false;
+    if (text != "human" && text != "engine") {
+        error = std::string("'") + name + "' must be \"human\" or \"engine\"";
+        return false;
+    }
+    engine = text == "engine";
+    return true;
+}
+
+bool move_entry_field(const Json& body, host::MoveEntry& entry, std::string& error) {
+    if (body.contains("text")) {
+        std::string text;
+        return string_field(body, "text", MAX_MOVE_TEXT, text, error) && host::parse_move_entry(text, entry, error);
+    }
+    const Json* squares = field(body, "squares", error);
+    if (squares == nullptr) {
+        error = "give the move as \"squares\" or \"text\"";
+        return false;
+    }
+    if (!squares->is_array() || squares->size() < 2 || squares->size() > MAX_CAPTURES + 1) {
+        error = "'squares' must list 2 to " + std::to_string(MAX_CAPTURES + 1) + " squares";
+        return false;
+    }
+    host::MoveEntry parsed{};
+    for (const Json& square : *squares) {
+        if (!square.is_number_integer() || square < 1 || square > PLAYABLE_CELLS) {
+            error = "'squares' holds square numbers 1 to 32";
+            return false;
+        }
+        parsed.squares[parsed.count++] = square.get<int>();
+    }
+    parsed.capture = parsed.count > 2;
+    entry = parsed;
+    return true;
+}
+
+}  // namespace tavrin::web

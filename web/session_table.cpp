@@ -1,0 +1,74 @@
+#include "web/session_table.h"
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+
+namespace tavrin::web {
+
+std::string new_session_id() {
+    static std::mutex mutex;
+    static std::random_device source;
+    std::lock_guard lock(mutex);
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        uint32_t bits = source();
+        for (int k = 0; k < 8; ++k, bits >>= 4) id += DIGITS[bits & 15];
+    }
+    return id;
+}
+
+SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity,
+                           Clock::duration idle)
+    : engine_(engine), engine_name_(std::move(engine_name)), capacity_(capacity), idle_(idle) {}
+
+void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at) {
+    at->second->close();
+    sessions_.erase(at);
+}
+
+std::shared_ptr<Session> SessionTable::create() {
+    drop_idle();
+    std::lock_guard lock(mutex_);
+    if (sessions_.size() >= capacity_) {
+        auto oldest = sessions_.end();
+        for (auto at = sessions_.begin(); at != sessions_.end(); ++at)
+            if (at->second->streams() == 0 &&
+                (oldest == sessions_.end() || at->second->last_used() < oldest->second->last_used()))
+                oldest = at;
+        if (oldest == sessions_.end()) return nullptr;
+        drop(oldest);
+    }
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_);
+    sessions_.emplace(session->id(), session);
+    return session;
+}
+
+std::shared_ptr<Session> SessionTable::find(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    const auto at = sessions_.find(id);
+    return at == sessions_.end() ? nullptr : at->second;
+}
+
+void SessionTable::drop_idle() {
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    for (auto at = sessions_.begin(); at != sessions_.end();) {
+        const auto next = std::next(at);
+        if (at->second->streams() == 0 && now - at->second->last_used() > idle_) drop(at);
+        at = next;
+    }
+}
+
+void SessionTable::close_all() {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, session] : sessions_) session->close();
+}
+
+size_t SessionTable::size() {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+}  // namespace tavrin::web

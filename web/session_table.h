@@ -1,0 +1,42 @@
+// The games the server holds, one per tab, bounded in number; a game nobody
+// has watched or touched for a while is dropped.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "web/session.h"
+
+namespace tavrin::web {
+
+class SessionTable {
+public:
+    SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle);
+
+    // A new game. When the table is full, idle games are dropped first, then
+    // the longest unwatched one; null when every game is watched by a page.
+    std::shared_ptr<Session> create();
+    std::shared_ptr<Session> find(const std::string& id);
+    // Drops the games without a page whose last use is older than the limit.
+    void drop_idle();
+    void close_all();
+    size_t size();
+
+private:
+    void drop(std::map<std::string, std::shared_ptr<Session>>::iterator at);  // lock held
+
+    EngineService& engine_;
+    const std::string engine_name_;
+    const size_t capacity_;
+    const Clock::duration idle_;
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Session>> sessions_;
+};
+
+// 32 hex digits from the system's random source: a page knows only its own.
+std::string new_session_id();
+
+}  // namespace tavrin::web
