@@ -140,7 +140,7 @@ if [ $speed -eq 1 ]; then
         declare -A nps=() lps=()
         for tree in $order; do
             nps[$tree]=$("$out/$tree-64/tavrin" bench | awk '/^Nodes\/second/ { print $3 }')
-            lps[$tree]=$("$out/$tree-64/tavrin" perft --depth 11 | awk '/^perft 11 / { print $6 }')
+            lps[$tree]=$("$out/$tree-64/tavrin" perft --depth 11 | sed -nE 's/^perft 11 .* ([0-9.]+) leaves\/s.*/\1/p')
         done
         printf 'round %d  bench nodes/s %s -> %s  perft 11 leaves/s %s -> %s\n' "$round" \
             "${nps[ref]}" "${nps[work]}" "${lps[ref]}" "${lps[work]}"
