@@ -71,7 +71,10 @@ for tree in ref work; do
     src=$out/ref-src
     [ $tree = work ] && src=$root
     build "$src" "$out/$tree-64"
-    build "$src" "$out/$tree-32" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-linux-i686.cmake"
+    # The flags are read afresh from the toolchain file, which a build
+    # directory would otherwise keep from its first configuration.
+    build "$src" "$out/$tree-32" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-linux-i686.cmake" \
+        -UCMAKE_CXX_FLAGS -UCMAKE_C_FLAGS
 done
 
 # ---- Same output ------------------------------------------------------------

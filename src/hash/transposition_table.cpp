@@ -104,9 +104,7 @@ int tt_probe_key(uint64_t key, int depth, int& score, int& alpha, int& beta, int
     return 0;
 }
 
-void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to) {
-    // Depth-1 results are cheaper to recompute than the slots they would take.
-    if (depth <= 1) return;
+void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to) {
     TTEntry& entry = table[tt_last_slot];
     if (entry.depth > depth) return;
     entry.check = tt_last_check;

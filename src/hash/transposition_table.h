@@ -72,7 +72,14 @@ inline uint32_t slot_of(uint64_t key, uint32_t size) {
 #endif
 }
 
-// Stores into the slot of the last probe, unless the slot holds a deeper entry.
-void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to);
+// Writes into the slot of the last probe, unless the slot holds a deeper entry.
+void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to);
+
+// Stores into the slot of the last probe, unless the slot holds a deeper
+// entry. Depth-1 results are cheaper to recompute than the slots they would
+// take, and most nodes have depth 1, so that test comes before any call.
+inline void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to) {
+    if (depth > 1) tt_write(score, depth, alpha, beta, best_from, best_to);
+}
 
 }  // namespace tavrin
