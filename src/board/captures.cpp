@@ -154,6 +154,30 @@ void continue_king_capture(CaptureRun& run, int a, int taken) {
     if (taken == MAX_CAPTURES || !king_captures<Side, Record>(run, a, taken)) ++run.count;
 }
 
+// The men of `men` that, just landed after a jump in direction D, could jump
+// on: in any direction but back, where the piece just taken blocks the way.
+// In those directions the board is the same as before the first jump (the
+// mover's origin and the taken piece lie only on the way back), so the sets
+// of the board as it stands answer.
+template <int D>
+constexpr uint32_t could_go_on(uint32_t men, uint32_t enemy, uint32_t empty) {
+    return (D != -4 ? jumping_in<4>(men, enemy, empty) : 0) | (D != -5 ? jumping_in<5>(men, enemy, empty) : 0) |
+           (D != 4 ? jumping_in<-4>(men, enemy, empty) : 0) | (D != 5 ? jumping_in<-5>(men, enemy, empty) : 0);
+}
+
+// When only counting, the men's jumps in direction D whose sequence ends with
+// that one capture (the man neither crowns nor can go on) are counted all at
+// once; `jumps` keeps the men whose sequence must be followed.
+template <int Side, int D>
+int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
+    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
+    if (!jumps) return 0;
+    const uint32_t landings = jump<D>(jumps);
+    const uint32_t ending = landings & ~CROWNING & ~could_go_on<D>(landings, enemy, empty);
+    jumps &= ~jump<-D>(ending);
+    return count_cells(ending);
+}
+
 // The piece's own cell is empty while its captures are built, so that a
 // sequence may pass over it or end on it. The men's first jumps are read off
 // the sets, all men and directions at once; men without one are passed over.
@@ -163,11 +187,19 @@ int captures_of(const PieceSets& s, Move* list, int capacity) {
     const uint32_t men = own & ~s.kings;
     const uint32_t enemy = side_pieces(s, opponent(Side));
     const uint32_t empty = empty_cells(s);
-    const uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
-                               jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
+    uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
+                         jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
+    int single_jumps = 0;
+    if (!Record && (jumps[0] | jumps[1] | jumps[2] | jumps[3])) {
+        single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
+                       count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
+                       count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
+                       count_single_jumps<Side, -5>(jumps[3], enemy, empty);
+        if (single_jumps >= capacity) return capacity;
+    }
     uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
-    if (!movers) return 0;
-    CaptureRun run{list, capacity, 0, enemy, 0, s.kings};
+    if (!movers) return single_jumps;
+    CaptureRun run{list, capacity, single_jumps, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
         const int i = std::countr_zero(movers);
         const uint32_t bit = movers & (0u - movers);

@@ -20,6 +20,18 @@ int count_legal_moves(const PieceSets& sets, int side) {
 
 namespace {
 
+// The last ply. Most positions there have neither a king nor a capture, and
+// their moves are the men's free steps, counted on the sets in place.
+template <int Side>
+int count_last_ply(const PieceSets& s) {
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    const uint32_t empty = empty_cells(s);
+    if (!(own & s.kings) && !jumping_men(men, side_pieces(s, opponent(Side)), empty))
+        return count_men_steps<Side>(men, empty);
+    return count_legal_moves(s, Side);
+}
+
 // The tree is walked on the piece sets alone, each child's sets made from
 // its parent's; the moves of the last ply are counted, not made. The last
 // ply is counted by the parent, so that no call sets up a move list for it.
@@ -29,8 +41,10 @@ uint64_t perft_below(const PieceSets& sets, int side, int depth) {
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         const PieceSets next = sets_after(sets, list[i]);
-        leaves += depth == 2 ? static_cast<uint64_t>(count_legal_moves(next, opponent(side)))
-                             : perft_below(next, opponent(side), depth - 1);
+        if (depth > 2)
+            leaves += perft_below(next, opponent(side), depth - 1);
+        else
+            leaves += static_cast<uint64_t>(side == BLACK ? count_last_ply<WHITE>(next) : count_last_ply<BLACK>(next));
     }
     return leaves;
 }

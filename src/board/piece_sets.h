@@ -176,6 +176,19 @@ constexpr uint32_t jumping_men(uint32_t men, uint32_t enemy, uint32_t empty) {
            jumping_in<-4>(men, enemy, empty) | jumping_in<-5>(men, enemy, empty);
 }
 
+// A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
+template <int Side>
+inline constexpr int FORWARD1 = Side == BLACK ? 4 : -4;
+template <int Side>
+inline constexpr int FORWARD2 = Side == BLACK ? 5 : -5;
+
+// The number of quiet moves of a side's men: each forward step onto an
+// empty cell.
+template <int Side>
+constexpr int count_men_steps(uint32_t men, uint32_t empty) {
+    return count_cells(men & step_back<FORWARD1<Side>>(empty)) + count_cells(men & step_back<FORWARD2<Side>>(empty));
+}
+
 // The sets of a board, read cell by cell. Cells that hold neither colour
 // (empty cells, and pieces marked taken by the capture generator) are in
 // no set.

@@ -12,11 +12,6 @@ namespace {
 // moves, and no board can fill a list.
 static_assert(4 * (PLAYABLE_CELLS - 1) <= MAX_MOVES);
 
-template <int Side>
-constexpr int STEP1 = Side == BLACK ? 4 : -4;
-template <int Side>
-constexpr int STEP2 = Side == BLACK ? 5 : -5;
-
 void write_quiet_move(Move& move, int from_code, int from, int to_code, int to) {
     move.length = 2;
     move.from = pack(from_code, from);
@@ -30,14 +25,14 @@ int write_quiet_moves(const PieceSets& s, Move* list) {
     constexpr int KING_CODE = king_code(Side);
     const uint32_t empty = empty_cells(s);
     const uint32_t own = side_pieces(s, Side);
-    const uint32_t free1 = step_back<STEP1<Side>>(empty);
-    const uint32_t free2 = step_back<STEP2<Side>>(empty);
+    const uint32_t free1 = step_back<FORWARD1<Side>>(empty);
+    const uint32_t free2 = step_back<FORWARD2<Side>>(empty);
     int count = 0;
     for (uint32_t pieces = (own & s.kings) | (own & (free1 | free2)); pieces;) {
         const uint32_t bit = pieces & (0u - pieces);
         const int c = pop_lowest_cell(pieces);
         if (!(s.kings & bit)) {
-            for (const auto& [d, free] : {std::pair{STEP1<Side>, free1}, std::pair{STEP2<Side>, free2}}) {
+            for (const auto& [d, free] : {std::pair{FORWARD1<Side>, free1}, std::pair{FORWARD2<Side>, free2}}) {
                 if (!(free & bit)) continue;
                 const int t = c + d;
                 write_quiet_move(list[count++], MAN_CODE, c, is_promotion_cell(Side, t) ? KING_CODE : MAN_CODE, t);
@@ -56,7 +51,7 @@ int count_side_quiet_moves(const PieceSets& s) {
     const uint32_t empty = empty_cells(s);
     const uint32_t own = side_pieces(s, Side);
     const uint32_t men = own & ~s.kings;
-    int count = count_cells(men & step_back<STEP1<Side>>(empty)) + count_cells(men & step_back<STEP2<Side>>(empty));
+    int count = count_men_steps<Side>(men, empty);
     for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
         for (const int d : DIRECTIONS)
