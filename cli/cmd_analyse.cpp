@@ -12,6 +12,7 @@
 #include "hash/keys.h"
 #include "host/game.h"
 #include "host/notation.h"
+#include "host/status_line.h"
 #include "search/alpha_beta.h"
 #include "search/driver.h"
 #include "search/principal_variation.h"
@@ -39,7 +40,9 @@ void print_best_move(const Position& position, const Board& after) {
     if (best == nullptr) return;
     char pv[PV_TEXT_SIZE] = "";
     build_pv(after, pv, opponent(position.side));
-    std::printf("best move: %s\nline: %s%s\n", describe_move(*best).c_str(), move_text(*best, false).c_str(), pv);
+    std::string line = move_text(*best, false);
+    for (const std::string& move : variation_moves(pv)) line += " " + move;
+    std::printf("best move: %s\nline: %s\n", describe_move(*best).c_str(), line.c_str());
 }
 
 int analyse_main(const Arguments& arguments) {

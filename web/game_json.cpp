@@ -3,10 +3,13 @@
 #include "engine/host_exchange.h"
 #include "host/move_entry.h"
 #include "host/notation.h"
-#include "web/status_line.h"
+#include "host/status_line.h"
 
 namespace tavrin::web {
 namespace {
+
+using host::parse_status_line;
+using host::StatusLine;
 
 const char* piece_letter(int value) {
     switch (value) {

@@ -1,9 +1,9 @@
-#include "web/status_line.h"
+#include "host/status_line.h"
 
 #include <charconv>
 #include <cstdlib>
 
-namespace tavrin::web {
+namespace tavrin::host {
 namespace {
 
 std::string_view trimmed(std::string_view text) {
@@ -50,7 +50,7 @@ bool read_field(std::string_view key, std::string_view value, StatusLine& line) 
         return !copy.empty() && *end == '\0';
     }
     if (key == "move") line.move = joined_moves(value);
-    if (key == "PV") line.pv = words(joined_moves(value));
+    if (key == "PV") line.pv = variation_moves(value);
     return true;  // fields of other engines are skipped
 }
 
@@ -83,4 +83,6 @@ bool parse_status_line(std::string_view text, StatusLine& line) {
     return true;
 }
 
-}  // namespace tavrin::web
+std::vector<std::string> variation_moves(std::string_view text) { return words(joined_moves(text)); }
+
+}  // namespace tavrin::host

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::web {
+namespace tavrin::host {
 
 enum class LineKind { thinking, interrupted, done };
 
@@ -25,4 +25,8 @@ struct StatusLine {
 // buffer, another engine's chatter).
 bool parse_status_line(std::string_view text, StatusLine& line);
 
-}  // namespace tavrin::web
+// The moves of a variation as the engine writes it (" 9-14 18x 9"), each
+// without the padding of its numbers: "9-14", "18x9".
+std::vector<std::string> variation_moves(std::string_view text);
+
+}  // namespace tavrin::host
