@@ -32,12 +32,56 @@ int count_last_ply(const PieceSets& s) {
     return count_legal_moves(s, Side);
 }
 
+// The next-to-last ply of a side without a capture: each quiet move is made
+// on the sets in place, bit by bit, and the replies to it counted; no move
+// record is written. The order of the moves does not matter to a count.
+template <int Side>
+uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
+    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    uint64_t leaves = 0;
+    // `moved` holds the origin and the destination; `kings` what changes in
+    // the kings' set.
+    const auto count_after = [&](uint32_t moved, uint32_t kings) {
+        PieceSets next = s;
+        if constexpr (Side == WHITE)
+            next.white ^= moved;
+        else
+            next.black ^= moved;
+        next.kings ^= kings;
+        leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
+    };
+    for (uint32_t movers = men & step_back<FORWARD1<Side>>(empty); movers; movers &= movers - 1) {
+        const uint32_t to = step<FORWARD1<Side>>(movers & (0u - movers));
+        count_after((movers & (0u - movers)) | to, to & CROWNING);
+    }
+    for (uint32_t movers = men & step_back<FORWARD2<Side>>(empty); movers; movers &= movers - 1) {
+        const uint32_t to = step<FORWARD2<Side>>(movers & (0u - movers));
+        count_after((movers & (0u - movers)) | to, to & CROWNING);
+    }
+    for (uint32_t kings = own & s.kings; kings; kings &= kings - 1) {
+        const uint32_t from = kings & (0u - kings);
+        for (uint32_t to = step<4>(from); to & empty; to = step<4>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<5>(from); to & empty; to = step<5>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<-4>(from); to & empty; to = step<-4>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<-5>(from); to & empty; to = step<-5>(to)) count_after(from | to, from | to);
+    }
+    return leaves;
+}
+
 // The tree is walked on the piece sets alone, each child's sets made from
 // its parent's; the moves of the last ply are counted, not made. The last
 // ply is counted by the parent, so that no call sets up a move list for it.
 uint64_t perft_below(const PieceSets& sets, int side, int depth) {
     MoveList list;
-    const int count = generate_legal_moves(sets, list, side);
+    int count = generate_captures(sets, list.data(), MAX_MOVES, side);
+    if (count == 0) {
+        if (depth == 2)
+            return side == BLACK ? count_replies_to_quiet_moves<BLACK>(sets) : count_replies_to_quiet_moves<WHITE>(sets);
+        count = generate_moves(sets, list, side);
+    }
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         const PieceSets next = sets_after(sets, list[i]);

@@ -176,6 +176,13 @@ constexpr uint32_t jumping_men(uint32_t men, uint32_t enemy, uint32_t empty) {
            jumping_in<-4>(men, enemy, empty) | jumping_in<-5>(men, enemy, empty);
 }
 
+// False when `side` surely has no capture: it has no king and none of its
+// men has a jump. Most positions of a search answer it here, without a call.
+inline bool may_capture(const PieceSets& s, int side) {
+    const uint32_t own = side_pieces(s, side);
+    return (own & s.kings) || jumping_men(own, side_pieces(s, opponent(side)), empty_cells(s));
+}
+
 // A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
 template <int Side>
 inline constexpr int FORWARD1 = Side == BLACK ? 4 : -4;

@@ -53,7 +53,7 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     // finds a capture exactly when has_capture does, so it answers that
     // question too and spares a second look at the men.
     MoveList list;
-    int count = generate_captures(s.sets, list.data(), MAX_MOVES, side);
+    int count = may_capture(s.sets, side) ? generate_captures(s.sets, list.data(), MAX_MOVES, side) : 0;
     if (count == 0) {
         if (depth <= 0) return evaluate(s.sets, s.counts, side);
         count = generate_moves(s.sets, list, side);
