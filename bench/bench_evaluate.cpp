@@ -3,6 +3,8 @@
 
 #include <array>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "board/board.h"
 #include "eval/evaluate.h"
@@ -37,6 +39,21 @@ void BM_Evaluate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Evaluate);
+
+// The search's form: the counts and sets kept up to date by the moves, so
+// only the terms are computed.
+void BM_EvaluateKeptCounts(benchmark::State& state) {
+    const std::array<Board, 1024> boards = sample_boards();
+    std::vector<std::pair<PieceSets, EvalCounts>> kept;
+    for (const Board& board : boards) kept.emplace_back(piece_sets(board), eval_counts(board));
+    size_t n = 0;
+    for (auto _ : state) {
+        const size_t i = n % boards.size();
+        benchmark::DoNotOptimize(evaluate(kept[i].first, kept[i].second, n % 2 == 0 ? WHITE : BLACK));
+        ++n;
+    }
+}
+BENCHMARK(BM_EvaluateKeptCounts);
 
 void BM_EvaluateOpening(benchmark::State& state) {
     Board board = empty_board();

@@ -1,8 +1,6 @@
 // Costs of the per-node table work and of the per-request key fill.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-
 #include "board/board.h"
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
@@ -49,7 +47,6 @@ void BM_OrderMoves(benchmark::State& state) {
     clear_history();
     clear_killers();
     MoveList list{};
-    OrderScores scores{};
     const int count = 12;
     for (int n = 0; n < count; ++n) {
         list[n].length = 2;
@@ -57,14 +54,28 @@ void BM_OrderMoves(benchmark::State& state) {
         list[n].to = pack(WHITE_MAN, PLAYABLE[n + 4]);
         history_table[PLAYABLE[n + 8]][PLAYABLE[n + 4]] = (n * 37) % 11;
     }
-    MoveList work{};
+    OrderKeys keys{};
     for (auto _ : state) {
-        std::copy_n(list.begin(), count, work.begin());
-        order_moves(work, scores, count, -1, -1);
-        benchmark::DoNotOptimize(work);
+        benchmark::DoNotOptimize(list);
+        order_moves(list, count, -1, -1, keys);
+        benchmark::DoNotOptimize(keys);
     }
 }
 BENCHMARK(BM_OrderMoves);
+
+// The quicksort alone, on lists with many equal scores as history gives them.
+void BM_SortMoves(benchmark::State& state) {
+    OrderKeys unsorted{};
+    const int count = static_cast<int>(state.range(0));
+    for (int n = 0; n < count; ++n) unsorted[n] = static_cast<uint32_t>((n * 7919) % 5) << 8 | static_cast<uint32_t>(n);
+    OrderKeys keys{};
+    for (auto _ : state) {
+        keys = unsorted;
+        sort_moves(keys, 0, count - 1);
+        benchmark::DoNotOptimize(keys);
+    }
+}
+BENCHMARK(BM_SortMoves)->Arg(8)->Arg(30);
 
 }  // namespace
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "board/captures.h"
 #include "board/make_move.h"
 #include "board/perft.h"
+#include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 
 namespace {
@@ -73,6 +74,33 @@ void BM_GenerateCapturesKing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GenerateCapturesKing);
+
+// Men in contact in the middle of the board: the capture that most nodes
+// with a capture have, one man taking one piece.
+void BM_GenerateCapturesMen(benchmark::State& state) {
+    Board board = quiet_board();
+    board[26] = BLACK_MAN;  // the white men on 30 and 31 can each take it
+    MoveList list;
+    state.counters["captures"] = generate_captures(board, list, WHITE);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generate_captures(board, list, WHITE));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GenerateCapturesMen);
+
+// The question every node asks first, on a position without any capture:
+// the generator looks at every man and king and finds nothing.
+void BM_GenerateCapturesNone(benchmark::State& state) {
+    PieceSets sets = piece_sets(quiet_board());
+    MoveList list;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sets);
+        benchmark::DoNotOptimize(generate_captures(sets, list.data(), MAX_MOVES, WHITE) +
+                                 generate_captures(sets, list.data(), MAX_MOVES, BLACK));
+    }
+}
+BENCHMARK(BM_GenerateCapturesNone);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // breakdown the command line shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -126,6 +129,59 @@ bool has_colour(const Board& board, int colour) {
     for (const int cell : PLAYABLE)
         if (board[cell] != EMPTY && (board[cell] & colour)) return true;
     return false;
+}
+
+// The rules read literally: a scan of every cell for each count and each
+// term, as a check of the packed counters and the tables of the evaluation.
+int literal_evaluation(const Board& b, int side) {
+    const int half_a[] = {5, 6, 10, 11, 14, 15, 19, 20, 23, 24, 28, 29, 32, 33, 37, 38};
+    int wm[2] = {0, 0}, bm[2] = {0, 0}, wk = 0, bk = 0;
+    for (const int cell : PLAYABLE) {
+        const int h = std::count(std::begin(half_a), std::end(half_a), cell) ? 0 : 1;
+        wm[h] += b[cell] == WHITE_MAN;
+        bm[h] += b[cell] == BLACK_MAN;
+        wk += b[cell] == WHITE_KING;
+        bk += b[cell] == BLACK_KING;
+    }
+    const int n = wm[0] + wm[1] + bm[0] + bm[1] + wk + bk;
+    const int mb = 200 * (bm[0] + bm[1]) + 500 * bk;
+    const int mw = 200 * (wm[0] + wm[1]) + 500 * wk;
+    if (mb == 0) return side == BLACK ? ply - 5000 : 5000 - ply;
+    if (mw == 0) return side == WHITE ? ply - 5000 : 5000 - ply;
+    int r = (mb - mw) + 400 * (mb - mw) / (mb + mw);
+    r += side == BLACK ? 3 : -3;
+    r += -2 * std::abs(bm[0] - bm[1]) + 2 * std::abs(wm[0] - wm[1]);
+    if (bk > 0 && wk == 0) r += 500;
+    if (wk > 0 && bk == 0) r -= 500;
+    const int back_row_value[] = {0, -1, 1, 0, 3, 3, 3, 3, 1, 1, 2, 2, 4, 4, 9, 8};
+    int black_row = 0, white_row = 0;
+    for (int k = 0; k < 4; ++k) {
+        black_row |= ((b[5 + k] & MAN) ? 1 : 0) << k;
+        white_row |= ((b[40 - k] & MAN) ? 1 : 0) << k;
+    }
+    r += 3 * back_row_value[black_row] - 3 * back_row_value[white_row];
+    const auto black_man = [&b](int c) { return b[c] == BLACK_MAN ? 1 : 0; };
+    const auto white_man = [&b](int c) { return b[c] == WHITE_MAN ? 1 : 0; };
+    for (const int c : {15, 16, 20, 21}) r += 2 * black_man(c);
+    for (const int c : {30, 29, 25, 24}) r -= 2 * white_man(c);
+    for (const int c : {13, 14, 22, 23, 31, 32}) r += 2 * white_man(c) - 2 * black_man(c);
+    if (black_man(24)) r += b[23] == EMPTY ? 4 : 9;
+    if (white_man(21)) r -= b[22] == EMPTY ? 4 : 9;
+    r += 7 * black_man(30) - 7 * white_man(15);
+    if (black_man(25)) r += n <= 16 ? 3 : -3;
+    if (white_man(20)) r += n <= 16 ? -3 : 3;
+    r += 7 * black_man(29) - 7 * white_man(16);
+    return side == BLACK ? r : -r;
+}
+
+TEST_F(Evaluate, EqualsTheRulesReadLiterally) {
+    std::mt19937 rng(4242);
+    for (int i = 0; i < 50000; ++i) {
+        const Board board = random_board(rng);
+        ply = static_cast<int>(rng() % 52);
+        for (const int side : {WHITE, BLACK})
+            ASSERT_EQ(evaluate(board, side), literal_evaluation(board, side)) << "board " << i << " side " << side;
+    }
 }
 
 TEST_F(Evaluate, HalfTurnWithColoursAndSideSwappedGivesTheSameScore) {

@@ -8,6 +8,7 @@
 #include "board/captures.h"
 #include "board/make_move.h"
 #include "board/perft.h"
+#include "board/piece_sets.h"
 #include "move_test_support.h"
 
 namespace tavrin::test {
@@ -178,6 +179,28 @@ TEST(CaptureOnLine, EndsAtTheEdgeAndAtTakenPieces) {
     // A piece already taken (OFF_BOARD) can neither be taken nor passed.
     board[10] = OFF_BOARD;
     EXPECT_EQ(capture_on_line(board, 5, 5, WHITE), 0);
+}
+
+// The sets' form against the board's, on boards with pieces marked taken as
+// the capture generator marks them: from every cell, both lines, both
+// colours.
+TEST(CaptureOnLine, SetsAnswerAsTheBoardDoes) {
+    std::mt19937 rng(123);
+    for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i) {
+        Board board = random_board(rng, 0.3 + 0.6 * (rng() % 100) / 100.0);
+        for (int marks = static_cast<int>(rng() % 4); marks > 0; --marks) board[PLAYABLE[rng() % PLAYABLE_CELLS]] = OFF_BOARD;
+        uint32_t occupied = 0, white = 0, black = 0;
+        for (const int cell : PLAYABLE) {
+            if (!(board[cell] & EMPTY)) occupied |= cell_bit(cell);
+            if (board[cell] & WHITE) white |= cell_bit(cell);
+            if (board[cell] & BLACK) black |= cell_bit(cell);
+        }
+        for (const int cell : PLAYABLE)
+            for (const int line : {4, 5}) {
+                EXPECT_EQ(capture_on_line(cell, line, white, occupied), capture_on_line(board, cell, line, WHITE) == 1);
+                EXPECT_EQ(capture_on_line(cell, line, black, occupied), capture_on_line(board, cell, line, BLACK) == 1);
+            }
+    }
 }
 
 }  // namespace

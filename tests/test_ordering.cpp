@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/perft.h"
+#include "hash/keys.h"
+#include "hash/transposition_table.h"
+#include "host/position_text.h"
+#include "search/alpha_beta.h"
+#include "search/driver.h"
 #include "search/ordering.h"
 
 namespace tavrin {
@@ -43,13 +51,11 @@ Move quiet_move(int from, int to) {
     return move;
 }
 
-// Moves named 'a', 'b', ... start on cells 5, 6, ... and all end on cell 40.
-Move named_move(char name) { return quiet_move(5 + (name - 'a'), 40); }
-
-std::string names_of(const MoveList& list, int count) {
-    std::string names;
-    for (int n = 0; n < count; ++n) names += static_cast<char>('a' + move_from_cell(list[n]) - 5);
-    return names;
+// The order a node searches its moves in, by their from cells.
+std::vector<int> from_cells_in_order(const MoveList& list, const OrderKeys& keys, int count) {
+    std::vector<int> cells;
+    for (int n = 0; n < count; ++n) cells.push_back(move_from_cell(list[order_index(keys[n])]));
+    return cells;
 }
 
 TEST_F(OrderingTest, SortFollowsTheQuicksortPartitionExactly) {
@@ -71,35 +77,117 @@ TEST_F(OrderingTest, SortFollowsTheQuicksortPartitionExactly) {
     };
     for (const Case& c : cases) {
         const int count = static_cast<int>(c.scores.size());
-        MoveList list{};
-        OrderScores scores{};
+        OrderKeys keys{};
+        for (int n = 0; n < count; ++n) keys[n] = static_cast<uint32_t>(c.scores[n]) << 8 | static_cast<uint32_t>(n);
+        sort_moves(keys, 0, count - 1);
+        std::string names;
         for (int n = 0; n < count; ++n) {
-            list[n] = named_move(static_cast<char>('a' + n));
-            scores[n] = c.scores[n];
+            names += static_cast<char>('a' + order_index(keys[n]));
+            EXPECT_EQ(order_score(keys[n]), c.scores[order_index(keys[n])]);  // every score stays with its move
         }
-        sort_moves(scores, list, 0, count - 1);
-        EXPECT_EQ(names_of(list, count), c.order);
-        for (int n = 0; n < count; ++n)  // every score travels with its move
-            EXPECT_EQ(scores[n], c.scores[move_from_cell(list[n]) - 5]) << c.order << " at " << n;
+        EXPECT_EQ(names, c.order);
     }
 }
 
-TEST_F(OrderingTest, SortSwapsWholeMoveRecords) {
-    MoveList list{};
-    OrderScores scores{};
-    list[0] = quiet_move(10, 15);
-    list[1] = quiet_move(20, 28);
-    list[1].length = 3;
-    list[1].captured[0] = pack(BLACK_MAN, 24);
-    list[1].path[0] = 28;
-    scores[0] = 1;
-    scores[1] = 2;
-    sort_moves(scores, list, 0, 1);
-    EXPECT_EQ(list[0].length, 3);
-    EXPECT_EQ(list[0].captured[0], pack(BLACK_MAN, 24));
-    EXPECT_EQ(list[0].path[0], 28);
-    EXPECT_EQ(list[1].length, 2);
-    EXPECT_EQ(move_from_cell(list[1]), 10);
+// The sort as the rules write it: moves and scores swapped together.
+void literal_quicksort(std::vector<int>& scores, std::vector<int>& moves, int lo, int hi) {
+    int i = lo, j = hi;
+    const int pivot = scores[(lo + hi) / 2];
+    do {
+        while (scores[i] > pivot) ++i;
+        while (scores[j] < pivot) --j;
+        if (i < j) {
+            std::swap(scores[i], scores[j]);
+            std::swap(moves[i], moves[j]);
+        }
+        if (i <= j) {
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) literal_quicksort(scores, moves, lo, j);
+    if (i < hi) literal_quicksort(scores, moves, i, hi);
+}
+
+// Sorts the keys and the literal form side by side; the indices must come
+// out in the literal order, and a sole best move must come out first.
+void expect_literal_order(const OrderKeys& unsorted, int count) {
+    std::vector<int> scores, moves;
+    for (int n = 0; n < count; ++n) {
+        scores.push_back(order_score(unsorted[n]));
+        moves.push_back(order_index(unsorted[n]));
+    }
+    OrderKeys keys = unsorted;
+    sort_moves(keys, 0, count - 1);
+    if (count > 1) literal_quicksort(scores, moves, 0, count - 1);
+    for (int n = 0; n < count; ++n) ASSERT_EQ(order_index(keys[n]), moves[n]) << "position " << n << " of " << count;
+    const int sole = sole_best_move(unsorted, count);
+    const int highest = scores[0];
+    const int sharing = static_cast<int>(std::count(scores.begin(), scores.end(), highest));
+    ASSERT_EQ(sole, sharing == 1 ? moves[0] : -1);
+}
+
+TEST_F(OrderingTest, SortEqualsTheLiteralQuicksortOnRandomScores) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200000 && !HasFatalFailure(); ++round) {
+        const int count = 1 + static_cast<int>(rng() % 60);
+        const uint32_t spread = 1 + rng() % (round % 3 == 0 ? 4 : 70000);  // few values: many ties
+        OrderKeys keys{};
+        for (int n = 0; n < count; ++n) keys[n] = (rng() % spread) << 8 | static_cast<uint32_t>(n);
+        expect_literal_order(keys, count);
+    }
+}
+
+// Lists as the search scores them: the moves of the positions under a
+// searched position, with the history, killers and table moves that the
+// search left behind, at every ply's killers.
+uint64_t expect_literal_order_below(Board& board, int side, int depth) {
+    MoveList list;
+    const int count = generate_legal_moves(board, list, side);
+    uint64_t lists = 0;
+    int table_from = -1, table_to = -1, score = 0, alpha = -WIN_SCORE, beta = WIN_SCORE;
+    tt_probe(board, PROBE_MOVE_ONLY, score, alpha, beta, table_from, table_to, side);
+    for (int at_ply = 0; at_ply < KILLER_PLIES && count > 1; ++at_ply) {
+        ply = at_ply;
+        OrderKeys keys;
+        score_moves(list, count, table_from, table_to, keys);
+        expect_literal_order(keys, count);
+        if (::testing::Test::HasFatalFailure()) return lists;
+        ++lists;
+    }
+    ply = 0;
+    for (int i = 0; depth > 0 && i < count; ++i) {
+        make_move(board, list[i]);
+        lists += expect_literal_order_below(board, opponent(side), depth - 1);
+        unmake_move(board, list[i]);
+        ply = 0;
+    }
+    return lists;
+}
+
+TEST_F(OrderingTest, SortEqualsTheLiteralQuicksortOnListsOfRealSearches) {
+    const char* fens[] = {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12",
+                          "W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14",
+                          "B:W21,25,26,29:BK8,11,12", "W:WK18,25,26,30:B7,8,11,K3"};
+    uint64_t lists = 0;
+    for (const char* fen : fens) {
+        host::Position position;
+        std::string error;
+        ASSERT_TRUE(host::parse_fen(fen, position, error)) << error;
+        init_keys_with_seed(9);
+        const int stop = 0;
+        play_now = &stop;
+        SearchLimits limits;
+        limits.max_depth = 9;
+        limits.echo_to_stdout = false;
+        char status[STATUS_LINE_MAX + 1];
+        Board board = position.board;
+        find_best_move(board, position.side, 1000000, status, limits);
+        play_now = nullptr;
+        lists += expect_literal_order_below(position.board, position.side, 5);
+        ASSERT_FALSE(HasFatalFailure()) << fen;
+    }
+    EXPECT_GT(lists, 1000000u);
 }
 
 TEST_F(OrderingTest, TableMoveThenKillersThenHistory) {
@@ -111,45 +199,42 @@ TEST_F(OrderingTest, TableMoveThenKillersThenHistory) {
     history_table[11][16] = 100000;  // a killer scores as a killer, not by history
 
     MoveList list{};
-    OrderScores scores{};
     list[0] = quiet_move(14, 19);
     list[1] = quiet_move(11, 16);
     list[2] = quiet_move(15, 20);
     list[3] = quiet_move(12, 17);
     list[4] = quiet_move(13, 18);
     list[5] = quiet_move(10, 14);
-    order_moves(list, scores, 6, 10, 14);
+    OrderKeys keys{};
+    order_moves(list, 6, 10, 14, keys);
 
-    const int expected_from[] = {10, 12, 11, 13, 14, 15};
+    EXPECT_EQ(from_cells_in_order(list, keys, 6), (std::vector<int>{10, 12, 11, 13, 14, 15}));
     const int expected_score[] = {TT_MOVE_SCORE, KILLER1_SCORE, KILLER2_SCORE, 500, 20, 0};
-    for (int n = 0; n < 6; ++n) {
-        EXPECT_EQ(move_from_cell(list[n]), expected_from[n]) << n;
-        EXPECT_EQ(scores[n], expected_score[n]) << n;
-    }
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(order_score(keys[n]), expected_score[n]) << n;
 }
 
 TEST_F(OrderingTest, TableMoveOutranksItsOwnKillerSlot) {
     ply = 2;
     update_killers(20, 24);
     MoveList list{};
-    OrderScores scores{};
     list[0] = quiet_move(21, 25);
     list[1] = quiet_move(20, 24);
-    order_moves(list, scores, 2, 20, 24);
-    EXPECT_EQ(move_from_cell(list[0]), 20);
-    EXPECT_EQ(scores[0], TT_MOVE_SCORE);
+    OrderKeys keys{};
+    order_moves(list, 2, 20, 24, keys);
+    EXPECT_EQ(from_cells_in_order(list, keys, 2)[0], 20);
+    EXPECT_EQ(order_score(keys[0]), TT_MOVE_SCORE);
 }
 
 TEST_F(OrderingTest, MoveMatchesOnlyWhenBothCellsAgree) {
     ply = 4;
     update_killers(20, 25);
     MoveList list{};
-    OrderScores scores{};
     list[0] = quiet_move(20, 24);  // same from cell as the killer and the table move
     list[1] = quiet_move(21, 25);  // same to cell
-    order_moves(list, scores, 2, 20, 23);
-    EXPECT_EQ(scores[0], 0);
-    EXPECT_EQ(scores[1], 0);
+    OrderKeys keys{};
+    score_moves(list, 2, 20, 23, keys);
+    EXPECT_EQ(order_score(keys[0]), 0);
+    EXPECT_EQ(order_score(keys[1]), 0);
 }
 
 TEST_F(OrderingTest, KillersBelongToTheirOwnPly) {
@@ -157,13 +242,13 @@ TEST_F(OrderingTest, KillersBelongToTheirOwnPly) {
     update_killers(20, 24);
     ply = 4;
     MoveList list{};
-    OrderScores scores{};
     list[0] = quiet_move(21, 25);
     list[1] = quiet_move(20, 24);
     history_table[21][25] = 1;
-    order_moves(list, scores, 2, -1, -1);
-    EXPECT_EQ(move_from_cell(list[0]), 21);
-    EXPECT_EQ(scores[1], 0);
+    OrderKeys keys{};
+    order_moves(list, 2, -1, -1, keys);
+    EXPECT_EQ(from_cells_in_order(list, keys, 2), (std::vector<int>{21, 20}));
+    EXPECT_EQ(order_score(keys[1]), 0);
 }
 
 TEST_F(OrderingTest, ClearedKillersScoreNothing) {
@@ -176,12 +261,12 @@ TEST_F(OrderingTest, ClearedKillersScoreNothing) {
     for (int p = 0; p < KILLER_PLIES; ++p) {
         ply = p;
         MoveList list{};
-        OrderScores scores{};
         list[0] = quiet_move(20, 24);
         list[1] = quiet_move(21, 25);
-        order_moves(list, scores, 2, -1, -1);
-        EXPECT_EQ(scores[0], 0) << "ply " << p;
-        EXPECT_EQ(scores[1], 0) << "ply " << p;
+        OrderKeys keys{};
+        score_moves(list, 2, -1, -1, keys);
+        EXPECT_EQ(order_score(keys[0]), 0) << "ply " << p;
+        EXPECT_EQ(order_score(keys[1]), 0) << "ply " << p;
     }
 }
 

@@ -1,13 +1,14 @@
-// Leaf counts of the move tree, and the bit sets that follow the moves down
+// Leaf counts of the move tree, and the piece sets that follow the moves down
 // the tree.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "board/cell_masks.h"
 #include "board/make_move.h"
 #include "board/perft.h"
+#include "board/piece_sets.h"
 #include "move_test_support.h"
 #include "host/position_text.h"
 
@@ -82,36 +83,61 @@ TEST(SlowPerft, CountingTheLastPlyEqualsMakingItToDepthNine) {
               perft_making_every_move(position.board, position.side, 9));
 }
 
-// ---- Bit sets -----------------------------------------------------------------
+// ---- Piece sets ---------------------------------------------------------------
 
-void expect_same_masks(const CellMasks& a, const CellMasks& b) {
-    EXPECT_EQ(a.empty, b.empty);
+void expect_same_sets(const PieceSets& a, const PieceSets& b) {
     EXPECT_EQ(a.white, b.white);
     EXPECT_EQ(a.black, b.black);
     EXPECT_EQ(a.kings, b.kings);
 }
 
-TEST(CellMasks, FastBuildEqualsThePlainScan) {
-    std::mt19937 rng(5);
-    for (int i = 0; i < 20000; ++i) {
-        Board board = random_board(rng, (rng() % 100) / 100.0);
-        if (i % 7 == 0) board[PLAYABLE[rng() % PLAYABLE_CELLS]] = OFF_BOARD;  // a taken piece
-        expect_same_masks(cell_masks(board), scan_cell_masks(board));
-        if (::testing::Test::HasFailure()) break;
+// Every step and jump of the bit shifts lands where the cell offsets do, and
+// a step off the board gives no cell.
+TEST(PieceSets, StepsAndJumpsFollowTheCellOffsets) {
+    const auto steps = [](uint32_t set, int d) {
+        switch (d) {
+        case 4: return std::pair{step<4>(set), jump<4>(set)};
+        case 5: return std::pair{step<5>(set), jump<5>(set)};
+        case -4: return std::pair{step<-4>(set), jump<-4>(set)};
+        default: return std::pair{step<-5>(set), jump<-5>(set)};
+        }
+    };
+    for (const int cell : PLAYABLE) {
+        for (const int d : DIRECTIONS) {
+            const auto [one, two] = steps(cell_bit(cell), d);
+            const bool step_on = is_playable_cell(cell + d);
+            EXPECT_EQ(one, step_on ? cell_bit(cell + d) : 0u) << cell << " step " << d;
+            EXPECT_EQ(two, step_on && is_playable_cell(cell + 2 * d) ? cell_bit(cell + 2 * d) : 0u)
+                << cell << " jump " << d;
+        }
     }
 }
 
-TEST(CellMasks, FollowEveryMoveOfRandomBoards) {
+TEST(PieceSets, ReadEveryCellOfTheBoard) {
+    std::mt19937 rng(5);
+    for (int i = 0; i < 2000 && !::testing::Test::HasFailure(); ++i) {
+        const Board board = random_board(rng, (rng() % 100) / 100.0);
+        const PieceSets s = piece_sets(board);
+        for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
+            const int v = board[CELL_OF_BIT[bit]];
+            EXPECT_EQ((s.white >> bit) & 1, (v & WHITE) ? 1u : 0u);
+            EXPECT_EQ((s.black >> bit) & 1, (v & BLACK) ? 1u : 0u);
+            EXPECT_EQ((s.kings >> bit) & 1, (v & KING) ? 1u : 0u);
+        }
+    }
+}
+
+TEST(PieceSets, FollowEveryMoveOfRandomBoards) {
     std::mt19937 rng(6);
     for (int i = 0; i < 5000 && !::testing::Test::HasFailure(); ++i) {
         Board board = random_board(rng, 0.4 + 0.5 * (rng() % 100) / 100.0);
         const int side = 1 + static_cast<int>(rng() % 2);
-        const CellMasks before = cell_masks(board);
+        const PieceSets before = piece_sets(board);
         MoveList list;
         const int count = generate_legal_moves(board, list, side);
         for (int k = 0; k < count; ++k) {
             make_move(board, list[k]);
-            expect_same_masks(masks_after(before, list[k]), scan_cell_masks(board));
+            expect_same_sets(sets_after(before, list[k]), piece_sets(board));
             unmake_move(board, list[k]);
         }
     }

@@ -1,26 +1,38 @@
 #include "board/captures.h"
 
-#include "board/cell_masks.h"
-#include "board/make_move.h"
+#include <bit>
+
+#include "board/piece_sets.h"
 
 namespace tavrin {
 namespace {
 
-// One generator call: the board being marked, the list being filled (null
-// when only counting) with its capacity, and the count shared by every level
-// of the recursion. The entry at `count` always holds the sequence under
-// construction, so no entry is written once the count reaches the capacity.
-// `enemy` and `empty` are the enemy and empty cells of the marked board as
-// bit sets, kept in step with the marks, so that men test their jumps
-// without reading the board.
+// One generator call: the list being filled (null when only counting) with
+// its capacity, and the count shared by every level of the recursion. The
+// entry at `count` always holds the sequence under construction, so no entry
+// is written once the count reaches the capacity.
+//
+// The board's marks are kept as sets: `enemy` holds the enemy pieces not yet
+// taken in the sequence under construction, `occupied` the cells that are not
+// empty, which is every piece but the mover (whose cell is empty while it
+// moves), pieces taken included (they can be neither passed nor landed on).
 struct CaptureRun {
-    Board& board;
     Move* list;
     int capacity;
     int count;
-    uint64_t enemy;
-    uint64_t empty;
+    uint32_t enemy;
+    uint32_t occupied;
+    uint32_t kings;
 };
+
+// The code of the enemy piece on `cell`.
+template <int Side>
+int enemy_code(const CaptureRun& run, int cell) {
+    return opponent(Side) | (run.kings & cell_bit(cell) ? KING : MAN);
+}
+
+// True when `cell` is an empty cell of the board.
+bool is_free(const CaptureRun& run, int cell) { return cell_bit(cell) & ~run.occupied; }
 
 // The line crossing a king's line of movement on its landing cell.
 constexpr int crossing_line(int d) { return d == 4 || d == -4 ? 5 : 4; }
@@ -31,49 +43,67 @@ template <int Side, bool Record>
 void continue_king_capture(CaptureRun& run, int a, int taken);
 
 // One capture: the piece on `e` is taken and the mover lands on `l` as
-// `code`, after `taken` earlier captures whose record is `*prefix`. Writes the
-// extended sequence into the entry at the count, closes `e` for the rest of
-// the sequence, follows every continuation and reopens `e`. `first` is true
-// while the entry still equals the prefix, which saves copying it. Returns
-// false, having done nothing, when the list is full.
+// `code`, after `taken` earlier captures. Writes the extended sequence into
+// the entry at the count, closes `e` for the rest of the sequence, follows
+// every continuation and reopens `e`. Returns false, having done nothing,
+// when the list is full.
+//
+// The entry at the count holds the sequence so far when the first capture of
+// a level is written. For a later one the earlier branches have completed
+// sequences that begin with that same prefix, so it is copied from the last
+// of them: only the words of the `taken` captures, never a whole record.
 template <int Side, bool Record>
-bool take(CaptureRun& run, const Move* prefix, bool first, int taken, int e, int l, int code) {
+bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
     if (run.count == run.capacity) return false;
-    Board& board = run.board;
-    const int taken_value = board[e];
     if constexpr (Record) {
         Move& m = run.list[run.count];
-        if (taken == 0)
-            m.from = prefix->from;
-        else if (!first)
-            m = *prefix;
+        if (!first) {
+            const Move& earlier = run.list[run.count - 1];
+            m.from = earlier.from;
+            for (int k = 0; k < taken; ++k) {
+                m.captured[k] = earlier.captured[k];
+                m.path[k] = earlier.path[k];
+            }
+        }
         m.length = static_cast<int16_t>(taken + 3);
         m.to = pack(code, l);
-        m.captured[taken] = pack(taken_value, e);
+        m.captured[taken] = pack(enemy_code<Side>(run, e), e);
         m.path[taken] = static_cast<int16_t>(l);
     }
-    board[e] = OFF_BOARD;
-    run.enemy &= ~cell_bit(e);
+    run.enemy ^= cell_bit(e);
     if (code & KING)
         continue_king_capture<Side, Record>(run, l, taken + 1);
     else
         continue_man_capture<Side, Record>(run, l, taken + 1);
-    board[e] = taken_value;
-    run.enemy |= cell_bit(e);
+    run.enemy ^= cell_bit(e);
     return true;
 }
 
-// Every capture of a man standing on `a`; true when there was at least one.
+// The directions in which a man standing on `a` can jump, bit k for
+// DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
+// behind it lies inside the board array.
+unsigned man_jump_directions(const CaptureRun& run, int a) {
+    if (!(NEIGHBOURS[a] & run.enemy)) return 0;
+    unsigned directions = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int d = DIRECTIONS[k];
+        if ((cell_bit(a + d) & run.enemy) && is_free(run, a + 2 * d)) directions |= 1u << k;
+    }
+    return directions;
+}
+
+// Every capture of a man standing on `a` in the given directions; true when
+// there was at least one.
 template <int Side, bool Record>
-bool man_captures(CaptureRun& run, int a, int taken, const Move* prefix) {
+bool man_captures(CaptureRun& run, int a, int taken, unsigned directions) {
     bool found = false;
-    for (const int d : DIRECTIONS) {
-        if (!(shifted(shifted(cell_bit(a), d) & run.enemy, d) & run.empty)) continue;
+    for (; directions; directions &= directions - 1) {
+        const int d = DIRECTIONS[std::countr_zero(directions)];
         const int e = a + d;
         const int l = e + d;
         // Only a forward jump can reach the far row.
         const int code = is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side);
-        if (!take<Side, Record>(run, prefix, !found, taken, e, l, code)) return true;
+        if (!take<Side, Record>(run, !found, taken, e, l, code)) return true;
         found = true;
     }
     return found;
@@ -83,25 +113,26 @@ bool man_captures(CaptureRun& run, int a, int taken, const Move* prefix) {
 // line, the landing cells from which the capture can go on across the line
 // are taken; only when there is none is every landing cell taken.
 template <int Side, bool Record>
-bool king_captures(CaptureRun& run, int a, int taken, const Move* prefix) {
-    constexpr int ENEMY = opponent(Side);
-    const Board& board = run.board;
+bool king_captures(CaptureRun& run, int a, int taken) {
+    if (!(DIAGONALS[a] & run.enemy)) return false;
     bool found = false;
-    for (const int d : DIRECTIONS) {
-        int e = a + d;
-        while (board[e] & EMPTY) e += d;
-        if (!(board[e] & ENEMY)) continue;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t on_ray = RAYS[a][k] & run.occupied;
+        if (!on_ray) continue;
+        const int e = first_on_ray(on_ray, k);
+        if (!(run.enemy & cell_bit(e))) continue;
+        const int d = DIRECTIONS[k];
         const int cross = crossing_line(d);
         bool crossed = false;
-        for (int l = e + d; board[l] & EMPTY; l += d) {
-            if (!capture_on_line(board, l, cross, ENEMY)) continue;
+        for (int l = e + d; is_free(run, l); l += d) {
+            if (!capture_on_line(l, cross, run.enemy, run.occupied)) continue;
             crossed = true;
-            if (!take<Side, Record>(run, prefix, !found, taken, e, l, king_code(Side))) return true;
+            if (!take<Side, Record>(run, !found, taken, e, l, king_code(Side))) return true;
             found = true;
         }
         if (crossed) continue;
-        for (int l = e + d; board[l] & EMPTY; l += d) {
-            if (!take<Side, Record>(run, prefix, !found, taken, e, l, king_code(Side))) return true;
+        for (int l = e + d; is_free(run, l); l += d) {
+            if (!take<Side, Record>(run, !found, taken, e, l, king_code(Side))) return true;
             found = true;
         }
     }
@@ -114,68 +145,103 @@ bool king_captures(CaptureRun& run, int a, int taken, const Move* prefix) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    Move saved;
-    if constexpr (Record) saved = run.list[run.count];
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, &saved)) ++run.count;
+    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run, a)))
+        ++run.count;
 }
 
 template <int Side, bool Record>
 void continue_king_capture(CaptureRun& run, int a, int taken) {
-    Move saved;
-    if constexpr (Record) saved = run.list[run.count];
-    if (taken == MAX_CAPTURES || !king_captures<Side, Record>(run, a, taken, &saved)) ++run.count;
+    if (taken == MAX_CAPTURES || !king_captures<Side, Record>(run, a, taken)) ++run.count;
+}
+
+// The men of `men` that, just landed after a jump in direction D, could jump
+// on: in any direction but back, where the piece just taken blocks the way.
+// In those directions the board is the same as before the first jump (the
+// mover's origin and the taken piece lie only on the way back), so the sets
+// of the board as it stands answer.
+template <int D>
+constexpr uint32_t could_go_on(uint32_t men, uint32_t enemy, uint32_t empty) {
+    return (D != -4 ? jumping_in<4>(men, enemy, empty) : 0) | (D != -5 ? jumping_in<5>(men, enemy, empty) : 0) |
+           (D != 4 ? jumping_in<-4>(men, enemy, empty) : 0) | (D != 5 ? jumping_in<-5>(men, enemy, empty) : 0);
+}
+
+// When only counting, the men's jumps in direction D whose sequence ends with
+// that one capture (the man neither crowns nor can go on) are counted all at
+// once; `jumps` keeps the men whose sequence must be followed.
+template <int Side, int D>
+int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
+    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
+    if (!jumps) return 0;
+    const uint32_t landings = jump<D>(jumps);
+    const uint32_t ending = landings & ~CROWNING & ~could_go_on<D>(landings, enemy, empty);
+    jumps &= ~jump<-D>(ending);
+    return count_cells(ending);
 }
 
 // The piece's own cell is empty while its captures are built, so that a
-// sequence may pass over it or end on it. Men that cannot jump from where
-// they stand have no sequence and are passed over.
+// sequence may pass over it or end on it. The men's first jumps are read off
+// the sets, all men and directions at once; men without one are passed over.
 template <int Side, bool Record>
-int captures_of(Board& board, const CellMasks& m, Move* list, int capacity) {
-    const uint64_t own = Side == WHITE ? m.white : m.black;
-    const uint64_t enemy = Side == WHITE ? m.black : m.white;
-    CaptureRun run{board, list, capacity, 0, enemy, m.empty};
-    uint64_t movers = (own & m.kings) | jumping_men(own & ~m.kings, enemy, m.empty);
+int captures_of(const PieceSets& s, Move* list, int capacity) {
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    const uint32_t enemy = side_pieces(s, opponent(Side));
+    const uint32_t empty = empty_cells(s);
+    uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
+                         jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
+    int single_jumps = 0;
+    if (!Record && (jumps[0] | jumps[1] | jumps[2] | jumps[3])) {
+        single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
+                       count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
+                       count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
+                       count_single_jumps<Side, -5>(jumps[3], enemy, empty);
+        if (single_jumps >= capacity) return capacity;
+    }
+    uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
+    if (!movers) return single_jumps;
+    CaptureRun run{list, capacity, single_jumps, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
+        const int i = std::countr_zero(movers);
+        const uint32_t bit = movers & (0u - movers);
         const int c = pop_lowest_cell(movers);
-        const int value = board[c];
-        Move start;
-        start.from = pack(value, c);
-        board[c] = EMPTY;
-        run.empty |= cell_bit(c);
-        if (value & MAN)
-            man_captures<Side, Record>(run, c, 0, &start);
-        else
-            king_captures<Side, Record>(run, c, 0, &start);
-        board[c] = value;
-        run.empty &= ~cell_bit(c);
+        run.occupied = occupied(s) & ~bit;
+        if (!(s.kings & bit)) {
+            if constexpr (Record) list[run.count].from = pack(man_code(Side), c);
+            const unsigned directions = (jumps[0] >> i & 1) | (jumps[1] >> i & 1) << 1 |
+                                        (jumps[2] >> i & 1) << 2 | (jumps[3] >> i & 1) << 3;
+            man_captures<Side, Record>(run, c, 0, directions);
+        } else {
+            if constexpr (Record) list[run.count].from = pack(king_code(Side), c);
+            king_captures<Side, Record>(run, c, 0);
+        }
     }
     return run.count;
 }
 
 }  // namespace
 
-int generate_captures(Board& board, const CellMasks& masks, Move* list, int capacity, int side) {
+int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
     if (capacity > MAX_MOVES) capacity = MAX_MOVES;
     if (capacity < 0) capacity = 0;
-    if (side == BLACK) return captures_of<BLACK, true>(board, masks, list, capacity);
-    if (side == WHITE) return captures_of<WHITE, true>(board, masks, list, capacity);
+    if (side == BLACK) return captures_of<BLACK, true>(sets, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, true>(sets, list, capacity);
     return 0;
 }
 
-int count_captures(Board& board, const CellMasks& masks, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(board, masks, nullptr, MAX_MOVES);
-    if (side == WHITE) return captures_of<WHITE, false>(board, masks, nullptr, MAX_MOVES);
+int count_captures(const PieceSets& sets, int side) {
+    if (side == BLACK) return captures_of<BLACK, false>(sets, nullptr, MAX_MOVES);
+    if (side == WHITE) return captures_of<WHITE, false>(sets, nullptr, MAX_MOVES);
     return 0;
 }
 
-int generate_captures(Board& board, MoveList& list, int side) {
-    return generate_captures(board, cell_masks(board), list.data(), MAX_MOVES, side);
+int generate_captures(const Board& board, MoveList& list, int side) {
+    return generate_captures(piece_sets(board), list.data(), MAX_MOVES, side);
 }
 
-int generate_captures(Board& board, Move* list, int capacity, int side) {
-    return generate_captures(board, cell_masks(board), list, capacity, side);
+int generate_captures(const Board& board, Move* list, int capacity, int side) {
+    return generate_captures(piece_sets(board), list, capacity, side);
 }
 
-int count_captures(Board& board, int side) { return count_captures(board, cell_masks(board), side); }
+int count_captures(const Board& board, int side) { return count_captures(piece_sets(board), side); }
 
 }  // namespace tavrin

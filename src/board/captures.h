@@ -8,15 +8,15 @@ namespace tavrin {
 // Writes every capture sequence of `side` from list[0] on, in depth-first
 // order (origin cell ascending, then direction, then landing cell nearest
 // first). Returns the count (never more than MAX_MOVES); 0 when the side has
-// no capture or is neither WHITE nor BLACK. The board is marked while the
-// sequences are built and comes back exactly as it went in.
-int generate_captures(Board& board, MoveList& list, int side);
+// no capture or is neither WHITE nor BLACK. The pieces taken so far in a
+// sequence are marked in sets of its own; the board is only read.
+int generate_captures(const Board& board, MoveList& list, int side);
 
 // The same into a list of `capacity` entries (at most MAX_MOVES): the
-// generator stops when the list is full, its marks on the board undone.
-int generate_captures(Board& board, Move* list, int capacity, int side);
+// generator stops when the list is full.
+int generate_captures(const Board& board, Move* list, int capacity, int side);
 
 // The count generate_captures would return, without writing any move.
-int count_captures(Board& board, int side);
+int count_captures(const Board& board, int side);
 
 }  // namespace tavrin

@@ -8,9 +8,24 @@ namespace tavrin {
 // Moves made below the root of the current search.
 extern int ply;
 
-void make_move(Board& board, const Move& move);
+// The origin is emptied before the destination is written, and the other way
+// round when taking back, so that a sequence that ends on its own origin
+// (round a ring of enemy pieces) leaves the piece there.
+inline void make_move(Board& board, const Move& move) {
+    board[packed_cell(move.from)] = EMPTY;
+    board[packed_cell(move.to)] = packed_code(move.to);
+    for (int k = 0; k < capture_count(move); ++k) board[packed_cell(move.captured[k])] = EMPTY;
+    ++ply;
+}
+
 // Takes back the move last made on this board.
-void unmake_move(Board& board, const Move& move);
+inline void unmake_move(Board& board, const Move& move) {
+    board[packed_cell(move.to)] = EMPTY;
+    board[packed_cell(move.from)] = packed_code(move.from);
+    for (int k = 0; k < capture_count(move); ++k)
+        board[packed_cell(move.captured[k])] = packed_code(move.captured[k]);
+    --ply;
+}
 
 // 1 when a king on `cell` could capture a piece of colour `enemy` along the
 // diagonal `line` (4 or 5), in either direction; the cell itself is not read.

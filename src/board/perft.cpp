@@ -1,50 +1,110 @@
 #include "board/perft.h"
 
 #include "board/captures.h"
-#include "board/cell_masks.h"
-#include "board/make_move.h"
+#include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 
 namespace tavrin {
 
+// The capture generator finds a capture exactly when has_capture does, so
+// it is asked first and the quiet moves only when it finds none.
+int generate_legal_moves(const PieceSets& sets, MoveList& list, int side) {
+    const int count = generate_captures(sets, list.data(), MAX_MOVES, side);
+    return count > 0 ? count : generate_moves(sets, list, side);
+}
+
+int count_legal_moves(const PieceSets& sets, int side) {
+    const int count = count_captures(sets, side);
+    return count > 0 ? count : count_quiet_moves(sets, side);
+}
+
 namespace {
 
-int generate_legal_moves(Board& board, const CellMasks& masks, MoveList& list, int side) {
-    return has_capture(board, masks, side) ? generate_captures(board, masks, list.data(), MAX_MOVES, side)
-                                           : generate_moves(board, masks, list, side);
+// The last ply. Most positions there have neither a king nor a capture, and
+// their moves are the men's free steps, counted on the sets in place.
+template <int Side>
+int count_last_ply(const PieceSets& s) {
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    const uint32_t empty = empty_cells(s);
+    if (!(own & s.kings) && !jumping_men(men, side_pieces(s, opponent(Side)), empty))
+        return count_men_steps<Side>(men, empty);
+    return count_legal_moves(s, Side);
 }
 
-int count_legal_moves(Board& board, const CellMasks& masks, int side) {
-    return has_capture(board, masks, side) ? count_captures(board, masks, side)
-                                           : count_quiet_moves(board, masks, side);
+// The next-to-last ply of a side without a capture: each quiet move is made
+// on the sets in place, bit by bit, and the replies to it counted; no move
+// record is written. The order of the moves does not matter to a count.
+template <int Side>
+uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
+    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    uint64_t leaves = 0;
+    // `moved` holds the origin and the destination; `kings` what changes in
+    // the kings' set.
+    const auto count_after = [&](uint32_t moved, uint32_t kings) {
+        PieceSets next = s;
+        if constexpr (Side == WHITE)
+            next.white ^= moved;
+        else
+            next.black ^= moved;
+        next.kings ^= kings;
+        leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
+    };
+    for (uint32_t movers = men & step_back<FORWARD1<Side>>(empty); movers; movers &= movers - 1) {
+        const uint32_t to = step<FORWARD1<Side>>(movers & (0u - movers));
+        count_after((movers & (0u - movers)) | to, to & CROWNING);
+    }
+    for (uint32_t movers = men & step_back<FORWARD2<Side>>(empty); movers; movers &= movers - 1) {
+        const uint32_t to = step<FORWARD2<Side>>(movers & (0u - movers));
+        count_after((movers & (0u - movers)) | to, to & CROWNING);
+    }
+    for (uint32_t kings = own & s.kings; kings; kings &= kings - 1) {
+        const uint32_t from = kings & (0u - kings);
+        for (uint32_t to = step<4>(from); to & empty; to = step<4>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<5>(from); to & empty; to = step<5>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<-4>(from); to & empty; to = step<-4>(to)) count_after(from | to, from | to);
+        for (uint32_t to = step<-5>(from); to & empty; to = step<-5>(to)) count_after(from | to, from | to);
+    }
+    return leaves;
 }
 
-// The bit sets follow the moves down the tree instead of being built anew at
-// every node; the moves of the last ply are counted, not made.
-uint64_t perft_below(Board& board, const CellMasks& masks, int side, int depth) {
-    if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board, masks, side));
+// The tree is walked on the piece sets alone, each child's sets made from
+// its parent's; the moves of the last ply are counted, not made. The last
+// ply is counted by the parent, so that no call sets up a move list for it.
+uint64_t perft_below(const PieceSets& sets, int side, int depth) {
     MoveList list;
-    const int count = generate_legal_moves(board, masks, list, side);
+    int count = generate_captures(sets, list.data(), MAX_MOVES, side);
+    if (count == 0) {
+        if (depth == 2)
+            return side == BLACK ? count_replies_to_quiet_moves<BLACK>(sets) : count_replies_to_quiet_moves<WHITE>(sets);
+        count = generate_moves(sets, list, side);
+    }
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
-        make_move(board, list[i]);
-        leaves += perft_below(board, masks_after(masks, list[i]), opponent(side), depth - 1);
-        unmake_move(board, list[i]);
+        const PieceSets next = sets_after(sets, list[i]);
+        if (depth > 2)
+            leaves += perft_below(next, opponent(side), depth - 1);
+        else
+            leaves += static_cast<uint64_t>(side == BLACK ? count_last_ply<WHITE>(next) : count_last_ply<BLACK>(next));
     }
     return leaves;
 }
 
 }  // namespace
 
-int generate_legal_moves(Board& board, MoveList& list, int side) {
-    return generate_legal_moves(board, cell_masks(board), list, side);
+int generate_legal_moves(const Board& board, MoveList& list, int side) {
+    return generate_legal_moves(piece_sets(board), list, side);
 }
 
-int count_legal_moves(Board& board, int side) { return count_legal_moves(board, cell_masks(board), side); }
+int count_legal_moves(const Board& board, int side) { return count_legal_moves(piece_sets(board), side); }
 
-uint64_t perft(Board& board, int side, int depth) {
+uint64_t perft(const Board& board, int side, int depth) {
     if (depth <= 0) return 1;
-    return perft_below(board, cell_masks(board), side, depth);
+    if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board, side));
+    return perft_below(piece_sets(board), side, depth);
 }
 
 }  // namespace tavrin

@@ -1,6 +1,8 @@
 #include "board/quiet_moves.h"
 
-#include "board/cell_masks.h"
+#include <utility>
+
+#include "board/piece_sets.h"
 
 namespace tavrin {
 namespace {
@@ -10,74 +12,70 @@ namespace {
 // moves, and no board can fill a list.
 static_assert(4 * (PLAYABLE_CELLS - 1) <= MAX_MOVES);
 
+void write_quiet_move(Move& move, int from_code, int from, int to_code, int to) {
+    move.length = 2;
+    move.from = pack(from_code, from);
+    move.to = pack(to_code, to);
+}
+
+// Only men with a free step and kings are visited.
 template <int Side>
-int write_quiet_moves(const Board& board, const CellMasks& m, Move* list) {
+int write_quiet_moves(const PieceSets& s, Move* list) {
     constexpr int MAN_CODE = man_code(Side);
     constexpr int KING_CODE = king_code(Side);
-    constexpr int STEP1 = Side == BLACK ? 4 : -4;
-    constexpr int STEP2 = Side == BLACK ? 5 : -5;
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t free1 = step_back<FORWARD1<Side>>(empty);
+    const uint32_t free2 = step_back<FORWARD2<Side>>(empty);
     int count = 0;
-    for (uint64_t pieces = Side == WHITE ? m.white : m.black; pieces;) {
+    for (uint32_t pieces = (own & s.kings) | (own & (free1 | free2)); pieces;) {
+        const uint32_t bit = pieces & (0u - pieces);
         const int c = pop_lowest_cell(pieces);
-        if (!(m.kings & cell_bit(c))) {
-            for (const int d : {STEP1, STEP2}) {
+        if (!(s.kings & bit)) {
+            for (const auto& [d, free] : {std::pair{FORWARD1<Side>, free1}, std::pair{FORWARD2<Side>, free2}}) {
+                if (!(free & bit)) continue;
                 const int t = c + d;
-                if (!(m.empty & cell_bit(t))) continue;
-                Move& move = list[count++];
-                move.length = 2;
-                move.from = pack(MAN_CODE, c);
-                move.to = pack(is_promotion_cell(Side, t) ? KING_CODE : MAN_CODE, t);
+                write_quiet_move(list[count++], MAN_CODE, c, is_promotion_cell(Side, t) ? KING_CODE : MAN_CODE, t);
             }
         } else {
-            for (const int d : DIRECTIONS) {
-                for (int t = c + d; board[t] & EMPTY; t += d) {
-                    Move& move = list[count++];
-                    move.length = 2;
-                    move.from = pack(KING_CODE, c);
-                    move.to = pack(KING_CODE, t);
-                }
-            }
+            for (const int d : DIRECTIONS)
+                for (int t = c + d; cell_bit(t) & empty; t += d) write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
         }
     }
     return count;
 }
 
-// Men's steps are counted all at once on the bit sets; kings slide one by one.
+// Men's steps are counted all at once on the sets; kings slide one by one.
 template <int Side>
-int count_side_quiet_moves(const Board& board, const CellMasks& m) {
-    constexpr int STEP1 = Side == BLACK ? 4 : -4;
-    constexpr int STEP2 = Side == BLACK ? 5 : -5;
-    const uint64_t own = Side == WHITE ? m.white : m.black;
-    const uint64_t men = own & ~m.kings;
-    int count = count_bits(shifted(men, STEP1) & m.empty) + count_bits(shifted(men, STEP2) & m.empty);
-    for (uint64_t kings = own & m.kings; kings;) {
+int count_side_quiet_moves(const PieceSets& s) {
+    const uint32_t empty = empty_cells(s);
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t men = own & ~s.kings;
+    int count = count_men_steps<Side>(men, empty);
+    for (uint32_t kings = own & s.kings; kings;) {
         const int c = pop_lowest_cell(kings);
         for (const int d : DIRECTIONS)
-            for (int t = c + d; board[t] & EMPTY; t += d) ++count;
+            for (int t = c + d; cell_bit(t) & empty; t += d) ++count;
     }
     return count;
 }
 
 }  // namespace
 
-int generate_moves(const Board& board, const CellMasks& masks, MoveList& list, int side) {
-    if (side == BLACK) return write_quiet_moves<BLACK>(board, masks, list.data());
-    if (side == WHITE) return write_quiet_moves<WHITE>(board, masks, list.data());
+int generate_moves(const PieceSets& sets, MoveList& list, int side) {
+    if (side == BLACK) return write_quiet_moves<BLACK>(sets, list.data());
+    if (side == WHITE) return write_quiet_moves<WHITE>(sets, list.data());
     return 0;
 }
 
-int generate_moves(const Board& board, MoveList& list, int side) {
-    return generate_moves(board, cell_masks(board), list, side);
-}
+int generate_moves(const Board& board, MoveList& list, int side) { return generate_moves(piece_sets(board), list, side); }
 
-int count_quiet_moves(const Board& board, const CellMasks& masks, int side) {
-    if (side == BLACK) return count_side_quiet_moves<BLACK>(board, masks);
-    if (side == WHITE) return count_side_quiet_moves<WHITE>(board, masks);
+int count_quiet_moves(const PieceSets& sets, int side) {
+    if (side == BLACK) return count_side_quiet_moves<BLACK>(sets);
+    if (side == WHITE) return count_side_quiet_moves<WHITE>(sets);
     return 0;
 }
 
-int count_quiet_moves(const Board& board, int side) {
-    return count_quiet_moves(board, cell_masks(board), side);
-}
+int count_quiet_moves(const Board& board, int side) { return count_quiet_moves(piece_sets(board), side); }
 
 }  // namespace tavrin

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/piece_sets.h"
+#include "eval/eval_counts.h"
 
 namespace tavrin {
 
@@ -9,6 +11,10 @@ namespace tavrin {
 // 200, a king 500; a side without pieces scores ply - 5000. Reads the global
 // ply; writes nothing.
 int evaluate(const Board& board, int side);
+
+// The same from the board's sets and evaluation counts, which the caller
+// keeps up to date (piece_sets and eval_counts of the board).
+int evaluate(const PieceSets& sets, const EvalCounts& counts, int side);
 
 // One positional term as the two colours earn it, each as its change to the
 // raw score (Black's view: positive favours Black).

@@ -51,13 +51,13 @@ void init_keys_with_seed(uint32_t seed) {
 
 void init_keys() { init_keys_with_seed(static_cast<uint32_t>(std::time(nullptr))); }
 
-uint64_t position_key(const Board& board, int side) {
+uint64_t pieces_key(const Board& board) {
     uint64_t key = 0;
     for (int cell = FIRST_CELL; cell <= LAST_CELL; ++cell) {
         const int value = board[cell];
         if (value != OFF_BOARD && value != EMPTY) key ^= key_table[cell][value];
     }
-    return side == BLACK ? ~key : key;
+    return key;
 }
 
 }  // namespace tavrin

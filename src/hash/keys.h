@@ -26,7 +26,14 @@ uint64_t random_key();
 uint64_t unique_random_key();
 int key_is_new(uint64_t key);
 
-// Key of the position with `side` to move; BLACK to move complements it.
-uint64_t position_key(const Board& board, int side);
+// The key of the pieces alone: the entries of every occupied cell XORed.
+uint64_t pieces_key(const Board& board);
+
+// The key of a position from the key of its pieces: BLACK to move
+// complements it.
+inline uint64_t key_for_side(uint64_t pieces, int side) { return side == BLACK ? ~pieces : pieces; }
+
+// Key of the position with `side` to move, computed from the whole board.
+inline uint64_t position_key(const Board& board, int side) { return key_for_side(pieces_key(board), side); }
 
 }  // namespace tavrin

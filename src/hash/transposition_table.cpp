@@ -65,8 +65,11 @@ const TTEntry& tt_entry(int slot) { return table[slot]; }
 
 int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from,
              int& best_to, int side) {
-    const uint64_t key = position_key(board, side);
-    tt_last_slot = static_cast<int>(key % static_cast<uint64_t>(table_size));
+    return tt_probe_key(position_key(board, side), depth, score, alpha, beta, best_from, best_to);
+}
+
+int tt_probe_key(uint64_t key, int depth, int& score, int& alpha, int& beta, int& best_from, int& best_to) {
+    tt_last_slot = static_cast<int>(slot_of(key, static_cast<uint32_t>(table_size)));
     tt_last_check = static_cast<uint32_t>(key >> 32);
     const TTEntry& entry = table[tt_last_slot];
     if (entry.check != tt_last_check) return 0;
@@ -101,9 +104,7 @@ int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, i
     return 0;
 }
 
-void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to) {
-    // Depth-1 results are cheaper to recompute than the slots they would take.
-    if (depth <= 1) return;
+void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to) {
     TTEntry& entry = table[tt_last_slot];
     if (entry.depth > depth) return;
     entry.check = tt_last_check;

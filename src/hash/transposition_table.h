@@ -53,7 +53,33 @@ const TTEntry& tt_entry(int slot);
 int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from,
              int& best_to, int side);
 
-// Stores into the slot of the last probe, unless the slot holds a deeper entry.
-void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to);
+// The same for a position whose key (position_key of the board and the side
+// to move) the caller already holds.
+int tt_probe_key(uint64_t key, int depth, int& score, int& alpha, int& beta, int& best_from, int& best_to);
+
+// The slot of a key in a table of `size` entries: the key's 64-bit remainder.
+inline uint32_t slot_of(uint64_t key, uint32_t size) {
+#if defined(__i386__) && defined(__GNUC__)
+    // The compiler would call a 64-bit division routine. Two 32-bit divisions
+    // give the same remainder: the high word's remainder is below the size,
+    // so the second quotient fits in 32 bits and `div` cannot overflow.
+    const auto high_rest = static_cast<uint32_t>(key >> 32) % size;
+    uint32_t quotient, rest;
+    asm("divl %[size]" : "=a"(quotient), "=d"(rest) : [size] "rm"(size), "a"(static_cast<uint32_t>(key)), "d"(high_rest) : "cc");
+    return rest;
+#else
+    return static_cast<uint32_t>(key % size);
+#endif
+}
+
+// Writes into the slot of the last probe, unless the slot holds a deeper entry.
+void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to);
+
+// Stores into the slot of the last probe, unless the slot holds a deeper
+// entry. Depth-1 results are cheaper to recompute than the slots they would
+// take, and most nodes have depth 1, so that test comes before any call.
+inline void tt_store(int score, int depth, int alpha, int beta, int best_from, int best_to) {
+    if (depth > 1) tt_write(score, depth, alpha, beta, best_from, best_to);
+}
 
 }  // namespace tavrin

@@ -1,11 +1,13 @@
 #include "search/alpha_beta.h"
 
-#include "board/captures.h"
+#include <cassert>
+
 #include "board/make_move.h"
-#include "board/quiet_moves.h"
+#include "board/piece_sets.h"
 #include "eval/evaluate.h"
 #include "hash/transposition_table.h"
 #include "search/ordering.h"
+#include "search/search_board.h"
 
 namespace tavrin {
 
@@ -19,25 +21,27 @@ bool stop_requested() {
     return play_now != nullptr && __atomic_load_n(play_now, __ATOMIC_RELAXED) != 0;
 }
 
-int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
+namespace {
+
+int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid) {
     // Step 1. Copies of the window taken before the probe can narrow it.
     int running_alpha = alpha;
     const int entry_beta = beta;
     int best = -WIN_SCORE;
     int table_from = -1, table_to = -1;
-    int best_index = 0;
     bool first_move = true;
 
     // Steps 2-4. Stop request, node count, ply limit.
     if (stop_requested()) return 0;
     ++node_count;
-    if (ply > PLY_LIMIT) return evaluate(board, side);
+    if (ply > PLY_LIMIT) return evaluate(s.sets, s.counts, side);
 
     // Step 5. The table may settle the node, narrow the window or name a move.
+    const uint64_t key = key_for_side(s.key, side);
+    assert(is_consistent(s));
     if (depth > 1) {
         int table_score = 0;
-        if (tt_probe(board, depth, table_score, alpha, beta, table_from, table_to, side))
-            return table_score;
+        if (tt_probe_key(key, depth, table_score, alpha, beta, table_from, table_to)) return table_score;
     }
 
     // Step 6. Children probe other slots; our store must go to ours.
@@ -45,40 +49,70 @@ int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_ii
     const uint32_t saved_check = tt_last_check;
 
     // Steps 7-10. Captures are compulsory; a quiet position at the horizon is
-    // scored statically, a side without moves has lost.
-    const int capture = has_capture(board, side);
-    if (depth <= 0 && !capture) return evaluate(board, side);
+    // scored statically, a side without moves has lost. The capture generator
+    // finds a capture exactly when has_capture does, so it answers that
+    // question too and spares a second look at the men.
     MoveList list;
-    const int count = capture ? generate_captures(board, list, side) : generate_moves(board, list, side);
-    if (count == 0) return ply - WIN_SCORE;
+    int count = may_capture(s.sets, side) ? generate_captures(s.sets, list.data(), MAX_MOVES, side) : 0;
+    if (count == 0) {
+        if (depth <= 0) return evaluate(s.sets, s.counts, side);
+        count = generate_moves(s.sets, list, side);
+        if (count == 0) return ply - WIN_SCORE;
+    }
 
     // Step 11. Internal iterative deepening finds a first move to try.
     if (depth > 3 && count > 1 && in_iid == 0 && table_from == -1 && table_to == -1) {
-        alpha_beta(board, depth - 3, alpha, beta, side, 1);
+        search(s, depth - 3, alpha, beta, side, 1);
         int scratch_score = 0, scratch_alpha = alpha, scratch_beta = beta;
-        tt_probe(board, PROBE_MOVE_ONLY, scratch_score, scratch_alpha, scratch_beta, table_from,
-                 table_to, side);
+        tt_probe_key(key, PROBE_MOVE_ONLY, scratch_score, scratch_alpha, scratch_beta, table_from, table_to);
     }
 
-    // Step 12. Order the moves; capture-only nodes keep generation order.
-    OrderScores order_scores;
-    if (count > 1 && depth >= 1) order_moves(list, order_scores, count, table_from, table_to);
+    // Step 12. Order the moves; capture-only nodes keep generation order. A
+    // move that sorting would put first on its own is searched before the
+    // sort, which a cut-off on it then saves.
+    const bool ordered = count > 1 && depth >= 1;
+    OrderKeys keys;
+    int first = 0;
+    bool sorted = false;
+    if (ordered) {
+        score_moves(list, count, table_from, table_to, keys);
+        first = sole_best_move(keys, count);
+        if (first < 0) {
+            sort_moves(keys, 0, count - 1);
+            sorted = true;
+            first = order_index(keys[0]);
+        }
+    }
+    int best_index = first;
 
     // Step 13. Principal variation search.
     const int enemy = opponent(side);
-    for (int i = 0; i < count; ++i) {
+    for (int n = 0; n < count; ++n) {
+        int i = n;
+        if (n == 0) {
+            i = first;
+        } else if (ordered) {
+            if (!sorted) {
+                sort_moves(keys, 0, count - 1);
+                sorted = true;
+            }
+            i = order_index(keys[n]);
+        }
+        // The child's board is made from ours, which stays as it is: making
+        // the move is all, and taking it back only moves the ply back.
         const Move& move = list[i];
-        make_move(board, move);
+        const SearchBoard child = board_after(s, move);
+        ++ply;
         int value;
         if (first_move) {
-            value = -alpha_beta(board, depth - 1, -beta, -running_alpha, enemy, in_iid);
+            value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
             first_move = false;
         } else {
-            value = -alpha_beta(board, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
+            value = -search(child, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
             if (running_alpha < value && value < entry_beta)
-                value = -alpha_beta(board, depth - 1, -beta, -running_alpha, enemy, in_iid);
+                value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
         }
-        unmake_move(board, move);
+        --ply;
 
         if (value > best) best = value;
         if (best >= entry_beta) {
@@ -102,6 +136,13 @@ int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_ii
     tt_store(best, depth, alpha, beta, move_from_cell(best_move), move_to_cell(best_move));
     if (ply == 0) root_best_move = best_move;
     return best;
+}
+
+}  // namespace
+
+// The search works on its own form of the board and leaves `board` as it is.
+int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
+    return search(search_board(board), depth, alpha, beta, side, in_iid);
 }
 
 }  // namespace tavrin

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "board/board.h"
+#include "board/make_move.h"
 
 namespace tavrin {
 
@@ -25,19 +27,92 @@ struct KillerTables {
 };
 extern KillerTables killer_moves;
 
-using OrderScores = std::array<int, MAX_MOVES>;
+// A move's ordering score and its index in the node's list in one word:
+// score × 256 + index. Sorting these words puts the indices in the order of
+// search while the moves stay where the generator wrote them.
+using OrderKeys = std::array<uint32_t, MAX_MOVES>;
+static_assert(MAX_MOVES <= 256 && TT_MOVE_SCORE < (1 << 24), "score and index share a 32-bit word");
+inline constexpr int order_index(uint32_t key) { return static_cast<int>(key & 255); }
+inline constexpr int order_score(uint32_t key) { return static_cast<int>(key >> 8); }
 
-int history_bonus(int depth);
 void clear_history();
 void clear_killers();
-void update_killers(int from, int to);
-void update_history(int from, int to, int depth);
 
-// Scores the first `count` moves and sorts them best first. The table move is
-// (-1, -1) when the node has none.
-void order_moves(MoveList& list, OrderScores& scores, int count, int table_from, int table_to);
+// The search never orders beyond ply 50; the test keeps any other ply from
+// touching memory outside the killer tables.
+inline bool has_killer_slots(int at_ply) { return at_ply >= 0 && at_ply < KILLER_PLIES; }
 
-// Quicksort of moves and scores together by descending score, on lo..hi.
-void sort_moves(OrderScores& scores, MoveList& list, int lo, int hi);
+inline int history_bonus(int depth) { return depth > 1 ? depth * depth : 1; }
+
+inline void update_killers(int from, int to) {
+    if (!has_killer_slots(ply)) return;
+    KillerTables& k = killer_moves;
+    if (k.first_from[ply] == from && k.first_to[ply] == to) return;
+    k.second_from[ply] = k.first_from[ply];
+    k.second_to[ply] = k.first_to[ply];
+    k.first_from[ply] = from;
+    k.first_to[ply] = to;
+}
+
+// Every entry and then `h` divided alike, so that the ranking survives.
+int rescale_history(int h);
+
+inline void update_history(int from, int to, int depth) {
+    const int h = history_table[from][to] + history_bonus(depth);
+    history_table[from][to] = h > HISTORY_LIMIT ? rescale_history(h) : h;
+}
+
+// The key of each of the first `count` moves, in list order. The table move
+// is (-1, -1) when the node has none.
+inline void score_moves(const MoveList& list, int count, int table_from, int table_to, OrderKeys& keys) {
+    const bool killers = has_killer_slots(ply);
+    const int k1_from = killers ? killer_moves.first_from[ply] : 0;
+    const int k1_to = killers ? killer_moves.first_to[ply] : 0;
+    const int k2_from = killers ? killer_moves.second_from[ply] : 0;
+    const int k2_to = killers ? killer_moves.second_to[ply] : 0;
+    for (int n = 0; n < count; ++n) {
+        const int from = move_from_cell(list[n]);
+        const int to = move_to_cell(list[n]);
+        int score;
+        if (from == table_from && to == table_to)
+            score = TT_MOVE_SCORE;
+        else if (from == k1_from && to == k1_to)
+            score = KILLER1_SCORE;
+        else if (from == k2_from && to == k2_to)
+            score = KILLER2_SCORE;
+        else
+            score = history_table[from][to];
+        keys[n] = static_cast<uint32_t>(score) << 8 | static_cast<uint32_t>(n);
+    }
+}
+
+// Quicksort of keys[lo..hi] by descending score. Equal scores come out in
+// the order its partition leaves them, which the search depends on: the
+// steps are those of the plain quicksort of moves and scores together, so
+// the indices come out in the order in which that sort leaves the moves.
+void sort_moves(OrderKeys& keys, int lo, int hi);
+
+// The list index of the move whose score no other move reaches, or -1 when
+// the highest score is shared. Sorting puts such a move first, so a node can
+// search it before sorting and need not sort at all when it cuts off.
+inline int sole_best_move(const OrderKeys& keys, int count) {
+    uint32_t best = keys[0] >> 8;
+    int index = 0;
+    bool shared = false;
+    for (int n = 1; n < count; ++n) {
+        const uint32_t score = keys[n] >> 8;
+        if (score > best) {
+            best = score;
+            index = n;
+            shared = false;
+        } else if (score == best) {
+            shared = true;
+        }
+    }
+    return shared ? -1 : order_index(keys[index]);
+}
+
+// score_moves and sort_moves over the whole list.
+void order_moves(const MoveList& list, int count, int table_from, int table_to, OrderKeys& keys);
 
 }  // namespace tavrin
