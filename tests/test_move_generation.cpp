@@ -11,6 +11,7 @@
 #include "board/captures.h"
 #include "board/make_move.h"
 #include "board/perft.h"
+#include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 #include "move_test_support.h"
 
@@ -264,6 +265,8 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
             std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
         ASSERT_EQ(has_capture(board, side), captures > 0 ? 1 : 0);
         ASSERT_EQ(count_captures(board, side), captures);
+        // The search skips the generator when this quick test says no.
+        ASSERT_TRUE(captures == 0 || may_capture(piece_sets(board), side));
         const int quiet = generate_moves(board, list, side);
         ASSERT_EQ(plain_list(list, quiet), reference_quiet_moves(start, side));
         ASSERT_EQ(count_quiet_moves(board, side), quiet);
