@@ -40,6 +40,7 @@ int check_every_move(const SearchBoard& s, Board& board, int side) {
         make_move(board, list[i]);
         expect_agrees(child, board);
         EXPECT_EQ(key_for_side(child.key, opponent(side)), position_key(board, opponent(side)));
+        EXPECT_EQ(key_after(s.key, list[i]), child.key);
         for (const int to_move : {WHITE, BLACK})
             EXPECT_EQ(evaluate(child.sets, child.counts, to_move), evaluate(board, to_move));
         unmake_move(board, list[i]);

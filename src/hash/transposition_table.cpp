@@ -104,6 +104,8 @@ int tt_probe_key(uint64_t key, int depth, int& score, int& alpha, int& beta, int
     return 0;
 }
 
+void tt_prefetch(uint64_t key) { __builtin_prefetch(&table[slot_of(key, static_cast<uint32_t>(table_size))]); }
+
 void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to) {
     TTEntry& entry = table[tt_last_slot];
     if (entry.depth > depth) return;

@@ -72,6 +72,10 @@ inline uint32_t slot_of(uint64_t key, uint32_t size) {
 #endif
 }
 
+// Starts loading the slot of `key` into the cache, so that a probe to come
+// does not wait for memory; it changes nothing.
+void tt_prefetch(uint64_t key);
+
 // Writes into the slot of the last probe, unless the slot holds a deeper entry.
 void tt_write(int score, int depth, int alpha, int beta, int best_from, int best_to);
 

@@ -85,8 +85,13 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     }
     int best_index = first;
 
-    // Step 13. Principal variation search.
+    // Step 13. Principal variation search. Children deep enough to probe the
+    // table have their slots loaded first, so that most probes find them in
+    // the cache instead of waiting for memory; it costs a few instructions
+    // per child and changes nothing else.
     const int enemy = opponent(side);
+    if (depth > 2)
+        for (int n = 0; n < count; ++n) tt_prefetch(key_for_side(key_after(s.key, list[n]), enemy));
     for (int n = 0; n < count; ++n) {
         int i = n;
         if (n == 0) {

@@ -56,6 +56,13 @@ inline void apply_share(SearchBoard& s, int16_t packed) {
     }
 }
 
+// The key of the pieces after `move`.
+inline uint64_t key_after(uint64_t key, const Move& move) {
+    key ^= piece_shares[move.from].key ^ piece_shares[move.to].key;
+    for (int k = 0; k < capture_count(move); ++k) key ^= piece_shares[move.captured[k]].key;
+    return key;
+}
+
 // The position after `move`. The search keeps the position before it, so
 // nothing needs taking back; the caller moves `ply` as make_move and
 // unmake_move do.
