@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "start_board.h"
 
 namespace tavrin {
 namespace {
@@ -56,9 +57,7 @@ void BM_EvaluateKeptCounts(benchmark::State& state) {
 BENCHMARK(BM_EvaluateKeptCounts);
 
 void BM_EvaluateOpening(benchmark::State& state) {
-    Board board = empty_board();
-    for (int n = 0; n < 12; ++n) board[PLAYABLE[n]] = BLACK_MAN;
-    for (int n = 20; n < 32; ++n) board[PLAYABLE[n]] = WHITE_MAN;
+    Board board = bench::start_board();
     for (auto _ : state) {
         benchmark::DoNotOptimize(board);
         benchmark::DoNotOptimize(evaluate(board, WHITE));

@@ -5,16 +5,10 @@
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
 #include "search/ordering.h"
+#include "start_board.h"
 
 namespace tavrin {
 namespace {
-
-Board opening_board() {
-    Board board = empty_board();
-    for (int n = 0; n < 12; ++n) board[PLAYABLE[n]] = BLACK_MAN;
-    for (int n = 20; n < 32; ++n) board[PLAYABLE[n]] = WHITE_MAN;
-    return board;
-}
 
 void BM_InitKeys(benchmark::State& state) {
     uint32_t seed = 1;
@@ -24,7 +18,7 @@ BENCHMARK(BM_InitKeys);
 
 void BM_PositionKey(benchmark::State& state) {
     init_keys_with_seed(1);
-    const Board board = opening_board();
+    const Board board = bench::start_board();
     for (auto _ : state) benchmark::DoNotOptimize(position_key(board, WHITE));
 }
 BENCHMARK(BM_PositionKey);
@@ -32,7 +26,7 @@ BENCHMARK(BM_PositionKey);
 void BM_ProbeAndStore(benchmark::State& state) {
     init_keys_with_seed(1);
     reset_search_tables();
-    Board board = opening_board();
+    Board board = bench::start_board();
     int depth = 2;
     for (auto _ : state) {
         int score = 0, alpha = -100, beta = 100, from = -1, to = -1;

@@ -7,21 +7,12 @@
 #include "board/perft.h"
 #include "board/piece_sets.h"
 #include "board/quiet_moves.h"
+#include "start_board.h"
 
 namespace {
 
 using namespace tavrin;
-
-Board start_board() {
-    Board board = empty_board();
-    for (const int cell : PLAYABLE) {
-        if (cell <= 17)
-            board[cell] = BLACK_MAN;
-        else if (cell >= 28)
-            board[cell] = WHITE_MAN;
-    }
-    return board;
-}
+using tavrin::bench::start_board;
 
 // Leaves per second, the last ply counted from the generated lists.
 void BM_PerftStart(benchmark::State& state) {

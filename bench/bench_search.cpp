@@ -8,15 +8,14 @@
 #include "hash/transposition_table.h"
 #include "search/alpha_beta.h"
 #include "search/ordering.h"
+#include "start_board.h"
 
 namespace tavrin {
 namespace {
 
 void BM_SearchStart(benchmark::State& state) {
     init_keys_with_seed(1);
-    Board board = empty_board();
-    for (int n = 0; n < 12; ++n) board[PLAYABLE[n]] = BLACK_MAN;
-    for (int n = 20; n < 32; ++n) board[PLAYABLE[n]] = WHITE_MAN;
+    Board board = bench::start_board();
     const int depth = static_cast<int>(state.range(0));
     int64_t nodes = 0;
     for (auto _ : state) {

@@ -5,15 +5,14 @@
 #include "board/perft.h"
 #include "hash/keys.h"
 #include "search/search_board.h"
+#include "start_board.h"
 
 namespace tavrin {
 namespace {
 
 void BM_SearchBoardAfterMove(benchmark::State& state) {
     init_keys_with_seed(1);
-    Board start = empty_board();
-    for (int n = 0; n < 12; ++n) start[PLAYABLE[n]] = BLACK_MAN;
-    for (int n = 20; n < 32; ++n) start[PLAYABLE[n]] = WHITE_MAN;
+    const Board start = bench::start_board();
     SearchBoard s = search_board(start);
     MoveList list;
     const int count = generate_legal_moves(start, list, WHITE);
