@@ -1,5 +1,5 @@
-// The tavrin program's commands, each described by its spec: its options,
-// its usage text and the function that runs it.
+// The tavrin program's commands, each an entry of the command table: its
+// options, its usage text and the function that runs it.
 #pragma once
 
 #include <span>
@@ -8,24 +8,24 @@
 
 namespace tavrin::cli {
 
-extern const CommandSpec play_command;
-extern const CommandSpec match_command;
-extern const CommandSpec match_stats_command;
-extern const CommandSpec analyse_command;
-extern const CommandSpec legal_command;
-extern const CommandSpec moves_command;
-extern const CommandSpec perft_command;
-extern const CommandSpec eval_command;
-extern const CommandSpec board_command;
-extern const CommandSpec command_command;
-extern const CommandSpec bench_command;
-extern const CommandSpec soak_command;
-extern const CommandSpec serve_command;
+extern const CommandEntry play_command;
+extern const CommandEntry match_command;
+extern const CommandEntry match_stats_command;
+extern const CommandEntry analyse_command;
+extern const CommandEntry legal_command;
+extern const CommandEntry moves_command;
+extern const CommandEntry perft_command;
+extern const CommandEntry eval_command;
+extern const CommandEntry board_command;
+extern const CommandEntry command_command;
+extern const CommandEntry bench_command;
+extern const CommandEntry soak_command;
+extern const CommandEntry serve_command;
 
 // Every command, in the order the command list shows them.
-std::span<const CommandSpec* const> all_commands();
+std::span<const CommandEntry* const> all_commands();
 // The command of that name, or null.
-const CommandSpec* find_command(const char* name);
+const CommandEntry* find_command(const char* name);
 
 // tavrin --version
 int print_version();

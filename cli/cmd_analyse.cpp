@@ -90,7 +90,7 @@ int analyse_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
     {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way\n"
                     "when they run out is finished"},
@@ -103,7 +103,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec analyse_command = {
+const CommandEntry analyse_command = {
     "analyse", "search a position and print the status lines", "", 0, 0, OPTIONS,
     "The engine's status lines as it writes them: [thinking] after each iteration,\n"
     "then [done] with the principal variation, or [interrupted]. eval is in points\n"

@@ -100,14 +100,14 @@ int bench_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--expect", "N", "fail (exit status 1) unless the total node count is N"},
     {"--quick", nullptr, "search each position 4 plies less deep (signature: bench/signature-quick)"},
 };
 
 }  // namespace
 
-const CommandSpec bench_command = {
+const CommandEntry bench_command = {
     "bench", "search a fixed set of positions and print the signature", "", 0, 0, OPTIONS,
     "Twenty positions, each searched to a fixed depth with the same keys; the\n"
     "last line, Nodes searched, is the search's signature (bench/signature).\n\n"

@@ -9,7 +9,7 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
     {"--black", nullptr, "draw the board from Black's side"},
 };
@@ -25,7 +25,7 @@ int board_main(const Arguments& arguments) {
 
 }  // namespace
 
-const CommandSpec board_command = {
+const CommandEntry board_command = {
     "board", "draw a position", "", 0, 0, OPTIONS,
     "examples:\n"
     "  tavrin board\n"

@@ -25,11 +25,11 @@ int command_main(const Arguments& arguments) {
     return result == 1 ? 0 : 1;
 }
 
-constexpr OptionSpec OPTIONS[] = {ENGINE_OPTION};
+constexpr OptionEntry OPTIONS[] = {ENGINE_OPTION};
 
 }  // namespace
 
-const CommandSpec command_command = {
+const CommandEntry command_command = {
     "command", "send one text command to the engine", "TEXT...", 1, -1, OPTIONS,
     "The engine knows: name, about, help, get hashsize, set hashsize N,\n"
     "get protocolversion, get gametype (and refuses get book / set book).\n"

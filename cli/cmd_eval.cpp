@@ -70,11 +70,11 @@ int eval_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {FEN_OPTION};
+constexpr OptionEntry OPTIONS[] = {FEN_OPTION};
 
 }  // namespace
 
-const CommandSpec eval_command = {
+const CommandEntry eval_command = {
     "eval", "show the static evaluation of a position", "", 0, 0, OPTIONS,
     "The score the search gives a quiet position at its horizon, with the terms\n"
     "it is made of, from White's view.\n\n"

@@ -97,11 +97,11 @@ int legal_main(const Arguments& arguments) {
 
 namespace {
 
-constexpr OptionSpec OPTIONS[] = {FEN_OPTION, ENGINE_OPTION};
+constexpr OptionEntry OPTIONS[] = {FEN_OPTION, ENGINE_OPTION};
 
 }  // namespace
 
-const CommandSpec legal_command = {
+const CommandEntry legal_command = {
     "legal", "check a move and show it whole", "FROM TO", 2, 2, OPTIONS,
     "Asks the engine's islegal whether the side to move may play from FROM to TO\n"
     "(square numbers or a1..h8) and shows the move record it returns: the pieces\n"

@@ -160,7 +160,7 @@ int match_stats_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--engine", "PATH", "an engine: 'builtin' or the path of an engine library; give it twice, once\n"
                          "for each side of the match (default builtin for either)", true},
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
@@ -181,7 +181,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec match_command = {
+const CommandEntry match_command = {
     "match", "play a match between two engines", "", 0, 0, OPTIONS,
     "Each opening is played twice with the colours swapped. The report counts the\n"
     "pairs (LL LD DD+WL WD WW from the first engine's view), gives the Elo\n"
@@ -192,7 +192,7 @@ const CommandSpec match_command = {
     "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn",
     match_main};
 
-const CommandSpec match_stats_command = {
+const CommandEntry match_stats_command = {
     "match-stats", "the statistics of a match from the PDN files of its shards", "FILE.pdn...", 1, -1,
     {},
     "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"

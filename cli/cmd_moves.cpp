@@ -46,11 +46,11 @@ int moves_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {FEN_OPTION};
+constexpr OptionEntry OPTIONS[] = {FEN_OPTION};
 
 }  // namespace
 
-const CommandSpec moves_command = {
+const CommandEntry moves_command = {
     "moves", "list the legal moves of a position", "", 0, 0, OPTIONS,
     "Each move in the host's numbers and in algebraic squares, with the pieces it\n"
     "takes and where it lands. A capture is compulsory: when the side to move can\n"

@@ -61,7 +61,7 @@ int perft_main(const Arguments& arguments) {
     return 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
     {"--depth", "D", "count the leaves at every depth from 1 to D, 1 to 30 (needed)"},
     {"--divide", nullptr, "then the leaves under each move of the position at depth D"},
@@ -69,7 +69,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec perft_command = {
+const CommandEntry perft_command = {
     "perft", "count the leaves of the move tree", "", 0, 0, OPTIONS,
     "examples:\n"
     "  tavrin perft --depth 10\n"

@@ -340,7 +340,7 @@ int play_main(const Arguments& arguments) {
     return table.engine_failed ? 1 : 0;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--white", "PLAYER", "'human' or 'engine' (default human)"},
     {"--black", "PLAYER", "'human' or 'engine' (default engine)"},
     {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the\n"
@@ -359,7 +359,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec play_command = {
+const CommandEntry play_command = {
     "play", "play a game on the terminal", "", 0, 0, OPTIONS,
     "At the prompt type a move or one of: moves, hint, undo, redo, go, flip, board,\n"
     "help, quit. When you play Black alone the board is drawn from Black's side.\n\n"

@@ -94,7 +94,7 @@ int serve_main(const Arguments& arguments) {
 
 #endif
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--port", "P", "the port to listen on, 0 to 65535 (0: any free port); default 8080"},
     {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other\n"
                           "address lets everyone who can reach it use the engine"},
@@ -104,7 +104,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec serve_command = {
+const CommandEntry serve_command = {
     "serve", "play and analyse on a board in a web browser", "", 0, 0, OPTIONS,
     "Starts a web server for the board and prints the address to open. The page\n"
     "plays against the engine (each side human or engine), analyses, gives hints,\n"

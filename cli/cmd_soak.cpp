@@ -70,7 +70,7 @@ int soak_main(const Arguments& arguments) {
     return status;
 }
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--games", "N", "games to play, 1 or more (default 100)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.003; 0 with --memory)"},
     MAX_TIME_OPTION,
@@ -83,7 +83,7 @@ constexpr OptionSpec OPTIONS[] = {
 
 }  // namespace
 
-const CommandSpec soak_command = {
+const CommandEntry soak_command = {
     "soak", "play fast engine games checking every move", "", 0, 0, OPTIONS,
     "Every move is checked: legal, the board handed back is the position after it,\n"
     "the record agrees, islegal accepts it, the status text stays in its buffer.\n"

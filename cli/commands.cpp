@@ -5,7 +5,7 @@
 namespace tavrin::cli {
 namespace {
 
-const CommandSpec* const COMMANDS[] = {
+const CommandEntry* const COMMANDS[] = {
     &play_command,    &match_command,   &match_stats_command, &analyse_command,
     &legal_command,   &moves_command,   &perft_command,       &eval_command,
     &board_command,   &command_command, &bench_command,       &soak_command,
@@ -14,10 +14,10 @@ const CommandSpec* const COMMANDS[] = {
 
 }  // namespace
 
-std::span<const CommandSpec* const> all_commands() { return COMMANDS; }
+std::span<const CommandEntry* const> all_commands() { return COMMANDS; }
 
-const CommandSpec* find_command(const char* name) {
-    for (const CommandSpec* command : COMMANDS)
+const CommandEntry* find_command(const char* name) {
+    for (const CommandEntry* command : COMMANDS)
         if (std::strcmp(command->name, name) == 0) return command;
     return nullptr;
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-using tavrin::cli::CommandSpec;
+using tavrin::cli::CommandEntry;
 using tavrin::cli::find_command;
 
 void print_commands(FILE* out) {
     std::fprintf(out, "usage: tavrin COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const CommandSpec* command : tavrin::cli::all_commands()) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
+    for (const CommandEntry* command : tavrin::cli::all_commands()) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
     std::fprintf(out,
                  "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options.\n"
                  "Squares are numbers 1..32 or algebraic a1..h8; a position is given as FEN,\n"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tavrin help: unexpected argument '%s'\n", argv[3]);
                 return 2;
             }
-            const CommandSpec* command = find_command(argv[2]);
+            const CommandEntry* command = find_command(argv[2]);
             if (command == nullptr) return unknown_command(argv[2]);
             tavrin::cli::print_usage(stdout, *command);
             return 0;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         print_commands(stdout);
         return 0;
     }
-    const CommandSpec* command = find_command(argv[1]);
+    const CommandEntry* command = find_command(argv[1]);
     if (command == nullptr) return unknown_command(argv[1]);
     tavrin::cli::Arguments arguments;
     std::string error;

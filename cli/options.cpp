@@ -17,8 +17,8 @@ bool is_negative_number(const char* text) {
 
 bool is_option_word(const char* text) { return text[0] == '-' && text[1] != '\0' && !is_negative_number(text); }
 
-const OptionSpec* find_option(const CommandSpec& command, const char* name) {
-    for (const OptionSpec& option : command.options)
+const OptionEntry* find_option(const CommandEntry& command, const char* name) {
+    for (const OptionEntry& option : command.options)
         if (std::strcmp(option.name, name) == 0) return &option;
     return nullptr;
 }
@@ -62,7 +62,7 @@ std::vector<std::string> Arguments::values(const char* name) const {
 
 bool Arguments::flag(const char* name) const { return value(name) != nullptr; }
 
-ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, Arguments& arguments,
+ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv, Arguments& arguments,
                              std::string& error) {
     Arguments read;
     read.command = &command;
@@ -80,7 +80,7 @@ ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, 
             read.operands.emplace_back(word);
             continue;
         }
-        const OptionSpec* option = find_option(command, word);
+        const OptionEntry* option = find_option(command, word);
         if (option == nullptr) {
             error = std::string("unknown option '") + word + "'";
             return ParseOutcome::error;
@@ -113,13 +113,13 @@ ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, 
     return ParseOutcome::run;
 }
 
-void print_usage(FILE* out, const CommandSpec& command) {
+void print_usage(FILE* out, const CommandEntry& command) {
     std::fprintf(out, "usage: tavrin %s%s%s%s\n\n", command.name, command.options.empty() ? "" : " [OPTIONS]",
                  *command.operands ? " " : "", command.operands);
     std::fprintf(out, "%s\n", command.summary);
     if (!command.options.empty()) {
         std::fprintf(out, "\noptions:\n");
-        for (const OptionSpec& option : command.options) {
+        for (const OptionEntry& option : command.options) {
             std::fprintf(out, "  %s%s%s\n", option.name, option.value ? " " : "", option.value ? option.value : "");
             print_indented(out, option.help, 6);
         }

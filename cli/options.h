@@ -14,7 +14,7 @@
 
 namespace tavrin::cli {
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;   // "--time"
     const char* value;  // what the value is, "S" or "FILE"; null for a flag
     const char* help;   // what it does, with its default and range
@@ -23,19 +23,19 @@ struct OptionSpec {
 
 struct Arguments;
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* summary;    // one line in the list of commands
     const char* operands;   // the words after the options in the usage line, "" for none
     int min_operands, max_operands;  // max_operands -1 for any number
-    std::span<const OptionSpec> options;
+    std::span<const OptionEntry> options;
     const char* details;    // more about the command and an example or two
     int (*run)(const Arguments& arguments);
 };
 
-// The command line of one command, checked against its spec.
+// The command line of one command, checked against its entry in the table.
 struct Arguments {
-    const CommandSpec* command = nullptr;
+    const CommandEntry* command = nullptr;
     std::vector<std::pair<std::string, std::string>> options;  // in order; a flag's value is empty
     std::vector<std::string> operands;
 
@@ -47,13 +47,13 @@ struct Arguments {
 
 enum class ParseOutcome { run, help, error };
 
-// Reads argv against the spec. --help or -h anywhere asks for the usage. An
-// argument starting with '-' (but not a negative number) is an option; "--"
-// ends the options.
-ParseOutcome parse_arguments(const CommandSpec& command, int argc, char** argv, Arguments& arguments,
+// Reads argv against the command's entry. --help or -h anywhere asks for the
+// usage. An argument starting with '-' (but not a negative number) is an
+// option; "--" ends the options.
+ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv, Arguments& arguments,
                              std::string& error);
 
-void print_usage(FILE* out, const CommandSpec& command);
+void print_usage(FILE* out, const CommandEntry& command);
 
 // "tavrin CMD: MESSAGE (tavrin CMD --help shows the usage)" on standard error; returns 2.
 int usage_error(const Arguments& arguments, const std::string& message);
@@ -83,21 +83,21 @@ bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
 
 // The options that say which engine and which position, shared by the
 // commands that take them.
-inline constexpr OptionSpec FEN_OPTION = {"--fen", "FEN",
+inline constexpr OptionEntry FEN_OPTION = {"--fen", "FEN",
     "the position, e.g. W:W21,22,K29:B1,2,K5 (side to move, White's and Black's squares,\n"
     "K for a king; squares as numbers 1..32 or a1..h8); default: the start position"};
-inline constexpr OptionSpec ENGINE_OPTION = {"--engine", "PATH",
+inline constexpr OptionEntry ENGINE_OPTION = {"--engine", "PATH",
     "the engine: 'builtin' (the default, built into tavrin) or the path of an engine library"};
-inline constexpr OptionSpec HASH_OPTION = {"--hash", "MB",
+inline constexpr OptionEntry HASH_OPTION = {"--hash", "MB",
     "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128\n"
     "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
 
-inline constexpr OptionSpec MAX_TIME_OPTION = {"--max-time", "S",
+inline constexpr OptionEntry MAX_TIME_OPTION = {"--max-time", "S",
     "hard limit of an engine move: its stop flag is raised after S seconds, 0 to 1000000;\n"
     "default three times --time and at least --time + 1; 0 turns it off"};
-inline constexpr OptionSpec MAX_MOVES_OPTION = {"--max-moves", "N",
+inline constexpr OptionEntry MAX_MOVES_OPTION = {"--max-moves", "N",
     "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};
-inline constexpr OptionSpec ALGEBRAIC_OPTION = {"--algebraic", nullptr,
+inline constexpr OptionEntry ALGEBRAIC_OPTION = {"--algebraic", nullptr,
     "write the PDN moves as c3-d4 instead of 22-18"};
 
 }  // namespace tavrin::cli

@@ -11,14 +11,14 @@
 namespace tavrin::cli {
 namespace {
 
-ParseOutcome parse(const CommandSpec& command, std::vector<std::string> words, Arguments& arguments,
+ParseOutcome parse(const CommandEntry& command, std::vector<std::string> words, Arguments& arguments,
                    std::string& error) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     return parse_arguments(command, static_cast<int>(argv.size()), argv.data(), arguments, error);
 }
 
-std::string usage_of(const CommandSpec& command) {
+std::string usage_of(const CommandEntry& command) {
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
@@ -31,7 +31,7 @@ std::string usage_of(const CommandSpec& command) {
 
 TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
     ASSERT_EQ(all_commands().size(), 13u);
-    for (const CommandSpec* command : all_commands()) {
+    for (const CommandEntry* command : all_commands()) {
         SCOPED_TRACE(command->name);
         EXPECT_EQ(find_command(command->name), command);
         Arguments arguments;
@@ -48,7 +48,7 @@ TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
         }
         // The usage names every option and shows an example of the command.
         const std::string usage = usage_of(*command);
-        for (const OptionSpec& option : command->options)
+        for (const OptionEntry& option : command->options)
             EXPECT_NE(usage.find(std::string("  ") + option.name), std::string::npos) << option.name;
         EXPECT_NE(usage.find(std::string("tavrin ") + command->name), std::string::npos) << usage;
         EXPECT_NE(usage.find("example"), std::string::npos) << usage;
