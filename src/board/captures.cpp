@@ -170,10 +170,9 @@ constexpr uint32_t could_go_on(uint32_t men, uint32_t enemy, uint32_t empty) {
 // once; `jumps` keeps the men whose sequence must be followed.
 template <int Side, int D>
 int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
-    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
     if (!jumps) return 0;
     const uint32_t landings = jump<D>(jumps);
-    const uint32_t ending = landings & ~CROWNING & ~could_go_on<D>(landings, enemy, empty);
+    const uint32_t ending = landings & ~CROWNING_ROW<Side> & ~could_go_on<D>(landings, enemy, empty);
     jumps &= ~jump<-D>(ending);
     return count_cells(ending);
 }

@@ -24,11 +24,7 @@ namespace {
 // their moves are the men's free steps, counted on the sets in place.
 template <int Side>
 int count_last_ply(const PieceSets& s) {
-    const uint32_t own = side_pieces(s, Side);
-    const uint32_t men = own & ~s.kings;
-    const uint32_t empty = empty_cells(s);
-    if (!(own & s.kings) && !jumping_men(men, side_pieces(s, opponent(Side)), empty))
-        return count_men_steps<Side>(men, empty);
+    if (!may_capture(s, Side)) return count_men_steps<Side>(side_pieces(s, Side), empty_cells(s));
     return count_legal_moves(s, Side);
 }
 
@@ -37,7 +33,6 @@ int count_last_ply(const PieceSets& s) {
 // record is written. The order of the moves does not matter to a count.
 template <int Side>
 uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
-    constexpr uint32_t CROWNING = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
     const uint32_t empty = empty_cells(s);
     const uint32_t own = side_pieces(s, Side);
     const uint32_t men = own & ~s.kings;
@@ -55,11 +50,11 @@ uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
     };
     for (uint32_t movers = men & step_back<FORWARD1<Side>>(empty); movers; movers &= movers - 1) {
         const uint32_t to = step<FORWARD1<Side>>(movers & (0u - movers));
-        count_after((movers & (0u - movers)) | to, to & CROWNING);
+        count_after((movers & (0u - movers)) | to, to & CROWNING_ROW<Side>);
     }
     for (uint32_t movers = men & step_back<FORWARD2<Side>>(empty); movers; movers &= movers - 1) {
         const uint32_t to = step<FORWARD2<Side>>(movers & (0u - movers));
-        count_after((movers & (0u - movers)) | to, to & CROWNING);
+        count_after((movers & (0u - movers)) | to, to & CROWNING_ROW<Side>);
     }
     for (uint32_t kings = own & s.kings; kings; kings &= kings - 1) {
         const uint32_t from = kings & (0u - kings);

@@ -189,6 +189,10 @@ inline constexpr int FORWARD1 = Side == BLACK ? 4 : -4;
 template <int Side>
 inline constexpr int FORWARD2 = Side == BLACK ? 5 : -5;
 
+// The far row of a side, where its men are crowned.
+template <int Side>
+inline constexpr uint32_t CROWNING_ROW = Side == BLACK ? 0xF0000000u : 0x0000000Fu;
+
 // The number of quiet moves of a side's men: each forward step onto an
 // empty cell.
 template <int Side>

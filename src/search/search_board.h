@@ -44,9 +44,7 @@ template <bool ARRIVES>
 inline void apply_share(SearchBoard& s, int16_t packed) {
     const PieceShare& share = piece_shares[packed];
     s.key ^= share.key;
-    s.sets.white ^= share.sets.white;
-    s.sets.black ^= share.sets.black;
-    s.sets.kings ^= share.sets.kings;
+    s.sets ^= share.sets;
     if constexpr (ARRIVES) {
         s.counts.pieces += share.counts.pieces;
         s.counts.man_cells += share.counts.man_cells;
