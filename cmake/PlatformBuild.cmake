@@ -7,6 +7,7 @@ set(TAVRIN_HOST_CHECKS
 
 add_library(tavrin_library SHARED $<TARGET_OBJECTS:tavrin_core>)
 tavrin_add_program()
+include(${PROJECT_SOURCE_DIR}/web/web.cmake)
 
 if(TAVRIN_PLATFORM STREQUAL "windows")
   # Tavrin.dll: stdcall exports under their plain names (--kill-at drops the
