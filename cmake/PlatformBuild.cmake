@@ -29,6 +29,18 @@ else()
   message(FATAL_ERROR "Unknown TAVRIN_PLATFORM '${TAVRIN_PLATFORM}' (windows or linux32)")
 endif()
 
+# The files of the Windows package: the DLL and the program stripped of their
+# symbols, in package/; the build keeps its own with them.
+if(TAVRIN_PLATFORM STREQUAL "windows")
+  foreach(target tavrin_library tavrin_cli)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+      COMMAND ${CMAKE_STRIP} --strip-all -o ${CMAKE_BINARY_DIR}/package/$<TARGET_FILE_NAME:${target}>
+              $<TARGET_FILE:${target}>
+      VERBATIM)
+  endforeach()
+endif()
+
 # The host sees the engine only through its public header and its exports.
 target_include_directories(${TAVRIN_HOST} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests/platform)
 target_compile_options(${TAVRIN_HOST} PRIVATE ${TAVRIN_WARNINGS})

@@ -328,8 +328,10 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
     if (!is_current(ticket)) return;
     search_->ticket = 0;
     if (result.ok && (search_->lines.empty() || search_->lines.back() != result.answer.status) &&
-        search_->lines.size() < MAX_LINES)
+        search_->lines.size() < MAX_LINES) {
         search_->lines.push_back(result.answer.status);
+        if (log_.verbose) log_.note("game " + tag() + ": " + result.answer.status);
+    }
     search_->end = !result.ok ? "failed" : result.yielded ? "yielded" : search_->stop_asked ? "stopped" : "done";
     switch (search_->kind) {
         case SearchKind::move: finish_engine_move(result); break;

@@ -67,6 +67,10 @@ add_library(tavrin_web STATIC ${TAVRIN_WEB_SOURCES} ${TAVRIN_WEB_EMBEDDED})
 target_include_directories(tavrin_web PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 target_include_directories(tavrin_web SYSTEM PUBLIC ${TAVRIN_WEB_HEADERS})
 target_compile_options(tavrin_web PRIVATE ${TAVRIN_WARNINGS})
+# GCC 12 at -O3 for 32-bit x86 sees a negative index into a table in Beast's
+# zlib code (WebSocket compression, which the server does not use) once it is
+# inlined, and warns there despite the system header.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/web/server.cpp PROPERTIES COMPILE_OPTIONS -Wno-array-bounds)
 # Asio as the one library of the headers it is: no Boost.System or
 # Boost.DateTime to link.
 target_compile_definitions(tavrin_web PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_BOOST_DATE_TIME)
@@ -80,10 +84,23 @@ endif()
 target_link_libraries(tavrin_cli PRIVATE tavrin_web)
 target_compile_definitions(tavrin_cli PRIVATE TAVRIN_WEB)
 
+# The test client of the server, a browser tab's part: for the unit tests and
+# for tavrin_web_client, which plays a game on a running server (tavrin.exe
+# under Wine).
+if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
+  add_library(tavrin_web_test_client STATIC ${PROJECT_SOURCE_DIR}/tests/web/test_client.cpp)
+  target_compile_options(tavrin_web_test_client PRIVATE ${TAVRIN_WARNINGS})
+  target_link_libraries(tavrin_web_test_client PUBLIC tavrin_web)
+  add_executable(tavrin_web_client ${PROJECT_SOURCE_DIR}/tests/web/play_client.cpp)
+  target_compile_options(tavrin_web_client PRIVATE ${TAVRIN_WARNINGS})
+  target_link_libraries(tavrin_web_client PRIVATE tavrin_web_test_client)
+endif()
+
 if(TARGET tavrin_tests)
-  file(GLOB TAVRIN_WEB_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/*.cpp)
+  file(GLOB TAVRIN_WEB_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/test_*.cpp)
+  list(FILTER TAVRIN_WEB_TEST_SOURCES EXCLUDE REGEX ".*/test_client\\.cpp$")
   target_sources(tavrin_tests PRIVATE ${TAVRIN_WEB_TEST_SOURCES})
-  target_link_libraries(tavrin_tests PRIVATE tavrin_web)
+  target_link_libraries(tavrin_tests PRIVATE tavrin_web_test_client)
   target_compile_definitions(tavrin_tests PRIVATE TAVRIN_WEB)
 endif()
 
