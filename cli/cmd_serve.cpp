@@ -117,6 +117,36 @@ void say_open_yourself(ServerConsole& console, const std::string& url) {
     console.line("No web browser could be started: open " + url + " in one yourself.");
 }
 
+// What a stop signal does once the server is there: a signal that comes
+// before is kept and acted on then. The stop runs under the lock, so that
+// forget() waits for one under way to end.
+class StopAction {
+public:
+    void when_asked(std::function<void()> stop) {
+        std::lock_guard lock(mutex_);
+        stop_ = std::move(stop);
+        if (asked_ && stop_) stop_();
+    }
+    // Before what the stop touches is gone: a later signal does nothing.
+    void forget() {
+        std::lock_guard lock(mutex_);
+        stop_ = nullptr;
+    }
+
+protected:
+    void ask() {
+        std::lock_guard lock(mutex_);
+        if (asked_) return;
+        asked_ = true;
+        if (stop_) stop_();
+    }
+
+private:
+    std::mutex mutex_;
+    std::function<void()> stop_;
+    bool asked_ = false;
+};
+
 #if defined(_WIN32)
 
 void open_browser(const std::shared_ptr<ServerConsole>& console, const std::string& url) {
@@ -128,7 +158,7 @@ void open_browser(const std::shared_ptr<ServerConsole>& console, const std::stri
 
 // Ctrl-C, Ctrl-Break and the closing of the console window: the console
 // calls the handler on a thread of its own.
-class StopSignals {
+class StopSignals : public StopAction {
 public:
     StopSignals() {
         current_.store(this);
@@ -142,19 +172,6 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // What a signal does; at once when one came already. It runs under the
-    // lock, so that forget() waits for it to end.
-    void when_asked(std::function<void()> stop) {
-        std::lock_guard lock(mutex_);
-        stop_ = std::move(stop);
-        if (asked_ && stop_) stop_();
-    }
-    // Before what the stop touches is gone.
-    void forget() {
-        std::lock_guard lock(mutex_);
-        stop_ = nullptr;
-    }
-
 private:
     static BOOL WINAPI on_event(DWORD event) {
         StopSignals* signals = current_.load();
@@ -167,17 +184,7 @@ private:
         return TRUE;
     }
 
-    void ask() {
-        std::lock_guard lock(mutex_);
-        if (asked_) return;
-        asked_ = true;
-        if (stop_) stop_();
-    }
-
     static inline std::atomic<StopSignals*> current_{nullptr};
-    std::mutex mutex_;
-    std::function<void()> stop_;
-    bool asked_ = false;
     std::atomic<bool> finished_{false};
 };
 
@@ -210,7 +217,7 @@ void open_browser(const std::shared_ptr<ServerConsole>& console, const std::stri
 // the server. They are blocked before any other thread starts, so that every
 // thread inherits the mask. A shell ignores Ctrl-C for the jobs it starts in
 // the background: the signal must reach sigwait all the same.
-class StopSignals {
+class StopSignals : public StopAction {
 public:
     StopSignals() {
         std::signal(SIGINT, SIG_DFL);
@@ -222,17 +229,11 @@ public:
         thread_ = std::thread([this] {
             int received = 0;
             sigwait(&signals_, &received);
-            std::lock_guard lock(mutex_);
-            if (finished_) return;
-            asked_ = true;
-            if (stop_) stop_();
+            ask();
         });
     }
     ~StopSignals() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
+        forget();
         pthread_kill(thread_.native_handle(), SIGTERM);  // when the server ended by itself
         thread_.join();
         pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
@@ -240,25 +241,8 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // What a signal does; at once when one came already. It runs under the
-    // lock, so that forget() waits for it to end.
-    void when_asked(std::function<void()> stop) {
-        std::lock_guard lock(mutex_);
-        stop_ = std::move(stop);
-        if (asked_ && stop_) stop_();
-    }
-    // Before what the stop touches is gone.
-    void forget() {
-        std::lock_guard lock(mutex_);
-        stop_ = nullptr;
-    }
-
 private:
     sigset_t signals_;
-    std::mutex mutex_;  // of the three below
-    std::function<void()> stop_;
-    bool asked_ = false;
-    bool finished_ = false;
     std::thread thread_;
 };
 

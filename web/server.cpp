@@ -150,12 +150,18 @@ public:
         });
     }
 
-    void shut_down() override { close_with(websocket::close_code::going_away, "the server is stopping"); }
+    void shut_down() override {
+        if (accepted_) return close_with(websocket::close_code::going_away, "the server is stopping");
+        // Still in the handshake, which a close would cut across.
+        error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
     asio::any_io_executor executor() override { return ws_.get_executor(); }
 
 private:
     void on_accept(error_code error) {
         if (error) return;
+        accepted_ = true;
         request_ = {};
         if (!session_->watch(shared_from_this(), server_.limits.sockets_per_session)) {
             const char* why = "this game is open in too many tabs";
@@ -262,6 +268,7 @@ private:
     bool writing_ = false;
     bool read_paused_ = false;
     bool state_due_ = false;
+    bool accepted_ = false;
     bool watching_ = false;
     bool closing_ = false;
     std::optional<websocket::close_reason> close_reason_;

@@ -484,16 +484,21 @@ check_readme_links() { # README
     [ $missing -eq 0 ] && echo "every link of $(basename "$readme") leads to a file of the package"
 }
 
-# What a program needs of the system: only the C library's own files.
+# What a program needs of the system: only the C library's own files, of a
+# version no later than that of Ubuntu 22.04 (Debian 12 has 2.36).
 readonly GLIBC_FILES="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2"
+readonly GLIBC_AT_MOST=2.35
 check_glibc_only() { # programs
-    local program needed name status=0
+    local program needed name latest status=0
     for program in "$@"; do
         needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-        echo "$(basename "$program") needs: $(tr '\n' ' ' <<<"$needed")"
+        latest=$(objdump -T "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+        echo "$(basename "$program") needs: $(tr '\n' ' ' <<<"$needed")(glibc $latest)"
         for name in $needed; do
             [[ " $GLIBC_FILES " == *" $name "* ]] || { echo "$program needs $name"; status=1; }
         done
+        [ "$(printf '%s\n' "$latest" "$GLIBC_AT_MOST" | sort -V | tail -n 1)" = "$GLIBC_AT_MOST" ] ||
+            { echo "$program needs glibc $latest, later than $GLIBC_AT_MOST"; status=1; }
     done
     return $status
 }
