@@ -1,55 +1,21 @@
 #include "web/session_table.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
-
-#if defined(__linux__)
-#include <sys/random.h>
-
-#include <cerrno>
-#include <fstream>
-#else
 #include <random>
-#endif
 
 namespace tavrin::web {
 
-namespace {
-
-// 128 bits from the system's random source. On Linux through getrandom
-// (every glibc since 2.25): the C++ library's random_device, linked into the
-// program, would ask for glibc 2.36 and keep the program off older systems.
-std::array<uint32_t, 4> random_bits() {
-    std::array<uint32_t, 4> bits{};
-#if defined(__linux__)
-    auto* bytes = reinterpret_cast<char*>(bits.data());
-    for (size_t got = 0; got < sizeof bits;) {
-        const ssize_t read = getrandom(bytes + got, sizeof bits - got, 0);
-        if (read > 0) {
-            got += static_cast<size_t>(read);
-        } else if (errno != EINTR) {
-            // A kernel older than getrandom (3.17).
-            std::ifstream("/dev/urandom", std::ios::binary).read(bytes + got, static_cast<std::streamsize>(sizeof bits - got));
-            break;
-        }
-    }
-#else
+std::string new_session_id() {
     static std::mutex mutex;
     static std::random_device source;
     std::lock_guard lock(mutex);
-    for (uint32_t& word : bits) word = source();
-#endif
-    return bits;
-}
-
-}  // namespace
-
-std::string new_session_id() {
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string id;
-    for (uint32_t word : random_bits())
-        for (int k = 0; k < 8; ++k, word >>= 4) id += DIGITS[word & 15];
+    for (int word = 0; word < 4; ++word) {
+        uint32_t bits = source();
+        for (int k = 0; k < 8; ++k, bits >>= 4) id += DIGITS[bits & 15];
+    }
     return id;
 }
 
