@@ -30,4 +30,7 @@ const CommandEntry* find_command(const char* name);
 // tavrin --version
 int print_version();
 
+// tavrin.exe started by a double-click: `serve --open` in its own window.
+int serve_double_clicked();
+
 }  // namespace tavrin::cli

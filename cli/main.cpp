@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/console.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ int unknown_command(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tavrin::cli::use_utf8_console();
+    // From Explorer there is no command line to type: the board is what a
+    // double-click is for. From a terminal the commands are listed.
+    if (argc < 2 && tavrin::cli::started_in_own_console()) return tavrin::cli::serve_double_clicked();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tavrin::cli::print_version();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0) {
