@@ -106,7 +106,9 @@ void play_games_in_processes(const MatchPlayer players[2], const std::vector<Sch
                              const MatchOptions& options, const GameEnded& ended) {
     const auto job_of = [&](size_t index) {
         const ScheduledGame& game = games[index];
-        return WorkerJob{[players, game, &options] { return play_in_game_process(players, game, options); },
+        return WorkerJob{[players, game, &options](const WorkerWrite& write) {
+                             write(play_in_game_process(players, game, options));
+                         },
                          {GAME_PROCESS_OPTION, std::to_string(game.round)},
                          GAME_OUTPUT_OPTION};
     };

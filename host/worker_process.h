@@ -13,12 +13,16 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrin::host {
 
+// Hands a piece of a worker's text back to the program that started it.
+using WorkerWrite = std::function<void(std::string_view text)>;
+
 struct WorkerJob {
-    std::function<std::string()> work;   // the work itself, run by a POSIX fork
+    std::function<void(const WorkerWrite&)> work;  // the work itself, run by a POSIX fork
     std::vector<std::string> arguments;  // Windows: what the restarted program is told to do
     const char* output_option = nullptr; // Windows: the option naming its output file
 };

@@ -50,13 +50,17 @@ bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& pro
         std::signal(SIGINT, SIG_DFL);
         const int null_fd = open("/dev/null", O_WRONLY);
         if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-        const std::string text = job.work();
-        size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
-            if (n <= 0) _exit(1);
-            written += static_cast<size_t>(n);
-        }
+        // Each piece goes at once, so that the program sees the work advance
+        // and keeps what was done should the worker be stopped.
+        job.work([fd = fds[1]](std::string_view text) {
+            size_t written = 0;
+            while (written < text.size()) {
+                const ssize_t n = write(fd, text.data() + written, text.size() - written);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) _exit(1);
+                written += static_cast<size_t>(n);
+            }
+        });
         _exit(0);
     }
     close(fds[1]);
