@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/engine_library.h"
+#include "host/move_line.h"
 #include "host/position_text.h"
 
 namespace tavrin::host {
@@ -35,13 +36,5 @@ PositionSearch builtin_search(int depth, double seconds, const int* stop);
 // An engine library through its getmove, `seconds` a position: the exports
 // take no depth and draw their keys from the clock.
 PositionSearch library_search(const EngineLibrary& engine, double seconds, int* stop);
-
-// Two records of one move: the same piece on the same path, the same pieces
-// taken in the same order.
-bool same_move(const Move& a, const Move& b);
-
-// The legal moves that the texts name one after another from `position`
-// ("22-18", "9x18"), up to the first that names none or is ambiguous.
-std::vector<Move> moves_of_line(const Position& position, const std::vector<std::string>& texts);
 
 }  // namespace tavrin::host

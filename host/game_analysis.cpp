@@ -256,8 +256,11 @@ void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std
             note.nag = 0;  // a mark that this analysis does not give
         }
     }
+    // The summary replaces an earlier one; what people wrote stays after it.
     std::string comment = summary_text(game, analysis, algebraic);
-    if (!record.comment.empty() && !record.comment.starts_with(SUMMARY_OPENING)) comment += " " + record.comment;
+    std::istringstream paragraphs(record.comment);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);)
+        if (!paragraph.starts_with(SUMMARY_OPENING)) comment += "\n" + paragraph;
     record.comment = std::move(comment);
     set_other_tag(record, "Annotator", annotator);
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/move_entry.h"
+#include "host/move_line.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
@@ -268,6 +269,13 @@ void add_comment(MoveNote& note, std::string text) {
     if (!words.empty()) note.comment += (note.comment.empty() ? "" : " ") + words;
 }
 
+// The game's comments, each a paragraph of its own.
+void add_paragraph(std::string& comment, const std::string& paragraph) {
+    if (paragraph.empty()) return;
+    if (!comment.empty()) comment += '\n';
+    comment += paragraph;
+}
+
 std::vector<RawGame> split_games(std::string_view text) {
     std::vector<RawGame> games;
     RawGame current;
@@ -293,7 +301,7 @@ std::vector<RawGame> split_games(std::string_view text) {
             read_tag(in, current);
         } else if (c == '{' || c == ';') {
             const std::string comment = read_comment(in, current);
-            if (current.moves.empty()) current.comment += (current.comment.empty() ? "" : " ") + collapsed(comment);
+            if (current.moves.empty()) add_paragraph(current.comment, collapsed(comment));
             else add_comment(current.moves.back().note, comment);
         } else if (c == '(') {
             std::vector<std::string> line = read_variation(in, current);
@@ -412,7 +420,22 @@ std::string numbered(int number, int side, bool always) {
     return always ? std::to_string(number) + "... " : "";
 }
 
-void put_note(MoveTextLines& lines, const Game& game, size_t ply, const MoveNote& note) {
+// A variation in the notation of the record, when it is legal; as it was
+// written otherwise.
+std::vector<std::string> in_notation(const Position& position, const std::vector<std::string>& texts,
+                                     bool algebraic) {
+    const std::vector<Move> moves = moves_of_line(position, texts);
+    if (moves.size() != texts.size()) return texts;
+    std::vector<std::string> written;
+    Position at = position;
+    for (const Move& move : moves) {
+        written.push_back(record_move_text(at, move, algebraic));
+        at = play_move(at, move);
+    }
+    return written;
+}
+
+void put_note(MoveTextLines& lines, const Game& game, size_t ply, const MoveNote& note, bool algebraic) {
     if (note.nag > 0) {
         std::string glyph = "$";
         glyph += std::to_string(note.nag);
@@ -420,9 +443,10 @@ void put_note(MoveTextLines& lines, const Game& game, size_t ply, const MoveNote
     }
     if (note.eval || !note.comment.empty())
         lines.put_comment(note.eval ? std::string(EVAL_COMMAND) + eval_text(*note.eval) + "]" : "", note.comment);
-    for (const std::vector<std::string>& variation : note.variations) {
+    for (const std::vector<std::string>& texts : note.variations) {
         int side = game.positions[ply].side;
         int number = move_number(game, ply);
+        const std::vector<std::string> variation = in_notation(game.positions[ply], texts, algebraic);
         for (size_t i = 0; i < variation.size(); ++i) {
             std::string word = i == 0 ? "(" : "";
             word += numbered(number, side, i == 0);
@@ -487,7 +511,8 @@ std::string write_pdn(const GameRecord& record, bool algebraic) {
     out << "\n";
 
     MoveTextLines lines(out);
-    lines.put_comment("", record.comment);
+    std::istringstream paragraphs(record.comment);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) lines.put_comment("", paragraph);
     // After a comment or a variation, Black's move shows its number again.
     bool interrupted = true;
     for (size_t i = 0; i < game.moves.size(); ++i) {
@@ -497,7 +522,7 @@ std::string write_pdn(const GameRecord& record, bool algebraic) {
         interrupted = false;
         if (i < record.notes.size()) {
             const MoveNote& note = record.notes[i];
-            put_note(lines, game, i, note);
+            put_note(lines, game, i, note, algebraic);
             interrupted = note.eval || !note.comment.empty() || !note.variations.empty();
         }
     }

@@ -46,7 +46,7 @@ struct GameRecord {
     Outcome result = Outcome::ongoing;
     std::string termination;
     PdnTags other_tags;          // any further tags of a record read, kept in their order
-    std::string comment;         // said about the game, before its first move
+    std::string comment;         // said about the game before its first move: a line for each comment
     std::vector<MoveNote> notes; // by move, as many as the moves or none
 };
 
