@@ -1,7 +1,6 @@
 #include "host/annotate.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <map>
 
@@ -11,10 +10,6 @@ namespace {
 // The line before each game of a shard's output: "%annotated-game 12 of 40".
 // A PDN reader passes over it, as over any line that starts with '%'.
 constexpr std::string_view SHARD_GAME_LINE = "%annotated-game ";
-
-bool stop_raised(const int* stop) {
-    return stop != nullptr && std::atomic_ref<const int>(*stop).load(std::memory_order_relaxed) != 0;
-}
 
 // Reads a whole number at the start of `text` and the word after it.
 bool read_number(std::string_view& text, size_t& value) {

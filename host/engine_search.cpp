@@ -17,8 +17,6 @@ namespace {
 
 constexpr int NEVER_STOP = 0;
 
-bool stopped(const int* stop) { return stop != nullptr && *static_cast<const volatile int*>(stop) != 0; }
-
 // The engine's move, then the rest of its principal variation when that
 // begins with the same move.
 std::vector<Move> line_of(const Position& position, const Move& move, const std::vector<std::string>& pv) {
@@ -28,6 +26,8 @@ std::vector<Move> line_of(const Position& position, const Move& move, const std:
 }
 
 }  // namespace
+
+bool stop_raised(const int* stop) { return stop != nullptr && __atomic_load_n(stop, __ATOMIC_RELAXED) != 0; }
 
 PositionSearch builtin_search(int depth, double seconds, const int* stop) {
     return [depth, seconds, stop](const Position& position, SearchResult& result, std::string& error) {
@@ -44,7 +44,7 @@ PositionSearch builtin_search(int depth, double seconds, const int* stop) {
         const int score =
             find_best_move(board, position.side, depth > 0 ? INT_MAX : budget_milliseconds(seconds), status, limits);
         play_now = &NEVER_STOP;
-        if (stopped(stop)) {
+        if (stop_raised(stop)) {
             error = "stopped";
             return false;
         }
@@ -66,7 +66,7 @@ PositionSearch library_search(const EngineLibrary& engine, double seconds, int* 
     return [engine, seconds, stop](const Position& position, SearchResult& result, std::string& error) {
         EngineAnswer answer;
         if (!ask_engine(engine, position, seconds, stop, answer, error)) return false;
-        if (stopped(stop)) {
+        if (stop_raised(stop)) {
             error = "stopped";
             return false;
         }

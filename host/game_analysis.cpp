@@ -94,16 +94,6 @@ std::string numbered_move(const Game& game, size_t ply, bool algebraic) {
            record_move_text(before, game.moves[ply], algebraic);
 }
 
-std::vector<std::string> line_texts(const Position& position, const std::vector<Move>& line, bool algebraic) {
-    std::vector<std::string> texts;
-    Position at = position;
-    for (const Move& move : line) {
-        texts.push_back(record_move_text(at, move, algebraic));
-        at = play_move(at, move);
-    }
-    return texts;
-}
-
 // The place of `move` in the legal moves of `position`, or -1.
 int move_index(const Position& position, const Move& move) {
     MoveList list;

@@ -2,6 +2,7 @@
 
 #include "host/game.h"
 #include "host/move_entry.h"
+#include "host/notation.h"
 
 namespace tavrin::host {
 
@@ -24,6 +25,16 @@ std::vector<Move> moves_of_line(const Position& position, const std::vector<std:
         at = play_move(at, move);
     }
     return line;
+}
+
+std::vector<std::string> line_texts(const Position& position, const std::vector<Move>& line, bool algebraic) {
+    std::vector<std::string> texts;
+    Position at = position;
+    for (const Move& move : line) {
+        texts.push_back(record_move_text(at, move, algebraic));
+        at = play_move(at, move);
+    }
+    return texts;
 }
 
 }  // namespace tavrin::host

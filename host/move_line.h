@@ -18,4 +18,7 @@ bool same_move(const Move& a, const Move& b);
 // ambiguous.
 std::vector<Move> moves_of_line(const Position& position, const std::vector<std::string>& texts);
 
+// The moves of a line from `position` as a record writes them (notation.h).
+std::vector<std::string> line_texts(const Position& position, const std::vector<Move>& line, bool algebraic);
+
 }  // namespace tavrin::host

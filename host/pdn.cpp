@@ -425,14 +425,7 @@ std::string numbered(int number, int side, bool always) {
 std::vector<std::string> in_notation(const Position& position, const std::vector<std::string>& texts,
                                      bool algebraic) {
     const std::vector<Move> moves = moves_of_line(position, texts);
-    if (moves.size() != texts.size()) return texts;
-    std::vector<std::string> written;
-    Position at = position;
-    for (const Move& move : moves) {
-        written.push_back(record_move_text(at, move, algebraic));
-        at = play_move(at, move);
-    }
-    return written;
+    return moves.size() == texts.size() ? line_texts(position, moves, algebraic) : texts;
 }
 
 void put_note(MoveTextLines& lines, const Game& game, size_t ply, const MoveNote& note, bool algebraic) {
