@@ -166,11 +166,11 @@ private:
 };
 
 bool write_output(const std::string& path, const std::string& text, std::string& error) {
-    if (path.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0 || (error = "cannot write to standard output", false);
-    }
-    return replace_text_file(path, text, error);
+    if (!path.empty()) return replace_text_file(path, text, error);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0) return true;
+    error = "cannot write to standard output";
+    return false;
 }
 
 // The output must not replace the games it is made from.
@@ -209,22 +209,15 @@ int merge_main(const Arguments& arguments) {
     std::string error;
     const std::string out = arguments.value("--out") ? arguments.value("--out") : "";
     if (!check_output_path(out, arguments.operands, error)) return command_error(arguments, error, 2);
-    std::vector<std::string> texts;
+    std::vector<ShardOutput> shards;
     for (const std::string& path : arguments.operands) {
-        std::string text;
-        if (!read_text_file(path, text, error)) return command_error(arguments, error, 2);
-        texts.push_back(std::move(text));
+        ShardOutput shard{path, {}};
+        if (!read_text_file(path, shard.text, error)) return command_error(arguments, error, 2);
+        shards.push_back(std::move(shard));
     }
     std::string merged;
     std::vector<int> missing;
-    if (!merge_annotated(texts, merged, missing, error)) {
-        // The inputs are named by their paths.
-        const size_t space = error.find(' ', 6);
-        const size_t index = std::strtoul(error.c_str() + 6, nullptr, 10);
-        if (error.starts_with("input ") && index >= 1 && index <= arguments.operands.size())
-            error = "'" + arguments.operands[index - 1] + "'" + error.substr(space);
-        return command_error(arguments, error, 2);
-    }
+    if (!merge_annotated(shards, merged, missing, error)) return command_error(arguments, error, 2);
     if (!missing.empty()) {
         std::string list;
         for (const int number : missing) {

@@ -202,13 +202,13 @@ std::string annotated_text(const AnnotateRun& run, const AnnotateOptions& option
     return text;
 }
 
-bool merge_annotated(const std::vector<std::string>& texts, std::string& merged, std::vector<int>& missing,
+bool merge_annotated(const std::vector<ShardOutput>& shards, std::string& merged, std::vector<int>& missing,
                      std::string& error) {
     std::map<size_t, std::string_view> games;  // by number, each its text after its line
     size_t total = 0;
-    for (size_t t = 0; t < texts.size(); ++t) {
-        const std::string_view text = texts[t];
-        const std::string where = "input " + std::to_string(t + 1);
+    for (const ShardOutput& shard : shards) {
+        const std::string_view text = shard.text;
+        const std::string where = "'" + shard.name + "'";
         size_t number = 0, start = 0;
         const auto close_game = [&](size_t end) {
             if (number > 0) games[number] = text.substr(start, end - start);

@@ -90,11 +90,17 @@ void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const Posit
 // follow a line naming their place in the collection, for the merge.
 std::string annotated_text(const AnnotateRun& run, const AnnotateOptions& options, const std::string& annotator);
 
+// A shard's output and the name it goes by in messages.
+struct ShardOutput {
+    std::string name;
+    std::string text;
+};
+
 // The games of shards' outputs in the collection's order, as one run would
 // have written them; `missing` receives the numbers of the collection's games
 // that no shard holds (skipped or not analysed). False with the reason when a
 // text is no shard output or two hold the same game.
-bool merge_annotated(const std::vector<std::string>& texts, std::string& merged, std::vector<int>& missing,
+bool merge_annotated(const std::vector<ShardOutput>& shards, std::string& merged, std::vector<int>& missing,
                      std::string& error);
 
 }  // namespace tavrin::host

@@ -324,13 +324,14 @@ TEST(Annotate, ABrokenGameIsSkippedWithItsReasonAndShardsMergeIntoTheWhole) {
     EXPECT_EQ(skipped.size(), 1u);
     std::string merged;
     std::vector<int> missing;
-    ASSERT_TRUE(merge_annotated({shards[2], shards[0], shards[1]}, merged, missing, error)) << error;
+    ASSERT_TRUE(merge_annotated({{"3", shards[2]}, {"1", shards[0]}, {"2", shards[1]}}, merged, missing, error))
+        << error;
     EXPECT_EQ(merged, whole);
     EXPECT_EQ(missing, std::vector<int>{3});
-    EXPECT_FALSE(merge_annotated({shards[0], shards[0]}, merged, missing, error));
-    EXPECT_NE(error.find("holds game 1 again"), std::string::npos) << error;
-    EXPECT_FALSE(merge_annotated({whole}, merged, missing, error));
-    EXPECT_NE(error.find("is no output of tavrin annotate --shard"), std::string::npos) << error;
+    EXPECT_FALSE(merge_annotated({{"a", shards[0]}, {"b", shards[0]}}, merged, missing, error));
+    EXPECT_EQ(error, "'b' holds game 1 again");
+    EXPECT_FALSE(merge_annotated({{"whole.pdn", whole}}, merged, missing, error));
+    EXPECT_NE(error.find("'whole.pdn' is no output of tavrin annotate --shard"), std::string::npos) << error;
 }
 
 TEST(Annotate, ManyGamesSplitByGameAndFewByPosition) {
