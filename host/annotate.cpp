@@ -11,7 +11,8 @@ namespace {
 // A PDN reader passes over it, as over any line that starts with '%'.
 constexpr std::string_view SHARD_GAME_LINE = "%annotated-game ";
 
-// Reads a whole number at the start of `text` and the word after it.
+// Reads the whole number that starts `text`, ending at a space or the end,
+// and moves `text` past it and that space.
 bool read_number(std::string_view& text, size_t& value) {
     const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (fault != std::errc() || (end != text.data() + text.size() && *end != ' ')) return false;
