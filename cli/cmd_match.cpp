@@ -25,21 +25,6 @@ struct MatchCommand {
     MatchOptions options;
 };
 
-// "K/N": this run is shard K of N.
-bool read_shard(const Arguments& arguments, MatchOptions& options, std::string& error) {
-    const char* text = arguments.value("--shard");
-    if (text == nullptr) return true;
-    int shard = 0, shards = 0, used = 0;
-    if (std::sscanf(text, "%d/%d%n", &shard, &shards, &used) != 2 || text[used] != '\0' || shards < 1 ||
-        shards > 100000 || shard < 1 || shard > shards) {
-        error = std::string("bad value '") + text + "' for --shard: K/N with N from 1 to 100000 and K from 1 to N";
-        return false;
-    }
-    options.shard = shard;
-    options.shards = shards;
-    return true;
-}
-
 bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
     command.engine_paths = arguments.values("--engine");
     if (command.engine_paths.size() > 2) {
@@ -56,7 +41,8 @@ bool read_match_options(const Arguments& arguments, MatchCommand& command, std::
         !read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) ||
         !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
         !read_count(arguments, "--concurrency", 1, 64, options.concurrency, error) ||
-        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options, error))
+        !read_hash(arguments, command.hash_mb, error) ||
+        !read_shard(arguments, options.shard, options.shards, error))
         return false;
     if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
     return true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -19,6 +20,8 @@ namespace {
 // The flag of the engine now thinking, or null; the engine reads it as a plain
 // int, the handler stores into it atomically.
 std::atomic<int*> thinking_stop{nullptr};
+// What a first press says, when not the engine's moving now.
+std::atomic<const char*> stop_message{nullptr};
 // Set while a prompt waits for a line; the handler then only records the press.
 std::atomic<bool> at_prompt{false};
 std::atomic<bool> prompt_interrupted{false};
@@ -61,8 +64,10 @@ void on_interrupt() {
     if (stop != nullptr && !double_press &&
         std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
-        static const char message[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
-        write_message(message, sizeof message - 1);
+        static const char moves_now[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
+        const char* message = stop_message.load();
+        if (message != nullptr) write_message(message, std::strlen(message));
+        else write_message(moves_now, sizeof moves_now - 1);
         return;
     }
     static const char message[] = "\ninterrupted\n";
@@ -194,8 +199,14 @@ LineRead read_line(std::string& line) {
     }
 }
 
-InterruptTarget::InterruptTarget(int* stop) { thinking_stop.store(stop); }
+InterruptTarget::InterruptTarget(int* stop, const char* message) {
+    stop_message.store(message);
+    thinking_stop.store(stop);
+}
 
-InterruptTarget::~InterruptTarget() { thinking_stop.store(nullptr); }
+InterruptTarget::~InterruptTarget() {
+    thinking_stop.store(nullptr);
+    stop_message.store(nullptr);
+}
 
 }  // namespace tavrin::cli

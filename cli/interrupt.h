@@ -10,10 +10,12 @@ namespace tavrin::cli {
 
 void install_interrupt_handler();
 
-// Lives for one getmove call: the stop flag that Ctrl-C raises meanwhile.
+// Lives for one getmove call, or a longer piece of work: the stop flag that
+// Ctrl-C raises meanwhile, and what it then says (by default that the engine
+// moves now); the message must outlive the target.
 class InterruptTarget {
 public:
-    explicit InterruptTarget(int* stop);
+    explicit InterruptTarget(int* stop, const char* message = nullptr);
     ~InterruptTarget();
     InterruptTarget(const InterruptTarget&) = delete;
     InterruptTarget& operator=(const InterruptTarget&) = delete;

@@ -195,6 +195,20 @@ bool read_choice(const Arguments& arguments, const char* name, std::span<const c
     return false;
 }
 
+bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error) {
+    const char* text = arguments.value("--shard");
+    if (text == nullptr) return true;
+    int k = 0, n = 0, used = 0;
+    if (std::sscanf(text, "%d/%d%n", &k, &n, &used) != 2 || text[used] != '\0' || n < 1 || n > 100000 || k < 1 ||
+        k > n) {
+        error = std::string("bad value '") + text + "' for --shard: K/N with N from 1 to 100000 and K from 1 to N";
+        return false;
+    }
+    shard = k;
+    shards = n;
+    return true;
+}
+
 bool read_position(const Arguments& arguments, host::Position& position, std::string& error) {
     const char* fen = arguments.value("--fen");
     if (!host::parse_game_fen(fen ? fen : host::START_FEN, position, error)) {

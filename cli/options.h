@@ -73,6 +73,10 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
                  std::string& value, std::string& error);
 
+// --shard K/N: this run is shard K of N; `shard` and `shards` stay as they
+// are when the option is absent.
+bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error);
+
 // The position of --fen, or the start position; a position no game can
 // reach is refused with the reason.
 bool read_position(const Arguments& arguments, host::Position& position, std::string& error);

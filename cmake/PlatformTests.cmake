@@ -38,7 +38,8 @@ if(TAVRIN_CROSS_BUILDS)
   tavrin_platform_test(stdcall_linux32 stdcall 600 "${TAVRIN_LINUX32_SKIPPED}"
     stdcall ${TAVRIN_LINUX32_DIR}/tavrin_stdcall_host ${TAVRIN_LINUX32_DIR}/libtavrin.so)
   tavrin_platform_test(program_linux32 bench 600 "${TAVRIN_LINUX32_SKIPPED}"
-    program32 ${TAVRIN_LINUX32_DIR}/tavrin $<TARGET_FILE:tavrin_cli> ${TAVRIN_BENCH_SIGNATURE} ${PROJECT_VERSION})
+    program32 ${TAVRIN_LINUX32_DIR}/tavrin $<TARGET_FILE:tavrin_cli> ${TAVRIN_BENCH_SIGNATURE} ${PROJECT_VERSION}
+    ${PROJECT_SOURCE_DIR}/tests/annotate/games.pdn)
   # The first Wine run creates its prefix, which takes minutes under emulation.
   # tavrin.exe's server is played on by the native web client, when built.
   set(TAVRIN_WEB_CLIENT "")
@@ -47,5 +48,5 @@ if(TAVRIN_CROSS_BUILDS)
   endif()
   tavrin_platform_test(windows_wine windows 1500 "${TAVRIN_WINDOWS_SKIPPED}"
     wine ${TAVRIN_WINDOWS_DIR} $<TARGET_FILE:tavrin_cli> ${TAVRIN_QUICK_SIGNATURE} ${PROJECT_VERSION}
-    ${TAVRIN_WEB_CLIENT})
+    ${PROJECT_SOURCE_DIR}/tests/annotate/games.pdn ${TAVRIN_WEB_CLIENT})
 endif()

@@ -4,21 +4,23 @@
 #   exports-dll DLL        the DLL exports exactly the three plain names and
 #                          imports nothing but system DLLs
 #   stdcall     HOST LIB   the 32-bit Linux host calls the library under qemu-i386
-#   program32   PROGRAM NATIVE SIGNATURE VERSION
+#   program32   PROGRAM NATIVE SIGNATURE VERSION GAMES
 #                          the 32-bit Linux tavrin under qemu-i386 prints the
-#                          version and the bench signature, analyses as the
-#                          native program NATIVE does and serves its page
-#   wine        DIR NATIVE QUICK_SIGNATURE VERSION CLIENT
+#                          version and the bench signature, analyses and
+#                          annotates the PDN file GAMES as the native program
+#                          NATIVE does and serves its page
+#   wine        DIR NATIVE QUICK_SIGNATURE VERSION GAMES CLIENT
 #                          everything Windows in one Wine session, in the
 #                          Windows build DIR: the test host calls Tavrin.dll
 #                          (a move stopped from another thread included), the
 #                          example host plays a move, tavrin.exe prints the
-#                          version and the quick bench signature, analyses as
-#                          NATIVE does, plays a match in game processes, says
-#                          in words why a library does not load, imports only
-#                          system DLLs, and serves its board: the native web
-#                          client CLIENT plays a game through the API and
-#                          headless chromium plays one on the page
+#                          version and the quick bench signature, analyses and
+#                          annotates GAMES (in worker processes) as NATIVE does,
+#                          plays a match in game processes, says in words why a
+#                          library does not load, imports only system DLLs, and
+#                          serves its board: the native web client CLIENT plays
+#                          a game through the API and headless chromium plays
+#                          one on the page
 #   header      HEADER     the public header compiles as C (C89 on) and C++ with
 #                          GCC and MinGW, and as MSVC reads it (clang in MSVC
 #                          mode), where it must use __stdcall and no GCC syntax
@@ -319,17 +321,37 @@ serve_terminal() {
     echo "PASSED: tavrin serve on its terminal"
 }
 
+# The same games give the same annotation, byte for byte, on every build and
+# in worker processes. The files are named relative to the current folder, so
+# that the Windows program reads and writes them as the native one does.
+check_annotation() { # games file, native program, then the other program with its runner
+    local games=$1 native=$2 ok=0
+    shift 2
+    cp "$games" annotate-games.pdn || return 1
+    # Status 1: the file holds a broken game, which is skipped.
+    "$native" annotate annotate-games.pdn --depth 6 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    "$@" annotate annotate-games.pdn --depth 6 --jobs 2 --quiet --out annotate-other.pdn 2>/dev/null
+    if [ -s annotate-native.pdn ] && cmp annotate-native.pdn annotate-other.pdn; then
+        echo "$(grep -c '^\[Event' annotate-other.pdn) games annotated alike"
+    else
+        ok=1
+    fi
+    rm -f annotate-games.pdn annotate-native.pdn annotate-other.pdn
+    return $ok
+}
+
 program32() {
-    local program=$1 native=$2 signature=$3 version=$4
+    local program=$1 native=$2 signature=$3 version=$4 games=$5
     need_tool qemu-i386 qemu-user
     need_built "$program" "$native"
     run_step check_version "$version" qemu-i386 -L / "$program"
     run_step check_bench "$signature" qemu-i386 -L / "$program" bench
     run_step check_analysis "$native" qemu-i386 -L / "$program"
+    run_step check_annotation "$games" "$native" qemu-i386 -L / "$program"
     make_scratch
     run_step check_serve qemu-i386 -L / "$program"
     [ $failures -eq 0 ] || fail "$failures step(s) of the 32-bit Linux program"
-    echo "PASSED: the 32-bit Linux tavrin gives the native signature and analysis and serves its page"
+    echo "PASSED: the 32-bit Linux tavrin gives the native signature, analysis and annotation and serves its page"
 }
 
 # A short match: every game runs in a process of its own (CreateProcess).
@@ -375,7 +397,7 @@ check_wine_serve() { # the native web client, the Windows build folder
 }
 
 wine_checks() {
-    local dir=$1 native=$2 signature=$3 version=$4 client=${5:-}
+    local dir=$1 native=$2 signature=$3 version=$4 games=$5 client=${6:-}
     need_tool wine "wine and wine32:i386"
     need_built "$dir/tavrin_windows_host.exe" "$dir/Tavrin.dll" "$dir/tavrin.exe" \
         "$dir/tavrin_example_host.exe" "$native" ${client:+"$client"}
@@ -394,6 +416,7 @@ wine_checks() {
     run_step check_version "$version" wine tavrin.exe
     run_step check_bench "$signature" wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
+    run_step check_annotation "$games" "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
     make_scratch
     run_step check_load_error_words wine tavrin.exe

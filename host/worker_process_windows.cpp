@@ -1,5 +1,5 @@
-// Game processes on Windows: this program started again to play one game,
-// handing its output back in a temporary file.
+// Worker processes on Windows: this program started again to do one job,
+// handing its text back in a temporary file.
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/game_process.h"
+#include "host/worker_process.h"
 
 namespace tavrin::host {
 namespace {
 
-std::wstring widened(const char* text) {
+std::wstring widened(const std::string& text) {
     std::wstring wide;
-    while (*text != '\0') wide += static_cast<wchar_t>(static_cast<unsigned char>(*text++));
+    for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
     return wide;
 }
 
@@ -27,7 +27,7 @@ std::wstring temporary_file() {
     return path;
 }
 
-// The null device, inheritable: the game's standard handles, so that the
+// The null device, inheritable: the worker's standard handles, so that the
 // engines' status lines go nowhere.
 HANDLE null_device() {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -46,18 +46,24 @@ bool read_output_file(const std::wstring& path, std::string& text) {
     return ok;
 }
 
+void release(WorkerProcess& process) {
+    CloseHandle(process.process);
+    process.process = nullptr;
+    DeleteFileW(process.output_path.c_str());
+}
+
 }  // namespace
 
-bool start_game_process(const MatchPlayer[2], const ScheduledGame& game, const MatchOptions&,
-                        size_t index, GameProcess& process) {
+bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& process) {
     wchar_t program[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH) return false;
+    if (length == 0 || length > MAX_PATH || job.output_option == nullptr) return false;
     const std::wstring output_path = temporary_file();
     if (output_path.empty()) return false;
     std::wstring command = GetCommandLineW();
-    command += L" " + widened(GAME_PROCESS_OPTION) + L" " + std::to_wstring(game.round) + L" " +
-               widened(GAME_OUTPUT_OPTION) + L" \"" + output_path + L"\"";
+    // The job's arguments are the program's own option names and numbers.
+    for (const std::string& argument : job.arguments) command += L" " + widened(argument);
+    command += L" " + widened(job.output_option) + L" \"" + output_path + L"\"";
 
     const HANDLE null = null_device();
     STARTUPINFOW startup{};
@@ -73,31 +79,29 @@ bool start_game_process(const MatchPlayer[2], const ScheduledGame& game, const M
         return false;
     }
     CloseHandle(info.hThread);
-    process = GameProcess{};
+    process = WorkerProcess{};
     process.process = info.hProcess;
     process.output_path = output_path;
     process.index = index;
     return true;
 }
 
-size_t wait_for_game_process(std::vector<GameProcess>& running) {
-    // The match runs at most MAXIMUM_WAIT_OBJECTS (64) games at a time.
+size_t wait_for_worker_process(std::vector<WorkerProcess>& running, int timeout_ms) {
+    // The callers run at most MAXIMUM_WAIT_OBJECTS (64) processes at a time.
     HANDLE handles[MAXIMUM_WAIT_OBJECTS] = {};
     const DWORD count = static_cast<DWORD>(std::min<size_t>(running.size(), MAXIMUM_WAIT_OBJECTS));
     for (DWORD i = 0; i < count; ++i) handles[i] = running[i].process;
-    const DWORD which = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-    return which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count ? which - WAIT_OBJECT_0 : 0;
+    const DWORD which =
+        WaitForMultipleObjects(count, handles, FALSE, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    return which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count ? which - WAIT_OBJECT_0 : running.size();
 }
 
-bool finish_game_process(GameProcess& process, int move_cap, MatchGame& played, std::string& error) {
+bool finish_worker_process(WorkerProcess& process, std::string& error) {
     WaitForSingleObject(process.process, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(process.process, &status);
-    CloseHandle(process.process);
-    process.process = nullptr;
-    std::string text;
-    const bool read = status == 0 && read_output_file(process.output_path, text);
-    DeleteFileW(process.output_path.c_str());
+    const bool read = status == 0 && read_output_file(process.output_path, process.output);
+    release(process);
     if (status != 0) {
         char reason[64];
         std::snprintf(reason, sizeof reason, "its process failed (exit status 0x%lx)",
@@ -109,7 +113,13 @@ bool finish_game_process(GameProcess& process, int move_cap, MatchGame& played, 
         error = "its output cannot be read";
         return false;
     }
-    return read_game_process_output(text, move_cap, played, error);
+    return true;
+}
+
+void stop_worker_process(WorkerProcess& process) {
+    TerminateProcess(process.process, 1);
+    WaitForSingleObject(process.process, INFINITE);
+    release(process);
 }
 
 }  // namespace tavrin::host
