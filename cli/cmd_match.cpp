@@ -137,6 +137,7 @@ int match_main(const Arguments& arguments) {
     };
     const MatchResult result = run_match(players, openings, options, stdout, save);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
+    std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
     if (pdn_path != nullptr && saved) std::printf("Games written to %s\n", pdn_path);
@@ -157,6 +158,7 @@ int match_stats_main(const Arguments& arguments) {
     std::string first, second;
     if (!games_of_records(records, games, first, second, error)) return command_error(arguments, error, 2);
     std::printf("%s", describe_match(tally_games(games), first, second).c_str());
+    std::printf("%s", describe_endings(count_endings(records)).c_str());
     return 0;
 }
 

@@ -1,8 +1,12 @@
 // The end of the game as the host decides it: no move, repetition, kings
-// only, the move cap, and which rule wins when several apply at once.
+// only, the tournament rules of the endings, the move cap, and which rule
+// wins when several apply at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/game.h"
@@ -59,6 +63,11 @@ TEST(GameEnd, SideWithoutMoveAtTheStartHasLost) {
     EXPECT_EQ(new_game(position_of("W:W29:B25,22")).outcome, Outcome::black_wins);
     EXPECT_EQ(new_game(position_of("B:W29:B")).outcome, Outcome::white_wins);
     EXPECT_EQ(new_game(position_of(START_FEN)).outcome, Outcome::ongoing);
+    // A side without pieces has lost even when the other is to move.
+    const Game no_black = new_game(position_of("W:W29:B"));
+    EXPECT_EQ(no_black.outcome, Outcome::white_wins);
+    EXPECT_EQ(no_black.ending, Ending::no_pieces);
+    EXPECT_EQ(no_black.reason, "Black has no pieces left");
 }
 
 bool side_can_capture(const Position& position) {
@@ -116,6 +125,136 @@ TEST(GameEnd, CaptureRestartsTheKingsOnlyCount) {
     // White's king takes on its first move; the count starts after it.
     const int plies = plies_until_end("W:WK29,K32:BK12,25,1", {"a1:c3"});
     EXPECT_EQ(plies, 1 + KINGS_ONLY_DRAW_PLIES);
+}
+
+// Quiet plies (no capture, no crowning) from `game` on, `plies` of them,
+// after which the side to move has a capture exactly when `leave_capture`:
+// none of them ends the game, repeats a position a third time or leaves the
+// opponent a capture before the last. Depth first, the least seen positions
+// first, the men's few moves kept for when the kings-only count needs one.
+// Returns the game after them, or nothing when `budget` nodes find none.
+std::optional<Game> walk_quietly(const Game& game, int plies, bool leave_capture, long& budget) {
+    if (game.outcome != Outcome::ongoing || --budget < 0) return std::nullopt;
+    if (plies == 0) return side_can_capture(current_position(game)) == leave_capture ? std::optional(game) : std::nullopt;
+    MoveList list;
+    const int count = legal_moves(current_position(game), list);
+    const bool man_needed = game.kings_only_plies >= KINGS_ONLY_DRAW_PLIES - 3;
+    std::vector<std::pair<int, int>> ranked;  // rank, index
+    for (int i = 0; i < count; ++i) {
+        if (capture_count(list[i]) > 0 || packed_code(list[i].from) != packed_code(list[i].to)) continue;
+        const Position next = play_move(current_position(game), list[i]);
+        if (side_can_capture(next) != (plies == 1 && leave_capture)) continue;
+        int seen = 0;
+        for (const Position& p : game.positions) seen += p.side == next.side && p.board == next.board;
+        if (seen >= REPETITION_DRAW_COUNT - 1) continue;
+        const bool by_king = packed_code(list[i].from) & KING;
+        ranked.emplace_back(2 * seen + (by_king == man_needed ? 1 : 0), i);
+    }
+    std::stable_sort(ranked.begin(), ranked.end());
+    for (const auto& [rank, i] : ranked) {
+        Game next = game;
+        add_move(next, list[i]);
+        if (auto found = walk_quietly(next, plies - 1, leave_capture, budget)) return found;
+    }
+    return std::nullopt;
+}
+
+// The counting rules of the endings at their edge: `plies` quiet plies from
+// `start`, then the next mover's ply: a capture (the last quiet ply leaves it
+// one) or a quiet move. The game must go on until then.
+Game play_to_the_edge(const Game& start, int plies, bool capture_last) {
+    long budget = 1000000;
+    const std::optional<Game> walked = walk_quietly(start, plies, capture_last, budget);
+    if (!walked) {
+        ADD_FAILURE() << "no walk of " << plies << " quiet plies from " << to_fen(current_position(start));
+        return start;
+    }
+    Game game = *walked;
+    MoveList list;
+    const int count = legal_moves(current_position(game), list);
+    for (int i = 0; i < count; ++i) {
+        const Position next = play_move(current_position(game), list[i]);
+        const auto seen = std::count_if(game.positions.begin(), game.positions.end(), [&](const Position& p) {
+            return p.side == next.side && p.board == next.board;
+        });
+        const bool crowns = packed_code(list[i].from) != packed_code(list[i].to);
+        if (capture_last || (!crowns && seen < REPETITION_DRAW_COUNT - 1)) {
+            add_move(game, list[i]);
+            break;
+        }
+    }
+    return game;
+}
+
+Game play_to_the_edge(const char* fen, int plies, bool capture_last) {
+    return play_to_the_edge(new_game(position_of(fen), 0), plies, capture_last);
+}
+
+struct EdgeCase {
+    const char* name;
+    const char* fen;
+    int plies_before;  // quiet plies before the one at the edge
+    bool capture;      // the ply at the edge captures
+    Outcome outcome;
+    Ending ending;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingRules : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EndingRules, EndTheGameAtTheirLastMove) {
+    const EdgeCase& c = GetParam();
+    const Game game = play_to_the_edge(c.fen, c.plies_before, c.capture);
+    EXPECT_EQ(game.moves.size(), static_cast<size_t>(c.plies_before + 1));
+    EXPECT_EQ(game.outcome, c.outcome) << game.reason << " in " << to_fen(current_position(game));
+    EXPECT_EQ(game.ending, c.ending) << game.reason;
+}
+
+// The stronger side's 15th move is the 29th ply when it moves first, the
+// 30th when the lone king does; either way the kings-only count, due at the
+// 30th ply, does not speak first.
+const EdgeCase EDGE_CASES[] = {
+    {"lone_king_hunters_move_first_and_miss", "W:WK29,K31,K32:BK2", 28, false, Outcome::draw, Ending::lone_king},
+    {"lone_king_hunters_move_first_and_take", "W:WK29,K31,K32:BK2", 28, true, Outcome::white_wins,
+     Ending::no_pieces},
+    {"lone_king_moves_first_hunters_miss", "B:WK29,K31,K32:BK2", 29, false, Outcome::draw, Ending::lone_king},
+    {"lone_king_moves_first_hunters_take", "B:WK29,K31,K32:BK2", 29, true, Outcome::white_wins, Ending::no_pieces},
+    {"black_hunts_a_white_lone_king", "B:WK31:BK1,K2,K3", 28, false, Outcome::draw, Ending::lone_king},
+    // 4 or 5 pieces: 30 moves each; men move now and then, so that the
+    // kings-only count never ends the game first.
+    {"four_pieces_30_moves", "W:WK29,22:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
+    {"four_pieces_capture_on_the_30th_move", "W:WK29,22:BK4,11", 59, true, Outcome::ongoing, Ending::none},
+    {"five_pieces_30_moves", "W:WK29,22,21:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
+    // 6 or 7 pieces: 60 moves each.
+    {"six_pieces_60_moves", "W:WK29,22,21:BK4,11,12", 119, false, Outcome::draw, Ending::larger_ending},
+    {"seven_pieces_capture_on_the_60th_move", "W:WK29,22,21,K30:BK4,11,12", 119, true, Outcome::ongoing,
+     Ending::none},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tournament, EndingRules, testing::ValuesIn(EDGE_CASES),
+                         [](const testing::TestParamInfo<EdgeCase>& test) { return std::string(test.param.name); });
+
+TEST(EndingRules, CountFromTheLastCrowning) {
+    // Black crowns on its first move: the 30 moves of the 5-piece ending are
+    // counted from there, not from the start.
+    Game game = new_game(position_of("B:WK29,22:BK4,11,28"), 0);
+    add_move(game, entered(current_position(game), "h2-g1"));
+    EXPECT_EQ(game.balance_plies, 0);
+    const Game edge = play_to_the_edge(game, SMALL_ENDING_DRAW_PLIES - 1, false);
+    EXPECT_EQ(edge.moves.size(), static_cast<size_t>(1 + SMALL_ENDING_DRAW_PLIES));
+    EXPECT_EQ(edge.ending, Ending::small_ending) << edge.reason;
+}
+
+TEST(EndingRules, AreCountedAgainAfterUndo) {
+    Game game = play_to_the_edge("W:WK29,K31,K32:BK2", 28, false);
+    ASSERT_EQ(game.ending, Ending::lone_king);
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(game.outcome, Outcome::ongoing);
+    EXPECT_EQ(game.ending, Ending::none);
+    ASSERT_TRUE(redo_move(game));
+    EXPECT_EQ(game.ending, Ending::lone_king);
+    EXPECT_EQ(game.reason, "three kings did not catch the lone king in 15 moves");
 }
 
 struct PlayCase {

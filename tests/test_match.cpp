@@ -142,6 +142,12 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
     }
     EXPECT_EQ(tally.wins, wins);
     EXPECT_EQ(tally.losses, losses);
+    // Each game is counted once, under the rule that ended it.
+    const auto endings = count_endings(result.games);
+    int counted = 0;
+    for (const int count : endings) counted += count;
+    EXPECT_EQ(counted, 4);
+    EXPECT_EQ(endings[static_cast<size_t>(Ending::other)], 0);
     EXPECT_EQ(tally.pairs[LL] + tally.pairs[LD] + tally.pairs[DD_WL] + tally.pairs[WD] + tally.pairs[WW], 2);
     // Every engine move was timed: all but the three opening moves.
     size_t engine_moves = 0;
