@@ -6,6 +6,7 @@
 #include <string>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -20,6 +21,7 @@ namespace {
 // The flag of the engine now thinking, or null; the engine reads it as a plain
 // int, the handler stores into it atomically.
 std::atomic<int*> thinking_stop{nullptr};
+std::atomic<const char*> stop_message{MOVE_NOW_MESSAGE};
 // Set while a prompt waits for a line; the handler then only records the press.
 std::atomic<bool> at_prompt{false};
 std::atomic<bool> prompt_interrupted{false};
@@ -62,8 +64,8 @@ void on_interrupt() {
     if (stop != nullptr && !double_press &&
         std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
-        static const char message[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
-        write_message(message, sizeof message - 1);
+        const char* message = stop_message.load();
+        write_message(message, std::strlen(message));
         return;
     }
     static const char message[] = "\ninterrupted\n";
@@ -156,7 +158,10 @@ LineRead read_line(std::string& line) {
 #endif
 }
 
-InterruptTarget::InterruptTarget(int* stop) { thinking_stop.store(stop); }
+InterruptTarget::InterruptTarget(int* stop, const char* message) {
+    stop_message.store(message);
+    thinking_stop.store(stop);
+}
 
 InterruptTarget::~InterruptTarget() { thinking_stop.store(nullptr); }
 

@@ -239,6 +239,16 @@ const char* outcome_text(Outcome outcome) {
     return "*";
 }
 
+const char* outcome_words(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::white_wins: return "White wins";
+        case Outcome::black_wins: return "Black wins";
+        case Outcome::draw: return "a draw";
+        case Outcome::ongoing: break;
+    }
+    return "the game goes on";
+}
+
 Outcome loss_for(int side) { return side == WHITE ? Outcome::black_wins : Outcome::white_wins; }
 
 }  // namespace tavrin::host

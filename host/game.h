@@ -95,6 +95,8 @@ const char* ending_name(Ending ending);
 
 // "1-0", "0-1", "1/2-1/2" or "*".
 const char* outcome_text(Outcome outcome);
+// "White wins", "Black wins", "a draw" or "the game goes on".
+const char* outcome_words(Outcome outcome);
 // The outcome in which `side` loses.
 Outcome loss_for(int side);
 

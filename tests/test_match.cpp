@@ -31,7 +31,7 @@ TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
             const int count = legal_moves(current_position(game), list);
             bool legal = false;
             for (int i = 0; i < count; ++i)
-                legal = legal || move_text(list[i], false, true) == move_text(move, false, true);
+                legal = legal || move_text(list[i], false) == move_text(move, false);
             EXPECT_TRUE(legal) << opening.name;
             EXPECT_EQ(capture_count(move), 0) << opening.name;
             add_move(game, move);

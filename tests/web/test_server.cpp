@@ -250,15 +250,20 @@ TEST_F(ServerTest, PlaysAMoveGivenBySquaresOrText) {
 TEST_F(ServerTest, CaptureIsEnteredByItsFinalSquareOrItsPath) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // The king on f6 reaches e1 taking other pieces by either route: its
+    // final square leaves the choice open.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK11,K20:B6,7,K14,16,18,26"}}).status, 200);
+    const Answer ambiguous = act(id, "move", {{"squares", {11, 31}}});
+    EXPECT_EQ(ambiguous.status, 400);
+    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
     // The man on c3 takes all four black men around d6 one way or the other,
-    // back on c3 either way: its final square leaves the choice open.
+    // back on c3 either way: the same pieces and the same end make one move.
     ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Json legal = state(id)["legal"];
     ASSERT_EQ(legal.size(), 2u) << legal;
     for (const Json& move : legal) EXPECT_EQ(move["path"].front(), move["path"].back());
-    const Answer ambiguous = act(id, "move", {{"squares", {22, 22}}});
-    EXPECT_EQ(ambiguous.status, 400);
-    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
+    ASSERT_EQ(act(id, "move", {{"squares", {22, 22}}}).status, 200);
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Answer moved = act(id, "move", {{"squares", {22, 15, 22}}});
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_EQ(moved.body["last"]["path"], Json({22, 15, 6, 13, 22}));
