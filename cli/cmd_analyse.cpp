@@ -104,11 +104,11 @@ int analyse_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
-    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way\n"
+    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
                     "when they run out is finished"},
-    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth\n"
+    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
                      "alone ends it"},
-    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the\n"
+    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
                     "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
 };

@@ -73,7 +73,7 @@ const CommandEntry perft_command = {
     "perft", "count the leaves of the move tree", "", 0, 0, OPTIONS,
     "examples:\n"
     "  tavrin perft --depth 10\n"
-    "  tavrin perft --fen W:WK29:B18,19 --depth 4 --divide",
+    "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide",
     perft_main};
 
 }  // namespace tavrin::cli

@@ -2,6 +2,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,7 @@ struct Table {
     bool from_black = false;  // the board drawn from Black's side
     bool saving = false;
     bool saved = false;  // a game has been written to the PDN file
+    bool pdn_existed = false;
     PdnCollection pdn;
     bool engine_failed = false;
     // Who made the moves of each side, by WHITE and BLACK: a side may pass
@@ -97,18 +100,24 @@ std::string player_name(const Table& table, int side) {
 }
 
 // Writes the game into the PDN file; a game without a move is not kept (and
-// one written before all its moves were taken back is taken out again).
+// one written before all its moves were taken back is taken out again,
+// leaving the file as it was).
 void save_record(Table& table) {
     if (!table.saving) return;
     std::vector<GameRecord> games;
+    std::string error;
     if (!table.game.moves.empty()) {
         games.push_back(record_of(table.game));
         games.back().white = player_name(table, WHITE);
         games.back().black = player_name(table, BLACK);
     } else if (!table.saved) {
         return;
+    } else if (!table.pdn_existed) {
+        std::error_code code;
+        std::filesystem::remove(table.pdn.path, code);
+        table.saved = false;
+        return;
     }
-    std::string error;
     if (save_pdn_collection(table.pdn, games, table.options.algebraic, error))
         table.saved = !games.empty();
     else
@@ -325,7 +334,7 @@ bool starting_game(const Arguments& arguments, int move_cap, Game& game, std::st
     GameRecord record;
     int total = 0;
     if (!read_text_file(load_path, text, error) || !read_pdn_game(text, number, move_cap, record, total, error)) {
-        error = "--load " + std::string(load_path) + ": " + error;
+        error = "--load: " + error;
         return false;
     }
     game = record.game;
@@ -339,13 +348,15 @@ int play_main(const Arguments& arguments) {
     std::string error;
     if (!read_play_options(arguments, table.options, error)) return usage_error(arguments, error);
     if (const char* pdn_path = arguments.value("--pdn")) {
-        if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
+        std::error_code code;
+        table.pdn_existed = std::filesystem::exists(pdn_path, code);
+        if (!open_pdn_collection(pdn_path, table.pdn, error)) return usage_error(arguments, "--pdn: " + error);
         table.saving = true;
     }
     if (!load_engine(table.options.engine_path.c_str(), table.engine, error) ||
         (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)) ||
         !starting_game(arguments, table.options.move_cap, table.game, error))
-        return command_error(arguments, error, 2);
+        return usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
     const bool* human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
@@ -394,14 +405,14 @@ int play_main(const Arguments& arguments) {
 constexpr OptionEntry OPTIONS[] = {
     {"--white", "PLAYER", "'human' or 'engine' (default human)"},
     {"--black", "PLAYER", "'human' or 'engine' (default engine)"},
-    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the\n"
+    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the "
                     "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     FEN_OPTION,
     {"--load", "FILE", "continue a game of a PDN file (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
-    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already\n"
+    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already "
                       "in it are kept"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,

@@ -53,7 +53,7 @@ int serve_main(const Arguments& arguments) {
     if (!read_count(arguments, "--port", 0, 65535, port, error)) return usage_error(arguments, error);
     const std::string address = arguments.value("--host") ? arguments.value("--host") : "127.0.0.1";
     host::EngineLibrary engine;
-    if (!host::load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
+    if (!host::load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
     const std::string name = host::engine_name(engine, "engine");
 
     // Ctrl-C and SIGTERM are taken by one thread, which stops the engine and
@@ -96,7 +96,7 @@ int serve_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     {"--port", "P", "the port to listen on, 0 to 65535 (0: any free port); default 8080"},
-    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other\n"
+    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other "
                           "address lets everyone who can reach it use the engine"},
     ENGINE_OPTION,
     {"--open", nullptr, "open the page in the system's web browser"},

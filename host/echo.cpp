@@ -14,4 +14,10 @@ std::string echoed(std::string_view text) {
     return shown;
 }
 
+std::string quoted_input(std::string_view text) {
+    std::string quoted = "'";
+    quoted.append(echoed(text)).append("'");
+    return quoted;
+}
+
 }  // namespace tavrin::host

@@ -14,5 +14,7 @@ inline constexpr size_t ECHO_LIMIT = 60;
 // (never inside a UTF-8 sequence), control characters shown as '?' so that
 // the message stays on its line.
 std::string echoed(std::string_view text);
+// echoed(text) in single quotes: 'c3-d5'.
+std::string quoted_input(std::string_view text);
 
 }  // namespace tavrin::host

@@ -10,15 +10,30 @@
 #include <dlfcn.h>
 #endif
 
+#include "host/echo.h"
+
 namespace tavrin::host {
 namespace {
+
+#if defined(_WIN32)
+// The system's words for the last error, with its number.
+std::string last_error_text() {
+    const DWORD code = GetLastError();
+    char text[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.'))
+        text[--length] = '\0';
+    return (length > 0 ? std::string(text) + " " : std::string()) + "(Windows error " + std::to_string(code) + ")";
+}
+#endif
 
 // The library, or null with the loader's own reason (a file for another
 // machine, a missing dependency).
 void* open_library(const std::string& path, std::string& reason) {
 #if defined(_WIN32)
     void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-    if (handle == nullptr) reason = "Windows error " + std::to_string(GetLastError());
+    if (handle == nullptr) reason = last_error_text();
     return handle;
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -65,7 +80,7 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
         engine = EngineLibrary{&::getmove, &::islegal, &::enginecommand, nullptr};
         return true;
     }
-    const std::string quoted = std::string("'") + path + "'";
+    const std::string quoted = quoted_input(path);
     std::error_code code;
     const bool bare_name = std::strchr(path, '/') == nullptr && std::strchr(path, '\\') == nullptr;
     const bool exists = std::filesystem::exists(path, code);

@@ -124,9 +124,7 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
 }
 
 std::string not_a_square(std::string_view token) {
-    std::string reason = "'";
-    reason.append(echoed(token)).append("' is not a playable square (a1..h8 or 1..32)");
-    return reason;
+    return quoted_input(token) + " is not a playable square (a1..h8 or 1..32)";
 }
 
 }  // namespace
@@ -182,7 +180,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
             error = foreign_letter_error(text, i);
             return false;
         } else {
-            error = "unexpected character '" + echoed(std::string_view(&raw, 1)) + "' in the move";
+            error = "unexpected character " + quoted_input(std::string_view(&raw, 1)) + " in the move";
             return false;
         }
     }

@@ -63,7 +63,7 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
             if (first > last) first = 0;
         }
         if (first == 0) {
-            error = "bad square '" + echoed(item) + "'";
+            error = "bad square " + quoted_input(item);
             return false;
         }
         for (int square = first; square <= last; ++square) {
@@ -124,7 +124,7 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
     if (side.size() == 1 && upper(side[0]) == 'W') result.side = WHITE;
     else if (side.size() == 1 && upper(side[0]) == 'B') result.side = BLACK;
     else {
-        error = "side to move must be W or B, not '" + echoed(side) + "'";
+        error = "side to move must be W or B, not " + quoted_input(side);
         return false;
     }
     std::string_view rest = text.substr(first + 1);
