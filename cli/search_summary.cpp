@@ -8,8 +8,8 @@ std::string search_figures(const host::SearchReport& report, int side) {
     if (!report.figures) return "no iteration finished";
     const host::StatusLine& line = report.last;
     char text[160];
-    std::snprintf(text, sizeof text, "depth %d, eval %+d for %s, the side to move (%lld nodes, %.2f s)", line.depth,
-                  line.eval, side == WHITE ? "White" : "Black", line.nodes, line.seconds);
+    std::snprintf(text, sizeof text, "depth %d, eval %+d for %s, the side to move (%lld nodes)", line.depth,
+                  line.eval, side == WHITE ? "White" : "Black", line.nodes);
     return text;
 }
 

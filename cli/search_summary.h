@@ -8,8 +8,9 @@
 
 namespace tavrin::cli {
 
-// "depth 12, eval +35 for Black, the side to move (104113 nodes, 0.12 s)";
-// "no iteration finished" when there is none.
+// "depth 12, eval +35 for Black, the side to move (104113 nodes)", the same
+// on every build for the same search; "no iteration finished" when there is
+// none.
 std::string search_figures(const host::SearchReport& report, int side);
 
 // "forced move: the only legal one", "stopped: ..." naming the depth whose
