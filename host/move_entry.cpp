@@ -120,7 +120,7 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
         guess += file;
         k += n;
     }
-    return reason + " (" + guess + "?)";
+    return reason + " (" + echoed(guess) + "?)";
 }
 
 std::string not_a_square(std::string_view token) {

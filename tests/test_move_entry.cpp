@@ -106,6 +106,13 @@ TEST(MoveEntryParse, RepeatsAtMostALineOfWhatWasTyped) {
     EXPECT_EQ(error, "'" + std::string(60, 'q') + "...' is not a playable square (a1..h8 or 1..32)");
     EXPECT_FALSE(parse_move_entry("c3-d4\x1b", entry, error));
     EXPECT_EQ(error, "unexpected character '?' in the move");
+    // Found by fuzzing: the Latin guess of a Cyrillic move repeated the line
+    // end after it, and the message took two lines.
+    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3B5z9,21,\nd6c7", entry, error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_NE(error.find("(c3B5z9,21,?d6c7?)"), std::string::npos) << error;
+    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3-" + long_word, entry, error));
+    EXPECT_LT(error.size(), 300u);
 }
 
 // A white man on c3 can take d4, d6, b6 and b4 round a loop either way, and
