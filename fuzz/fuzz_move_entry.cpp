@@ -17,13 +17,6 @@ using namespace tavrin;
 
 namespace {
 
-bool same_move(const Move& a, const Move& b) {
-    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
-    for (int k = 0; k < capture_count(a); ++k)
-        if (a.captured[k] != b.captured[k] || a.path[k] != b.path[k]) return false;
-    return true;
-}
-
 const host::EngineLibrary& builtin_engine() {
     static const host::EngineLibrary engine = [] {
         host::EngineLibrary loaded;
@@ -57,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check_message(error);
         return 0;
     }
-    FUZZ_CHECK(same_move(move, entered));
+    FUZZ_CHECK(fuzz::same_move(move, entered));
     MoveList list;
     const int count = host::legal_moves(position, list);
     bool legal = false;
-    for (int i = 0; i < count; ++i) legal = legal || same_move(list[i], move);
+    for (int i = 0; i < count; ++i) legal = legal || fuzz::same_move(list[i], move);
     FUZZ_CHECK(legal);
     FUZZ_CHECK(cell_to_square(move_from_cell(move)) == entry.squares[0]);
     FUZZ_CHECK(cell_to_square(move_to_cell(move)) == entry.squares[entry.count - 1]);
@@ -71,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Move named{};
         FUZZ_CHECK(host::parse_move_entry(host::move_text(move, algebraic), again, error));
         FUZZ_CHECK(host::find_entered_move(again, position, named, error));
-        FUZZ_CHECK(same_move(named, move));
+        FUZZ_CHECK(fuzz::same_move(named, move));
     }
     return 0;
 }
