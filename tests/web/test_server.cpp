@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,7 +19,9 @@
 
 #include <httplib.h>
 
+#include "../game_walk.h"
 #include "host/engine_library.h"
+#include "host/notation.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
 #include "web/server.h"
@@ -268,6 +271,25 @@ TEST_F(ServerTest, CaptureIsEnteredByItsFinalSquareOrItsPath) {
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_EQ(moved.body["last"]["path"], Json({22, 15, 6, 13, 22}));
     EXPECT_EQ(moved.body["moves"][0]["algebraic"], "c3:e5:c7:a5:c3");  // the record names the path
+}
+
+TEST_F(ServerTest, TheRulesOfTheEndingsEndTheGame) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // Three kings whose 15th move does not take the lone king: a draw.
+    const char* fen = "W:WK29,K31,K32:BK2";
+    ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
+    const host::Game edge = host::play_to_the_edge(fen, 28, false);
+    ASSERT_EQ(edge.ending, host::Ending::lone_king);
+    Answer moved;
+    for (const Move& move : edge.moves) {
+        int squares[MAX_CAPTURES + 1];
+        const int count = host::move_squares(move, squares);
+        moved = act(id, "move", {{"squares", std::vector<int>(squares, squares + count)}});
+        ASSERT_EQ(moved.status, 200) << moved.body;
+    }
+    EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
+    EXPECT_EQ(moved.body["outcome"]["reason"], "three kings did not catch the lone king in 15 moves");
 }
 
 TEST_F(ServerTest, ManCrownedMidCaptureGoesOnAsAKing) {
