@@ -60,6 +60,15 @@ Ending ending_draw(const Game& game) {
     return Ending::none;
 }
 
+// The tournament rule in its words, as the result gives it.
+const char* ending_draw_words(Ending draw) {
+    switch (draw) {
+        case Ending::lone_king: return "three kings did not catch the lone king in 15 moves";
+        case Ending::small_ending: return "the balance of pieces unchanged for 30 moves in an ending of 4 or 5 pieces";
+        default: return "the balance of pieces unchanged for 60 moves in an ending of 6 or 7 pieces";
+    }
+}
+
 void end_by_rule(Game& game, Outcome outcome, Ending ending, std::string reason) {
     end_game(game, outcome, std::move(reason));
     game.ending = ending;
@@ -89,20 +98,9 @@ void decide(Game& game) {
         end_by_rule(game, Outcome::draw, Ending::repetition, "the same position for the third time");
         return;
     }
-    switch (ending_draw(game)) {
-        case Ending::lone_king:
-            end_by_rule(game, Outcome::draw, Ending::lone_king, "three kings did not catch the lone king in 15 moves");
-            return;
-        case Ending::small_ending:
-            end_by_rule(game, Outcome::draw, Ending::small_ending,
-                        "the balance of pieces unchanged for 30 moves in an ending of 4 or 5 pieces");
-            return;
-        case Ending::larger_ending:
-            end_by_rule(game, Outcome::draw, Ending::larger_ending,
-                        "the balance of pieces unchanged for 60 moves in an ending of 6 or 7 pieces");
-            return;
-        default:
-            break;
+    if (const Ending draw = ending_draw(game); draw != Ending::none) {
+        end_by_rule(game, Outcome::draw, draw, ending_draw_words(draw));
+        return;
     }
     if (game.kings_only_plies >= KINGS_ONLY_DRAW_PLIES) {
         end_by_rule(game, Outcome::draw, Ending::kings_only, "15 moves by each side with kings only");
