@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/board_view.h"
@@ -398,7 +398,8 @@ int play_main(const Arguments& arguments) {
         std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
     save_record(table);
     if (table.saved) std::printf("Game saved to %s.\n", table.pdn.path.c_str());
-    else if (table.saving) std::printf("No move was played: nothing saved to %s.\n", table.pdn.path.c_str());
+    else if (table.saving && table.game.moves.empty())
+        std::printf("No move was played: nothing saved to %s.\n", table.pdn.path.c_str());
     return table.engine_failed ? 1 : 0;
 }
 
