@@ -302,7 +302,7 @@ int serve_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     {"--port", "P", "the port to listen on, 0 to 65535 (0: any free port); default 8080"},
-    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other\n"
+    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other "
                           "address lets everyone who can reach it use the engine"},
     ENGINE_OPTION,
     {"--open", nullptr, "open the page in the system's web browser"},

@@ -20,8 +20,7 @@ namespace {
 // The flag of the engine now thinking, or null; the engine reads it as a plain
 // int, the handler stores into it atomically.
 std::atomic<int*> thinking_stop{nullptr};
-// What a first press says, when not the engine's moving now.
-std::atomic<const char*> stop_message{nullptr};
+std::atomic<const char*> stop_message{MOVE_NOW_MESSAGE};
 // Set while a prompt waits for a line; the handler then only records the press.
 std::atomic<bool> at_prompt{false};
 std::atomic<bool> prompt_interrupted{false};
@@ -64,10 +63,8 @@ void on_interrupt() {
     if (stop != nullptr && !double_press &&
         std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
-        static const char moves_now[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
         const char* message = stop_message.load();
-        if (message != nullptr) write_message(message, std::strlen(message));
-        else write_message(moves_now, sizeof moves_now - 1);
+        write_message(message, std::strlen(message));
         return;
     }
     static const char message[] = "\ninterrupted\n";
@@ -206,7 +203,7 @@ InterruptTarget::InterruptTarget(int* stop, const char* message) {
 
 InterruptTarget::~InterruptTarget() {
     thinking_stop.store(nullptr);
-    stop_message.store(nullptr);
+    stop_message.store(MOVE_NOW_MESSAGE);
 }
 
 }  // namespace tavrin::cli

@@ -10,12 +10,16 @@ namespace tavrin::cli {
 
 void install_interrupt_handler();
 
+// What a first Ctrl-C says while an engine thinks.
+inline constexpr const char* MOVE_NOW_MESSAGE = "\n[stop] the engine moves now; Ctrl-C again quits\n";
+inline constexpr const char* SEARCH_STOPPED_MESSAGE = "\n[stop] search stopped; Ctrl-C again quits\n";
+
 // Lives for one getmove call, or a longer piece of work: the stop flag that
-// Ctrl-C raises meanwhile, and what it then says (by default that the engine
-// moves now); the message must outlive the target.
+// Ctrl-C raises meanwhile, and the message it then writes (a string that
+// outlives the target).
 class InterruptTarget {
 public:
-    explicit InterruptTarget(int* stop, const char* message = nullptr);
+    explicit InterruptTarget(int* stop, const char* message = MOVE_NOW_MESSAGE);
     ~InterruptTarget();
     InterruptTarget(const InterruptTarget&) = delete;
     InterruptTarget& operator=(const InterruptTarget&) = delete;

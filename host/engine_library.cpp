@@ -11,6 +11,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "host/echo.h"
+
 namespace tavrin::host {
 namespace {
 
@@ -92,7 +94,7 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
         engine = EngineLibrary{&::getmove, &::islegal, &::enginecommand, nullptr};
         return true;
     }
-    const std::string quoted = std::string("'") + path + "'";
+    const std::string quoted = quoted_input(path);
     std::error_code code;
     const bool bare_name = std::strchr(path, '/') == nullptr && std::strchr(path, '\\') == nullptr;
     const bool exists = std::filesystem::exists(path, code);

@@ -91,7 +91,7 @@ TEST(GameAnalysis, AMoveThatAllowsAShotIsABlunderAndTheForcedCapturesAreNotMarke
                   std::vector<std::string> texts;
                   Position at = game.positions[0];
                   for (const Move& move : blunder.better) {
-                      texts.push_back(move_text(move, true, true));
+                      texts.push_back(move_text(move, true));
                       at = play_move(at, move);
                   }
                   return texts;

@@ -25,7 +25,7 @@ Game game_of(const char* fen, const std::vector<std::string>& moves, int move_ca
 
 std::vector<std::string> whole_moves(const Game& game) {
     std::vector<std::string> texts;
-    for (const Move& move : game.moves) texts.push_back(move_text(move, true, true));
+    for (const Move& move : game.moves) texts.push_back(move_text(move, true));
     return texts;
 }
 

@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../game_walk.h"
 #include "host/engine_library.h"
+#include "host/notation.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
@@ -206,19 +209,43 @@ TEST_F(ServerTest, PlaysAMoveGivenBySquaresOrText) {
 TEST_F(ServerTest, CaptureIsEnteredByItsFinalSquareOrItsPath) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // The king on f6 reaches e1 taking other pieces by either route: its
+    // final square leaves the choice open.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK11,K20:B6,7,K14,16,18,26"}}).status, 200);
+    const Answer ambiguous = act(id, "move", {{"squares", {11, 31}}});
+    EXPECT_EQ(ambiguous.status, 400);
+    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
     // The man on c3 takes all four black men around d6 one way or the other,
-    // back on c3 either way: its final square leaves the choice open.
+    // back on c3 either way: the same pieces and the same end make one move.
     ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Json legal = state(id)["legal"];
     ASSERT_EQ(legal.size(), 2u) << legal;
     for (const Json& move : legal) EXPECT_EQ(move["path"].front(), move["path"].back());
-    const Answer ambiguous = act(id, "move", {{"squares", {22, 22}}});
-    EXPECT_EQ(ambiguous.status, 400);
-    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
+    ASSERT_EQ(act(id, "move", {{"squares", {22, 22}}}).status, 200);
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Answer moved = act(id, "move", {{"squares", {22, 15, 22}}});
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_EQ(moved.body["last"]["path"], Json({22, 15, 6, 13, 22}));
     EXPECT_EQ(moved.body["moves"][0]["algebraic"], "c3:e5:c7:a5:c3");  // the record names the path
+}
+
+TEST_F(ServerTest, TheRulesOfTheEndingsEndTheGame) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // Three kings whose 15th move does not take the lone king: a draw.
+    const char* fen = "W:WK29,K31,K32:BK2";
+    ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
+    const host::Game edge = host::play_to_the_edge(fen, 28, false);
+    ASSERT_EQ(edge.ending, host::Ending::lone_king);
+    Answer moved;
+    for (const Move& move : edge.moves) {
+        int squares[MAX_CAPTURES + 1];
+        const int count = host::move_squares(move, squares);
+        moved = act(id, "move", {{"squares", std::vector<int>(squares, squares + count)}});
+        ASSERT_EQ(moved.status, 200) << moved.body;
+    }
+    EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
+    EXPECT_EQ(moved.body["outcome"]["reason"], "three kings did not catch the lone king in 15 moves");
 }
 
 TEST_F(ServerTest, ManCrownedMidCaptureGoesOnAsAKing) {
