@@ -2,7 +2,7 @@
 // play, take back, ask for hints and run analyses, each with its page's
 // WebSocket open, while slow clients dribble their requests beside them. The
 // server runs in a child process, so that its memory and threads are its own.
-//   tavrin_web_load [--seconds N] [--games G] [--slow S]
+//   tavrin_web_load [--seconds N] [--games G] [--slow S] [--warm-up N]
 // Prints the requests per second, the slowest answer, and the server's RSS
 // and threads before and after; exits 1 on any 5xx, any game whose moves do
 // not lead to the position it shows, or memory or threads not back within
@@ -42,9 +42,12 @@ namespace {
 
 struct Settings {
     double seconds = 120;
+    double warm_up = 3;  // seconds of the same load before "before" is measured
     int games = 16;
     int slow = 30;
 };
+
+constexpr auto REPORT_EVERY = std::chrono::seconds(10);
 
 struct Tally {
     std::atomic<long> requests{0};
@@ -81,6 +84,8 @@ Usage usage_of(pid_t pid) {
 
 // The server in this (child) process until it is killed; its port goes to `out`.
 [[noreturn]] void serve(int out) {
+    // The engine echoes its status lines to standard output: not into the report.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(1);
     host::EngineLibrary library;
     std::string error;
     if (!host::load_engine(nullptr, library, error)) {
@@ -205,6 +210,45 @@ void dribble(int port, std::atomic<bool>& done) {
     }
 }
 
+struct LoadRun {
+    double seconds = 0;
+    Usage peak;  // the most of each while it ran
+};
+
+// The games and the slow clients for `seconds`; returns once the pages are
+// closed and the server has had a moment to end their searches and
+// connections.
+// `report`: the server's figures every REPORT_EVERY too.
+LoadRun run_load(int port, Tally& tally, const Settings& settings, double seconds, unsigned seed, pid_t server,
+                 bool report) {
+    const auto begun = Steady::now();
+    const auto until = begun + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+    std::atomic<bool> done{false};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < settings.slow; ++i) slow.emplace_back(dribble, port, std::ref(done));
+    std::thread games([&] { play_games(port, tally, settings.games, until, seed); });
+    LoadRun run;
+    auto next_report = begun + REPORT_EVERY;
+    while (Steady::now() < until) {
+        const Usage now = usage_of(server);
+        if (report && Steady::now() >= next_report) {
+            const double at = std::chrono::duration<double>(Steady::now() - begun).count();
+            std::printf("  at %.0f s: RSS %ld KiB, %ld threads\n", at, now.rss_kib, now.threads);
+            std::fflush(stdout);
+            next_report += REPORT_EVERY;
+        }
+        run.peak.rss_kib = std::max(run.peak.rss_kib, now.rss_kib);
+        run.peak.threads = std::max(run.peak.threads, now.threads);
+        std::this_thread::sleep_for(200ms);
+    }
+    games.join();
+    run.seconds = std::chrono::duration<double>(Steady::now() - begun).count();
+    done = true;
+    for (auto& client : slow) client.join();
+    std::this_thread::sleep_for(2s);
+    return run;
+}
+
 bool within_tenth(long after, long before) { return after <= before + before / 10; }
 
 }  // namespace
@@ -217,9 +261,11 @@ int main(int argc, char** argv) {
         if (name == "--seconds") settings.seconds = value;
         else if (name == "--games") settings.games = static_cast<int>(value);
         else if (name == "--slow") settings.slow = static_cast<int>(value);
+        else if (name == "--warm-up") settings.warm_up = value;
     }
-    if (argc % 2 == 0 || !(settings.seconds > 0) || settings.games < 1 || settings.games > 16 || settings.slow < 0) {
-        std::fprintf(stderr, "usage: tavrin_web_load [--seconds N] [--games 1-16] [--slow S]\n");
+    if (argc % 2 == 0 || !(settings.seconds > 0) || settings.games < 1 || settings.games > 16 || settings.slow < 0 ||
+        !(settings.warm_up >= 0)) {
+        std::fprintf(stderr, "usage: tavrin_web_load [--seconds N] [--games 1-16] [--slow S] [--warm-up N]\n");
         return 2;
     }
     int pipe_ends[2];
@@ -241,37 +287,25 @@ int main(int argc, char** argv) {
     };
     if (!told) return finish(1);
 
-    // A short run first, so that "before" is the server that has worked
-    // (the engine's tables, the memory pools of its threads), not one unused.
-    Tally warm_up;
-    play_games(port, warm_up, settings.games, Steady::now() + 2s, 99);
-    std::this_thread::sleep_for(1s);
+    // The same load first, so that "before" is the server that has worked
+    // (the engine's table, the memory its allocator keeps for as many
+    // connections at once), not one unused: what grows after is what the
+    // run leaves behind.
+    if (settings.warm_up > 0) {
+        Tally warm_up;
+        run_load(port, warm_up, settings, settings.warm_up, 99, server, false);
+    }
     const Usage before = usage_of(server);
 
     Tally tally;
-    const auto begun = Steady::now();
-    const auto until = begun + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(settings.seconds));
-    std::atomic<bool> done{false};
-    std::vector<std::thread> slow;
-    for (int i = 0; i < settings.slow; ++i) slow.emplace_back(dribble, port, std::ref(done));
-    std::thread games([&] { play_games(port, tally, settings.games, until, 1234); });
-    Usage peak;  // the most of each under load
-    while (Steady::now() < until) {
-        const Usage now = usage_of(server);
-        peak.rss_kib = std::max(peak.rss_kib, now.rss_kib);
-        peak.threads = std::max(peak.threads, now.threads);
-        std::this_thread::sleep_for(200ms);
-    }
-    games.join();
-    const double elapsed = std::chrono::duration<double>(Steady::now() - begun).count();
-    const long requests = tally.requests.load();
-    done = true;
-    for (auto& client : slow) client.join();
-    // The pages are closed: their searches stop, the connections end.
-    std::this_thread::sleep_for(2s);
+    const LoadRun run = run_load(port, tally, settings, settings.seconds, 1234, server, true);
     const Usage after = usage_of(server);
+    const double elapsed = run.seconds;
+    const Usage peak = run.peak;
+    const long requests = tally.requests.load();
 
-    std::printf("load test: %d games and %d slow clients for %.1f s\n", settings.games, settings.slow, elapsed);
+    std::printf("load test: %d games and %d slow clients for %.1f s, after %.0f s of the same\n", settings.games,
+                settings.slow, elapsed, settings.warm_up);
     std::printf("  requests: %ld, %.0f per second; slowest answer %.0f ms\n", requests, requests / elapsed,
                 tally.slowest_us.load() / 1000.0);
     std::printf("  server RSS: %ld KiB before, %ld KiB at most under load, %ld KiB after\n", before.rss_kib, peak.rss_kib,
