@@ -186,7 +186,11 @@ const BadRequest BAD_REQUESTS[] = {
     {"nothing_to_undo", "undo", "{}", 409, "no move to take back"},
     {"nothing_to_redo", "redo", "{}", 409, "no move to replay"},
     {"stop_without_search", "stop", "{}", 409, "not thinking"},
-    {"unknown_action", "resign", "{}", 404, "no such page or game"},
+    {"unknown_action", "castle", "{}", 404, "no such page or game"},
+    {"draw_offered_to_no_page", "draw", "{}", 409, "not connected"},
+    {"clock_of_negative_minutes", "new", R"({"minutes":-1})", 400, "minutes per side"},
+    {"clock_of_minutes_in_words", "new", R"({"minutes":"five"})", 400, "minutes"},
+    {"increment_too_large", "new", R"({"minutes":5,"increment":1000})", 400, "increment"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, ::testing::ValuesIn(BAD_REQUESTS),
