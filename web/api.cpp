@@ -140,6 +140,9 @@ Reply undo_action(Session& session, const Json&, Json&) { return session.undo();
 Reply redo_action(Session& session, const Json&, Json&) { return session.redo(); }
 Reply hint_action(Session& session, const Json&, Json&) { return session.hint(); }
 Reply stop_action(Session& session, const Json&, Json&) { return session.stop_search(); }
+Reply resign_action(Session& session, const Json&, Json&) { return session.resign(); }
+Reply draw_action(Session& session, const Json&, Json&) { return session.offer_draw(); }
+Reply clock_action(Session& session, const Json&, Json&) { return session.check_clock(); }
 
 Reply show_action(Session& session, const Json& body, Json&) {
     int ply = 0;
@@ -165,13 +168,18 @@ Reply players_action(Session& session, const Json& body, Json&) {
     return session.set_players(players);
 }
 
-// {} for the start position, {"fen": ...} for a set-up one.
+// {} for the start position, {"fen": ...} for a set-up one; with
+// {"minutes": M, "increment": S} the game is played on clocks.
 Reply new_game_action(Session& session, const Json& body, Json&) {
     std::string fen = host::START_FEN, error;
     if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
+    host::TimeControl control;
+    if (body.contains("minutes") && !number_field(body, "minutes", control.minutes, error)) return {400, error};
+    if (body.contains("increment") && !number_field(body, "increment", control.increment, error))
+        return {400, error};
     host::Position start;
     if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
-    return session.start_from(start);
+    return session.start_from(start, control);
 }
 
 // Game `number` of a PDN text; with no number, a text of several games is
@@ -213,7 +221,8 @@ constexpr std::pair<std::string_view, Action> ACTIONS[] = {
     {"move", move_action},       {"undo", undo_action},         {"redo", redo_action},
     {"show", show_action},       {"new", new_game_action},      {"players", players_action},
     {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
-    {"pdn", pdn_action},
+    {"pdn", pdn_action},         {"resign", resign_action},     {"draw", draw_action},
+    {"clock", clock_action},
 };
 
 Action find_action(std::string_view name) {
@@ -291,7 +300,9 @@ HttpResponse Api::answer(const HttpRequest& request) {
         if (path == SESSIONS_PATH) {
             if (request.method != "POST") return method_not_allowed("POST");
             const auto session = sessions_.create();
-            if (!session) return error_response(503, "too many games are open; close a tab and try again");
+            if (!session) return error_response(503, "too many games are open, each one watched or with moves used in the last " +
+                                              std::to_string(limits_.idle.count() / 60) +
+                                              " minutes; close a tab or try again later");
             return json_response(201, session->state());
         }
         if (path.starts_with(SESSIONS_PATH) && path.size() > SESSIONS_PATH.size() &&

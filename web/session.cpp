@@ -1,9 +1,11 @@
 #include "web/session.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/move_stop.h"
 #include "host/notation.h"
+#include "host/status_line.h"
 
 namespace tavrin::web {
 namespace {
@@ -13,6 +15,9 @@ namespace {
 constexpr double ANALYSIS_SECONDS = 1e6;
 // A search reports about fifty lines at most; a stranger engine is cut here.
 constexpr size_t MAX_LINES = 100;
+// A draw offer is weighed past forced moves: a single legal move is played
+// at once and reports no evaluation.
+constexpr int MAX_FORCED_MOVES = 8;
 
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
@@ -29,6 +34,7 @@ const char* kind_name(SearchKind kind) {
         case SearchKind::move: return "move";
         case SearchKind::hint: return "hint";
         case SearchKind::analysis: return "analysis";
+        case SearchKind::draw: return "draw";
     }
     return "";
 }
@@ -68,6 +74,13 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
     request.position = position;
     request.seconds = kind == SearchKind::analysis ? ANALYSIS_SECONDS : players_.seconds;
     request.max_seconds = kind == SearchKind::analysis ? 0 : host::default_max_seconds(players_.seconds);
+    if (clock_.control.on() && (kind == SearchKind::move || kind == SearchKind::draw)) {
+        // The engine thinks on its own clock: for a draw offer, while the person's runs.
+        const int engine_side = kind == SearchKind::move ? position.side : 3 - person_side();
+        const host::MoveTime time = host::move_time(clock_, engine_side, now());
+        request.seconds = time.seconds;
+        request.max_seconds = time.max_seconds;
+    }
     request.yields = kind == SearchKind::analysis;
     // The ticket is known only once queued: the callbacks read it from a
     // cell written under the session's lock, which they take first.
@@ -128,6 +141,7 @@ Reply Session::show_new_end() {
 // Plays a move at the end of the game: the moves taken back are forgotten.
 void Session::add(const Move& move, const std::string& line) {
     host::add_move(game_, move);
+    follow_clock(true);
     lines_.push_back(line);
     redo_lines_.clear();
     edited_ = true;
@@ -145,6 +159,7 @@ bool Session::human_may_move() const {
 Reply Session::play(const host::MoveEntry& entry) {
     std::lock_guard lock(mutex_);
     touch();
+    flag_fell();
     const host::Position& shown = game_.positions[shown_];
     if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing)
         return {409, "the game is over: " + game_.reason};
@@ -164,6 +179,7 @@ Reply Session::play(const host::MoveEntry& entry) {
 Reply Session::undo() {
     std::lock_guard lock(mutex_);
     touch();
+    flag_fell();
     if (game_.moves.empty()) return {409, "there is no move to take back"};
     cancel_search();
     // Back to the last position where a person is to move, when one plays.
@@ -171,17 +187,20 @@ Reply Session::undo() {
     const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human.data());
     shift_lines(lines_, redo_lines_, taken);
     if (taken == 0) take_back_to(static_cast<int>(game_.moves.size()) - 1);
+    follow_clock(false);
     return show_new_end();
 }
 
 Reply Session::redo() {
     std::lock_guard lock(mutex_);
     touch();
+    flag_fell();
     if (game_.undone.empty()) return {409, "there is no move to replay"};
     cancel_search();
     const auto human = humans();
     const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human.data());
     shift_lines(redo_lines_, lines_, played);
+    follow_clock(false);
     return show_new_end();
 }
 
@@ -199,11 +218,15 @@ Reply Session::show(int ply) {
     return {};
 }
 
-Reply Session::start_from(const host::Position& start) {
+Reply Session::start_from(const host::Position& start, const host::TimeControl& control) {
+    const std::string error = host::time_control_error(control);
+    if (!error.empty()) return {400, error};
     std::lock_guard lock(mutex_);
     touch();
     cancel_search();
     game_ = host::new_game(start);
+    clock_ = control.on() ? host::start_clock(control, start.side, now()) : host::GameClock{};
+    follow_clock(false);
     lines_.clear();
     redo_lines_.clear();
     shown_ = 0;
@@ -221,6 +244,7 @@ Reply Session::load(const host::GameRecord& record) {
     touch();
     cancel_search();
     game_ = record.game;
+    clock_ = {};
     lines_.assign(game_.moves.size(), "");
     redo_lines_.assign(game_.undone.size(), "");
     shown_ = static_cast<int>(game_.moves.size());
@@ -251,6 +275,7 @@ Reply Session::set_players(const Players& players) {
 Reply Session::hint() {
     std::lock_guard lock(mutex_);
     touch();
+    flag_fell();
     if (searching())
         return {409, search_->kind == SearchKind::analysis ? "the analysis shows the engine's best move"
                                                              : "the engine is already thinking"};
@@ -313,9 +338,8 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
 void Session::finish_engine_move(const SearchResult& result) {
     const int side = search_->position.side;
     if (!result.ok) {
-        host::end_game(game_, host::loss_for(side), std::string(side_title(side)) + "'s engine: " + result.error);
+        end_now(host::loss_for(side), std::string(side_title(side)) + "'s engine: " + result.error);
         notice_ = game_.reason;
-        note_end();
         return;
     }
     const bool followed = shown_ == static_cast<int>(game_.moves.size());
@@ -334,7 +358,10 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
     }
     search_->end = !result.ok ? "failed" : result.yielded ? "yielded" : search_->stop_asked ? "stopped" : "done";
     switch (search_->kind) {
-        case SearchKind::move: finish_engine_move(result); break;
+        case SearchKind::move:
+            if (!flag_fell()) finish_engine_move(result);
+            break;
+        case SearchKind::draw: answer_draw_offer(result); break;
         case SearchKind::hint:
             if (result.ok) hint_ = Hint{search_->position, result.answer.move};
             else notice_ = "no hint: " + result.error;
@@ -412,6 +439,7 @@ Json Session::state() {
             {"analysis", analysis_},
             {"search", search},
             {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
+            {"clock", clock_json()},
             {"notice", notice_}};
 }
 
@@ -467,6 +495,119 @@ bool Session::closed() {
 Clock::time_point Session::last_used() {
     std::lock_guard lock(mutex_);
     return last_used_;
+}
+
+// ---- Clocks, resignation and draws ------------------------------------------
+
+double Session::now() const {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+int Session::person_side() const {
+    const int to_move = game_.positions.back().side;
+    if (!players_.engine[to_move]) return to_move;
+    return players_.engine[3 - to_move] ? 0 : 3 - to_move;
+}
+
+void Session::end_now(host::Outcome outcome, const std::string& reason) {
+    host::end_game(game_, outcome, reason);
+    if (clock_.control.on()) host::stop_clock(clock_, now());
+    note_end();
+}
+
+bool Session::flag_fell() {
+    if (game_.outcome != host::Outcome::ongoing) return false;
+    const int side = host::flag_fallen(clock_, now());
+    if (side == 0) return false;
+    if (searching() && (search_->kind == SearchKind::move || search_->kind == SearchKind::draw)) cancel_search();
+    end_now(host::loss_for(side), host::flag_fall_reason(side));
+    changed();
+    return true;
+}
+
+void Session::follow_clock(bool moved) {
+    if (!clock_.control.on()) return;
+    const bool over = game_.outcome != host::Outcome::ongoing;
+    host::press_clock(clock_, over ? 0 : game_.positions.back().side, now(), moved);
+}
+
+Json Session::clock_json() const {
+    if (!clock_.control.on()) return nullptr;
+    const double at = now();
+    return {{"minutes", clock_.control.minutes},
+            {"increment", clock_.control.increment},
+            {"white", host::time_left(clock_, WHITE, at)},
+            {"black", host::time_left(clock_, BLACK, at)},
+            {"running", clock_.running == WHITE ? Json("white") : clock_.running == BLACK ? Json("black") : Json()}};
+}
+
+Reply Session::check_clock() {
+    std::lock_guard lock(mutex_);
+    flag_fell();
+    return {};
+}
+
+Reply Session::resign() {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
+    const int side = person_side();
+    if (side == 0) return {409, "the engine plays both sides: nobody can resign"};
+    cancel_search();
+    analysis_ = false;
+    end_now(host::loss_for(side), std::string(side_title(side)) + " resigned");
+    edited_ = true;
+    shown_ = static_cast<int>(game_.moves.size());
+    notice_.clear();
+    changed();
+    return {};
+}
+
+Reply Session::offer_draw() {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
+    const int side = person_side();
+    if (side == 0 || !players_.engine[3 - side])
+        return {409, "a draw is offered to the engine: let it play one side"};
+    if (searching() && search_->kind == SearchKind::move)
+        return {409, "the engine is thinking: offer the draw on your move"};
+    if (searching() && search_->kind == SearchKind::draw) return {409, "the engine is considering your offer"};
+    if (watchers_.empty()) return {409, "the page is not connected"};
+    host::Position weighed = game_.positions.back();
+    MoveList list;
+    for (int forced = 0; forced < MAX_FORCED_MOVES && host::legal_moves(weighed, list) == 1; ++forced)
+        weighed = host::play_move(weighed, list[0]);
+    if (host::legal_moves(weighed, list) == 0) return {409, "the game is decided: there is no draw to offer"};
+    cancel_search();
+    analysis_ = false;
+    shown_ = static_cast<int>(game_.moves.size());
+    start_search(SearchKind::draw, weighed);
+    notice_ = "The engine considers your draw offer.";
+    changed();
+    return {};
+}
+
+void Session::answer_draw_offer(const SearchResult& result) {
+    host::StatusLine line;
+    if (!result.ok || result.yielded || search_->stop_asked || !host::parse_status_line(result.answer.status, line)) {
+        notice_ = "The engine did not finish weighing the draw offer: the game goes on.";
+        return;
+    }
+    if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
+        end_now(host::Outcome::draw, "a draw agreed");
+        edited_ = true;
+        notice_.clear();
+        return;
+    }
+    const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
+    notice_ = std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") +
+              " ahead.";
+}
+
+bool Session::has_moves() {
+    std::lock_guard lock(mutex_);
+    return !game_.moves.empty() || !game_.undone.empty();
 }
 
 }  // namespace tavrin::web

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game_clock.h"
 #include "host/move_entry.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -35,7 +36,11 @@ struct Players {
 inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
 inline constexpr double MAX_MOVE_SECONDS = 600;
 
-enum class SearchKind { move, hint, analysis };
+enum class SearchKind { move, hint, analysis, draw };
+
+// Our host's rule, not the engine's: the engine takes a draw offered when its
+// evaluation after a search is within a quarter of a man (50 points) of even.
+inline constexpr int DRAW_ACCEPT_POINTS = 50;
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,12 +64,20 @@ public:
     Reply undo();
     Reply redo();
     Reply show(int ply);
-    Reply start_from(const host::Position& start);  // a new game, or a set-up position
+    // A new game, or a set-up position, with clocks when `control` is on.
+    Reply start_from(const host::Position& start, const host::TimeControl& control = {});
     Reply load(const host::GameRecord& record);
     Reply set_players(const Players& players);
     Reply hint();
     Reply set_analysis(bool on);
     Reply stop_search();  // "move now", or the end of a hint or an analysis
+    // The person gives up the game, or offers the engine a draw, which it
+    // weighs with a search.
+    Reply resign();
+    Reply offer_draw();
+    // Ends the game when the side to move's time has run out. The clocks are
+    // kept here; the page asks when its own display of them reaches zero.
+    Reply check_clock();
 
     std::string pdn(bool algebraic);
     Json state();
@@ -80,6 +93,8 @@ public:
     void close();
     bool closed();
     Clock::time_point last_used();
+    // Moves played or taken back: a game someone would miss.
+    bool has_moves();
 
 private:
     struct Search {
@@ -114,6 +129,14 @@ private:
     void on_line(const TicketCell& ticket, const std::string& line);
     void on_done(const TicketCell& ticket, const SearchResult& result);
     void finish_engine_move(const SearchResult& result);
+    void answer_draw_offer(const SearchResult& result);
+    // The person's side: the one a person plays, the side to move when both.
+    int person_side() const;
+    double now() const;
+    bool flag_fell();  // lock held: ends the game on time when it has run out
+    void follow_clock(bool moved);  // lock held: the clock after a change of the game
+    void end_now(host::Outcome outcome, const std::string& reason);  // lock held
+    Json clock_json() const;
 
     const std::string id_;
     EngineService& engine_;
@@ -132,6 +155,7 @@ private:
     int shown_ = 0;
     Players players_;
     bool analysis_ = false;
+    host::GameClock clock_;  // its control is off in a game without clocks
     std::optional<Search> search_;  // the running search, or the last one
     std::optional<Hint> hint_;
     std::optional<host::GameRecord> loaded_;  // the tags of a loaded game

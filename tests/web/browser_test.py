@@ -1,6 +1,7 @@
 """The page of `tavrin serve` in headless chromium: a move by two clicks and
 the engine's reply, undo, flip, a hint, an analysis, a PDN loaded and stepped
-through, a position set up from a FEN, screenshots of the board; sixteen tabs
+through, a position set up from a FEN, screenshots of the board; a game on
+clocks, resigned; sixteen tabs
 each playing its own game; the page reconnecting to a restarted server.
 
 With --url it plays one game on a server already running (tavrin.exe under
@@ -255,6 +256,34 @@ def sixteen_tabs(page, url):
     driver.switch_to.window(first)
 
 
+def clocks_and_resign(page, out):
+    """A new game on clocks of one minute and a second: both clocks shown, the
+    side to move's running; resigning ends the game and stops them."""
+    driver = page.driver
+    Select(page.find("#black")).select_by_value("engine")
+    page.wait(lambda: page.find("#black").get_attribute("value") == "engine", "Black played by the engine")
+    Select(page.find("#clock-control")).select_by_value("1+1")
+    page.button("new-game")
+    page.wait(lambda: page.find("#clocks").is_displayed(), "the clocks")
+    white = page.find("#clock-white .clock-time")
+    check(page.find("#clock-black .clock-time").text == "1:00", "Black's clock starts at a minute")
+    check("running" in page.find("#clock-white").get_attribute("class"), "White's clock runs first")
+    page.wait(lambda: white.text not in ("1:00", ""), "White's clock to run")
+    page.play_first_move()
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply on its clock")
+    page.wait(lambda: "running" in page.find("#clock-white").get_attribute("class"), "White's clock again")
+    check(page.find("#clock-black .clock-time").text != "1:00", "Black's clock ran while the engine thought")
+    driver.save_screenshot(os.path.join(out, "browser-clocks.png"))
+    page.button("resign")
+    page.wait(lambda: not page.find("#banner").get_attribute("hidden"), "the end of the game")
+    check("White resigned" in page.find("#banner").text, f"the banner says {page.find('#banner').text!r}")
+    check(not driver.find_elements(By.CSS_SELECTOR, ".clock.running"), "the clocks stop with the game")
+    Select(page.find("#clock-control")).select_by_value("0")
+    page.button("new-game")
+    page.wait(lambda: not page.find("#clocks").is_displayed(), "a new game without clocks")
+    check_no_script_errors(driver)
+
+
 def reconnection(page, servers, url, tavrin):
     """The server stops: the page says it waits; it comes back on the same
     port without the game: the page says so and plays a new one."""
@@ -308,6 +337,7 @@ def main():
             one_game(page)
         else:
             run(page, args.out)
+            clocks_and_resign(page, args.out)
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
             check_no_script_errors(driver)

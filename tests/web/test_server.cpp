@@ -186,7 +186,11 @@ const BadRequest BAD_REQUESTS[] = {
     {"nothing_to_undo", "undo", "{}", 409, "no move to take back"},
     {"nothing_to_redo", "redo", "{}", 409, "no move to replay"},
     {"stop_without_search", "stop", "{}", 409, "not thinking"},
-    {"unknown_action", "resign", "{}", 404, "no such page or game"},
+    {"unknown_action", "castle", "{}", 404, "no such page or game"},
+    {"draw_offered_to_no_page", "draw", "{}", 409, "not connected"},
+    {"clock_of_negative_minutes", "new", R"({"minutes":-1})", 400, "minutes per side"},
+    {"clock_of_minutes_in_words", "new", R"({"minutes":"five"})", 400, "minutes"},
+    {"increment_too_large", "new", R"({"minutes":5,"increment":1000})", 400, "increment"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, ::testing::ValuesIn(BAD_REQUESTS),
@@ -586,6 +590,29 @@ TEST_F(ServerTest, GamesAreBoundedAndWatchedOnesKept) {
     EXPECT_NE(refused.body.value("error", "").find("too many games"), std::string::npos);
 }
 
+TEST_F(ServerTest, AGameWithMovesIsNeverDroppedToMakeRoom) {
+    TearDown();
+    ServerLimits limits;
+    limits.max_sessions = 2;
+    start(limits);
+    const std::string a = new_session(), b = new_session();
+    ASSERT_EQ(act(a, "move", {{"text", "c3-d4"}}).status, 200);
+    // Neither is watched now; the one without moves makes room.
+    const std::string c = new_session();
+    EXPECT_EQ(get("/api/sessions/" + b).status, 404);
+    ASSERT_EQ(act(c, "move", {{"text", "c3-b4"}}).status, 200);
+    // Both left have moves: the new game is refused with the reason, and
+    // both are kept as they were.
+    const Answer refused = post("/api/sessions", "{}");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.value("error", "").find("with moves"), std::string::npos) << refused.body;
+    EXPECT_EQ(state(a)["moves"].size(), 1u);
+    EXPECT_EQ(state(c)["moves"].size(), 1u);
+    // A move taken back still counts as a game in use.
+    ASSERT_EQ(act(c, "undo").status, 200);
+    EXPECT_EQ(post("/api/sessions", "{}").status, 503);
+}
+
 TEST_F(ServerTest, IdleGamesAreDropped) {
     TearDown();
     ServerLimits limits;
@@ -594,6 +621,97 @@ TEST_F(ServerTest, IdleGamesAreDropped) {
     const std::string id = new_session();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(get("/api/sessions/" + id).status, 404);
+}
+
+TEST_F(ServerTest, AGameOnClocksRunsTheSideToMovesClockAndTheEngineMovesOnItsOwn) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 30}}).status, 200);
+    const Answer started = act(id, "new", {{"minutes", 0.1}, {"increment", 1}});
+    ASSERT_EQ(started.status, 200) << started.body;
+    const Json clock = started.body["clock"];
+    ASSERT_TRUE(clock.is_object()) << started.body;
+    EXPECT_EQ(clock["running"], "white");
+    EXPECT_NEAR(clock["black"].get<double>(), 6, 1e-9);
+    EXPECT_LE(clock["white"].get<double>(), 6);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    // The engine's budget comes from its 6 s (its stop flag within 3 s), not
+    // from the 30 s per move, which it would spend on the opening.
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }, 20s));
+    const Json after = state(id)["clock"];
+    EXPECT_EQ(after["running"], "white");
+    EXPECT_GT(after["white"].get<double>(), 6) << "White's move earned its increment";
+    EXPECT_LT(after["black"].get<double>(), 7);
+    EXPECT_GT(after["black"].get<double>(), 0);
+    // Refused time controls change nothing.
+    for (const Json& bad : {Json{{"minutes", -1}}, Json{{"minutes", 5}, {"increment", 1e9}}, Json{{"minutes", "5"}}})
+        EXPECT_EQ(act(id, "new", bad).status, 400) << bad;
+    EXPECT_EQ(state(id)["moves"].size(), 2u);
+    EXPECT_TRUE(act(id, "new").body["clock"].is_null()) << "a new game without a control has no clocks";
+}
+
+TEST_F(ServerTest, AFlagFallEndsTheGameInTheRulesWords) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    ASSERT_EQ(act(id, "new", {{"minutes", 0.005}}).status, 200);  // 0.3 s each
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    std::this_thread::sleep_for(400ms);
+    ASSERT_EQ(act(id, "clock").status, 200);
+    const Json over = state(id);
+    EXPECT_EQ(over["outcome"]["result"], "1-0") << over["outcome"];
+    EXPECT_EQ(over["outcome"]["reason"], "Black's time ran out");
+    EXPECT_TRUE(over["clock"]["running"].is_null()) << "the clocks stop with the game";
+    const Answer late = act(id, "move", {{"text", "f6-g5"}});
+    EXPECT_EQ(late.status, 409);
+    EXPECT_NE(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("1-0"), std::string::npos);
+}
+
+TEST_F(ServerTest, APersonResignsAndThePdnSaysSo) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    const auto page = open_page(id);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    const Answer resigned = act(id, "resign");
+    ASSERT_EQ(resigned.status, 200) << resigned.body;
+    EXPECT_EQ(resigned.body["outcome"]["result"], "0-1");
+    EXPECT_EQ(resigned.body["outcome"]["reason"], "White resigned");
+    EXPECT_NE(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("[Result \"0-1\"]"), std::string::npos);
+    EXPECT_EQ(act(id, "resign").status, 409);
+    EXPECT_EQ(act(id, "draw").status, 409);
+    // With the engine on both sides there is nobody to resign.
+    ASSERT_EQ(act(id, "new").status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    EXPECT_EQ(act(id, "resign").status, 409);
+}
+
+TEST_F(ServerTest, TheEngineTakesADrawOnlyNearEven) {
+    struct Case {
+        const char* fen;
+        bool accepted;
+    };
+    // The start is even; three men against one is not, whoever holds them.
+    const Case cases[] = {
+        {START, true},
+        {"W:W21,22,23:B3", false},
+        {"W:W21:B1,2,3", false},
+    };
+    for (const Case& c : cases) {
+        const std::string id = new_session();
+        const auto page = open_page(id);
+        ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.2}}).status, 200);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const Answer offered = act(id, "draw");
+        ASSERT_EQ(offered.status, 200) << offered.body;
+        ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) != "running" && search_state(s) != "waiting"; }));
+        const Json after = state(id);
+        if (c.accepted) {
+            EXPECT_EQ(after["outcome"]["result"], "1/2-1/2") << c.fen << after;
+            EXPECT_EQ(after["outcome"]["reason"], "a draw agreed");
+        } else {
+            EXPECT_TRUE(after["outcome"].is_null()) << c.fen << after;
+            EXPECT_NE(after["notice"].get<std::string>().find("declines"), std::string::npos) << c.fen << after;
+        }
+    }
 }
 
 TEST_F(ServerTest, SocketsPerGameAreBoundedAndTheThirdToldWhy) {
@@ -661,7 +779,7 @@ TEST_F(ServerTest, PlaysThroughSocketMessagesAndRefusesBadOnes) {
     const BadMessage bad[] = {
         {"{\"kind\":\"move\",", "not valid JSON"},
         {"[1,2]", "JSON object"},
-        {R"({"kind":"resign"})", "unknown message kind 'resign'"},
+        {R"({"kind":"castle"})", "unknown message kind 'castle'"},
         {R"({"text":"c3-d4"})", "names its 'kind'"},
         {R"({"kind":"move","text":"c3-e5","ref":"x"})", "not a legal move"},
         {R"({"kind":"move","squares":[22,18],"pad":")" + std::string(70 << 10, 'x') + "\"}", "larger than 64 KiB"},

@@ -76,6 +76,7 @@
     if (state && next.version < state.version && next.id === state.id) return;
     const moved = !state || state.position.fen !== next.position.fen || state.version === undefined;
     state = next;
+    TavrinClock.show(state.clock);
     if (moved) ui.entered = [];
     render();
   }
@@ -483,7 +484,9 @@
   }
 
   function wire() {
-    $("new-game").addEventListener("click", () => act("new"));
+    $("new-game").addEventListener("click", () => act("new", TavrinClock.control()));
+    $("resign").addEventListener("click", () => act("resign"));
+    $("offer-draw").addEventListener("click", () => act("draw"));
     $("undo").addEventListener("click", () => act("undo"));
     $("redo").addEventListener("click", () => act("redo"));
     $("flip").addEventListener("click", () => { ui.flipped = !ui.flipped; savePrefs(); render(); });
@@ -568,5 +571,6 @@
   }
 
   wire();
+  TavrinClock.start(() => { if (state) act("clock"); });
   start();
 })();
