@@ -460,7 +460,8 @@ Json Session::state() {
 // The figures last known for the position shown: the search for the move
 // played from it, or else the one for the move into it, or else the reply's
 // (the same game a ply apart); moves taken back count too, so that an undo
-// keeps them. Null when the engine searched at none of these.
+// keeps them. A forced move, which weighs nothing, is told as one. Null when
+// the engine searched at none of these.
 Json Session::known_figures() const {
     const int played = static_cast<int>(game_.moves.size());
     const int last = played + static_cast<int>(std::min(game_.undone.size(), redo_lines_.size()));
@@ -470,7 +471,7 @@ Json Session::known_figures() const {
     };
     for (const int ply : {shown_, shown_ - 1, shown_ + 1}) {
         const auto* line = report_at(ply);
-        if (!line || !*line || !(*line)->figures) continue;
+        if (!line || !*line || !((*line)->figures || (*line)->forced)) continue;
         host::Position searched = game_.positions[std::min(ply, played)];
         for (int next = played; next < ply; ++next)
             searched = host::play_move(searched, game_.undone[game_.undone.size() - 1 - (next - played)]);

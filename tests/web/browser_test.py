@@ -371,6 +371,18 @@ def no_silent_overwrite(page):
     page.find("#nav-last").click()
 
 
+def forced_move(page):
+    """The engine's forced reply is told as one, not weighed at 0.00."""
+    choose_sides(page, "human", "engine")
+    set_up(page, "W:W22,27:B4,18")
+    page.click_square(22)
+    page.click_square(15)
+    page.wait(lambda: len(page.moves()) == 2, "the capture and the engine's only reply")
+    text = page.find("#eval-text").text
+    check("forced move" in text and "0.00" not in text, f"the engine's forced move is shown as {text!r}")
+    check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
+
+
 TABS = 16
 
 
@@ -466,6 +478,7 @@ def main():
         else:
             run(page, args.out)
             stale_messages(page)
+            forced_move(page)
             phone_scroll(page)
             no_silent_overwrite(page)
             sixteen_tabs(page, url)

@@ -562,6 +562,23 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     EXPECT_EQ(after["search"]["report"], report);
 }
 
+TEST_F(ServerTest, AnEnginesForcedMoveIsToldAsOneAndNeverWeighedAtEven) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    const auto page = open_page(id);
+    // After c3:e5 Black's man on h8 has one move.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22,27:B4,18"}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3:e5"}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    const Json after = state(id);
+    const Json& report = after["moves"][1]["line"];
+    EXPECT_TRUE(report["forced"]) << report;
+    if (!report["line"].is_null()) {
+        EXPECT_NE(report["line"]["kind"], "done") << "a forced move's closing eval is no score: " << report;
+    }
+    EXPECT_EQ(after["known"], report) << "the position shown after it keeps that report";
+}
+
 TEST_F(ServerTest, ALoadedGameWaitsForThePersonBeforeTheEngineMoves) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
