@@ -383,6 +383,38 @@ def forced_move(page):
     check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
 
 
+COLLECTION = """[White "Good"]\n[Black "One"]\n1. c3-d4 f6-g5 *\n\n
+[White "Broken"]\n[Event "Club"]\n1. c3-d4 c3-d4 *\n\n
+[White "Third"]\n[Black "Game"]\n[Date "2024.05.01"]\n1. c3-b4 *\n"""
+
+
+def loaded_game_waits(page):
+    """A collection lists every game, a broken one with its reason; a game
+    loaded with the engine to move waits until the person lets it play."""
+    choose_sides(page, "human", "engine")
+    asks = len(page.moves()) > 0
+    page.button("load-pdn")
+    page.find("#pdn-text").clear()
+    page.find("#pdn-text").send_keys(COLLECTION)
+    page.button("pdn-load")
+    if asks:
+        page.answer_question("replaces the game")
+    page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#pdn-game-list li")) == 3, "the list of games")
+    items = page.driver.find_elements(By.CSS_SELECTOR, "#pdn-game-list li")
+    check("Broken" in items[1].text and "cannot be loaded" in items[1].text and "move 1" in items[1].text,
+          f"the broken game is listed as {items[1].text!r}")
+    check(not items[1].find_elements(By.CSS_SELECTOR, "button"), "a broken game offers no button to load it")
+    check("2024.05.01" in items[2].text and "1 move" in items[2].text, f"the third game is listed as {items[2].text!r}")
+    items[2].find_element(By.CSS_SELECTOR, "button").click()
+    page.wait(lambda: len(page.moves()) == 1, "the third game loaded")
+    page.wait(lambda: "Engine plays" in page.status(), "the page to say the engine waits")
+    time.sleep(0.5)
+    check(len(page.moves()) == 1, "the engine moved by itself in a loaded game")
+    check(page.find("#move-now").text == "Engine plays", "the button that lets the engine play")
+    page.button("move-now")
+    page.wait(lambda: len(page.moves()) == 2, "the engine's move once let")
+
+
 TABS = 16
 
 
@@ -479,6 +511,7 @@ def main():
             run(page, args.out)
             stale_messages(page)
             forced_move(page)
+            loaded_game_waits(page)
             phone_scroll(page)
             no_silent_overwrite(page)
             sixteen_tabs(page, url)

@@ -175,6 +175,8 @@ const BadRequest BAD_REQUESTS[] = {
     {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces"},
     {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice"},
     {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
+    {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400, "bad FEN: impossible position: there are no pieces on the board"},
+    {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
     {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, move 1 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
     {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
