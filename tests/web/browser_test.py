@@ -157,8 +157,11 @@ def choose_sides(page, white, black, seconds="0.1"):
 def play_any_move(page):
     """Clicks the own pieces in turn until one shows destinations, then
     clicks the first of them; the board alone is touched."""
-    for piece in page.driver.find_elements(By.CSS_SELECTOR, "g.piece.white"):
-        page.click_square(piece.get_attribute("data-piece"))
+    # Each click redraws the board: the squares are read first.
+    squares = [piece.get_attribute("data-piece")
+               for piece in page.driver.find_elements(By.CSS_SELECTOR, "g.piece.white")]
+    for square in squares:
+        page.click_square(square)
         targets = page.driver.find_elements(By.CSS_SELECTOR, "circle.target")
         if targets:
             ActionChains(page.driver).move_to_element(targets[0]).click().perform()
@@ -336,6 +339,31 @@ def letter_keys(page):
     page.wait(lambda: not page.find("#keys-dialog").is_displayed(), "the keys to close")
 
 
+def animation(page):
+    """A move slides its piece to its square, unless Animate moves is off."""
+    driver = page.driver
+    choose_sides(page, "human", "human")
+    set_up(page, "W:W22,27:B4,9")
+    driver.execute_script("""
+        window.animatedPieces = [];
+        const animate = Element.prototype.animate;
+        Element.prototype.animate = function (...options) {
+          window.animatedPieces.push(this.getAttribute("data-piece"));
+          return animate.apply(this, options);
+        };""")
+    page.click_square(22)
+    page.click_square(18)
+    page.wait(lambda: len(page.moves()) == 1, "c3-d4")
+    page.wait(lambda: driver.execute_script("return window.animatedPieces").count("18") == 1, "c3-d4 to slide")
+    page.find("#animate").click()
+    page.click_square(9)
+    page.click_square(13)
+    page.wait(lambda: len(page.moves()) == 2, "b6-a5")
+    time.sleep(0.3)
+    check("13" not in driver.execute_script("return window.animatedPieces"), "a move slid with Animate moves off")
+    page.find("#animate").click()
+
+
 def stale_messages(page):
     """The reproach for a piece that may not move goes once the right
     capture is under way, and stays gone after the engine's reply."""
@@ -510,6 +538,7 @@ def main():
         else:
             run(page, args.out)
             stale_messages(page)
+            animation(page)
             forced_move(page)
             loaded_game_waits(page)
             phone_scroll(page)
