@@ -299,6 +299,14 @@ def phone_scroll(page):
                   f"the engine's reply to move {turn}")
         check(board_in_view(page), f"move {turn}: the engine's reply moved the page away from the board")
     check(len(page.moves()) >= 6, f"only {len(page.moves())} plies were played")
+    # The PDN dialog fits the phone's width, its file input too.
+    page.button("load-pdn")
+    overflow = driver.execute_script(
+        "const dialog = document.getElementById('pdn-dialog').getBoundingClientRect();"
+        "const input = document.getElementById('pdn-file').getBoundingClientRect();"
+        "return Math.max(input.right - dialog.right, dialog.right - window.innerWidth);")
+    check(overflow <= 0, f"the PDN dialog's file input overflows by {overflow} px")
+    page.button("pdn-cancel")
     driver.set_window_size(1200, 900)
 
 
