@@ -739,6 +739,8 @@
       // when the button can.
       const buttons = { f: "flip", h: "hint", n: "new-game", u: "undo", " ": "move-now" };
       const button = buttons[event.key.toLowerCase()];
+      // Space on a focused button or link presses that one.
+      if (event.key === " " && target.closest && target.closest("button, a")) return;
       if (button && !ui.setup && !$(button).disabled) {
         event.preventDefault();
         $(button).click();
