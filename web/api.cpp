@@ -110,19 +110,38 @@ bool is_session_id(std::string_view id) {
            });
 }
 
-Json game_list_json(const std::vector<host::GameRecord>& records) {
-    Json games = Json::array();
-    for (size_t i = 0; i < records.size(); ++i) {
-        const host::GameRecord& record = records[i];
-        games.push_back({{"number", i + 1},
-                         {"white", record.white},
-                         {"black", record.black},
-                         {"event", record.event},
-                         {"date", record.date},
-                         {"result", host::outcome_text(record.result)},
-                         {"moves", record.game.moves.size()}});
+const std::string& tag_value(const host::PdnTags& tags, std::string_view name) {
+    static const std::string none;
+    for (const auto& [key, value] : tags)
+        if (key == name) return value;
+    return none;
+}
+
+// Every game of a collection with its headers; a broken one with the reason
+// it cannot be loaded, so that it hides none of the others.
+Json game_list_json(const std::vector<host::PdnGame>& games) {
+    Json list = Json::array();
+    for (const host::PdnGame& game : games) {
+        Json entry = {{"number", game.number}, {"readable", game.readable}};
+        if (game.readable) {
+            const host::GameRecord& record = game.record;
+            entry.update({{"white", record.white},
+                          {"black", record.black},
+                          {"event", record.event},
+                          {"date", record.date},
+                          {"result", host::outcome_text(record.result)},
+                          {"moves", record.game.moves.size()}});
+        } else {
+            entry.update({{"white", tag_value(game.tags, "White")},
+                          {"black", tag_value(game.tags, "Black")},
+                          {"event", tag_value(game.tags, "Event")},
+                          {"date", tag_value(game.tags, "Date")},
+                          {"result", tag_value(game.tags, "Result")},
+                          {"error", game.error}});
+        }
+        list.push_back(std::move(entry));
     }
-    return games;
+    return list;
 }
 
 // ---- The actions on a game, by HTTP POST or WebSocket message -------------
@@ -143,6 +162,7 @@ Reply stop_action(Session& session, const Json&, Json&) { return session.stop_se
 Reply resign_action(Session& session, const Json&, Json&) { return session.resign(); }
 Reply draw_action(Session& session, const Json&, Json&) { return session.offer_draw(); }
 Reply clock_action(Session& session, const Json&, Json&) { return session.check_clock(); }
+Reply resume_action(Session& session, const Json&, Json&) { return session.resume(); }
 
 Reply show_action(Session& session, const Json& body, Json&) {
     int ply = 0;
@@ -191,9 +211,7 @@ Reply load_pdn(Session& session, std::string_view text, std::optional<int> numbe
     if (number && (*number < 1 || *number > total))
         return {400, "'game' must be a whole number from 1 to " + std::to_string(total)};
     if (!number && total > 1) {
-        std::vector<host::GameRecord> records;
-        if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
-        answer = {{"games", game_list_json(records)}};
+        answer = {{"games", game_list_json(host::read_pdn_games(text, host::DEFAULT_MOVE_CAP))}};
         return {};
     }
     // Only the game asked for must be sound.
@@ -222,7 +240,7 @@ constexpr std::pair<std::string_view, Action> ACTIONS[] = {
     {"show", show_action},       {"new", new_game_action},      {"players", players_action},
     {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
     {"pdn", pdn_action},         {"resign", resign_action},     {"draw", draw_action},
-    {"clock", clock_action},
+    {"clock", clock_action},     {"resume", resume_action},
 };
 
 Action find_action(std::string_view name) {

@@ -22,11 +22,19 @@ constexpr int MAX_FORCED_MOVES = 8;
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
 // The engine's lines follow their moves into the redo list and back.
-void shift_lines(std::vector<std::string>& from, std::vector<std::string>& to, int count) {
+template <typename Line>
+void shift_lines(std::vector<Line>& from, std::vector<Line>& to, int count) {
     for (int i = 0; i < count; ++i) {
         to.push_back(std::move(from.back()));
         from.pop_back();
     }
+}
+
+// What a loaded record says of its game, for the page to show.
+Json record_json(const host::GameRecord& record) {
+    return {{"white", record.white}, {"black", record.black}, {"event", record.event}, {"site", record.site},
+            {"date", record.date}, {"round", record.round}, {"result", host::outcome_text(record.result)},
+            {"comment", record.comment}};
 }
 
 const char* kind_name(SearchKind kind) {
@@ -113,8 +121,14 @@ void Session::advance() {
         return;
     }
     const bool at_end = shown_ == static_cast<int>(game_.moves.size());
-    if (at_end && game_.outcome == host::Outcome::ongoing && players_.engine[shown.side])
+    if (at_end && game_.outcome == host::Outcome::ongoing && players_.engine[shown.side] && !held_)
         start_search(SearchKind::move, shown);
+}
+
+bool Session::engine_waits() const {
+    const host::Position& shown = game_.positions[shown_];
+    return held_ && !analysis_ && shown_ == static_cast<int>(game_.moves.size()) &&
+           game_.outcome == host::Outcome::ongoing && players_.engine[shown.side];
 }
 
 // Takes moves back down to `ply`, keeping them for redo.
@@ -139,10 +153,10 @@ Reply Session::show_new_end() {
 }
 
 // Plays a move at the end of the game: the moves taken back are forgotten.
-void Session::add(const Move& move, const std::string& line) {
+void Session::add(const Move& move, std::optional<host::SearchReport> line) {
     host::add_move(game_, move);
     follow_clock(true);
-    lines_.push_back(line);
+    lines_.push_back(std::move(line));
     redo_lines_.clear();
     edited_ = true;
     note_end();
@@ -171,8 +185,9 @@ Reply Session::play(const host::MoveEntry& entry) {
     std::string error;
     if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
     cancel_search();  // a hint or an analysis of the position left behind
+    held_ = false;
     take_back_to(shown_);
-    add(move, "");
+    add(move, std::nullopt);
     return show_new_end();
 }
 
@@ -232,6 +247,7 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     shown_ = 0;
     hint_.reset();
     loaded_.reset();
+    held_ = false;
     notice_.clear();
     log_.note("game " + tag() + ": new game from " + host::to_fen(start));
     changed();
@@ -245,12 +261,13 @@ Reply Session::load(const host::GameRecord& record) {
     cancel_search();
     game_ = record.game;
     clock_ = {};
-    lines_.assign(game_.moves.size(), "");
-    redo_lines_.assign(game_.undone.size(), "");
+    lines_.assign(game_.moves.size(), std::nullopt);
+    redo_lines_.assign(game_.undone.size(), std::nullopt);
     shown_ = static_cast<int>(game_.moves.size());
     hint_.reset();
     loaded_ = record;
     edited_ = false;
+    held_ = true;
     notice_.clear();
     log_.note("game " + tag() + ": loaded " + record.white + " - " + record.black + ", " +
               std::to_string(game_.moves.size()) + " plies");
@@ -265,6 +282,7 @@ Reply Session::set_players(const Players& players) {
     std::lock_guard lock(mutex_);
     touch();
     players_ = players;
+    held_ = false;
     if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side])
         cancel_search();
     changed();
@@ -316,6 +334,16 @@ Reply Session::stop_search() {
     return {};
 }
 
+Reply Session::resume() {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!engine_waits()) return {409, "the engine has no move to make here"};
+    held_ = false;
+    changed();
+    advance();
+    return {};
+}
+
 bool Session::is_current(const TicketCell& ticket) const {
     return search_ && search_->ticket != 0 && search_->ticket == *ticket;
 }
@@ -343,7 +371,7 @@ void Session::finish_engine_move(const SearchResult& result) {
         return;
     }
     const bool followed = shown_ == static_cast<int>(game_.moves.size());
-    add(result.answer.move, result.answer.status);
+    add(result.answer.move, search_report_of(search_->position, search_->lines));
     if (followed) shown_ = static_cast<int>(game_.moves.size());
 }
 
@@ -392,6 +420,14 @@ std::string Session::pdn(bool algebraic) {
             record.result = loaded_->result;
             record.termination = loaded_->termination;
         }
+        // What the record said about the game and its moves goes back with
+        // the moves it was said of.
+        record.comment = loaded_->comment;
+        const size_t kept = std::min(loaded_moves_kept(), loaded_->notes.size());
+        if (kept > 0) {
+            record.notes.assign(loaded_->notes.begin(), loaded_->notes.begin() + static_cast<long>(kept));
+            record.notes.resize(game_.moves.size());
+        }
     } else {
         record.white = players_.engine[WHITE] ? engine_name_ : "Human";
         record.black = players_.engine[BLACK] ? engine_name_ : "Human";
@@ -402,10 +438,12 @@ std::string Session::pdn(bool algebraic) {
 Json Session::state() {
     std::lock_guard lock(mutex_);
     const host::Position& shown = game_.positions[shown_];
+    const size_t noted = loaded_ ? std::min(loaded_moves_kept(), loaded_->notes.size()) : 0;
     Json moves = Json::array();
     for (size_t i = 0; i < game_.moves.size(); ++i) {
         Json move = move_json(game_.positions[i], game_.moves[i]);
-        move["line"] = lines_[i].empty() ? Json(nullptr) : status_line_json(game_.positions[i], lines_[i]);
+        if (i < noted && !loaded_->notes[i].comment.empty()) move["comment"] = loaded_->notes[i].comment;
+        move["line"] = lines_[i] ? search_report_json(game_.positions[i], *lines_[i]) : Json(nullptr);
         moves.push_back(std::move(move));
     }
     Json search = nullptr;
@@ -419,7 +457,8 @@ Json Session::state() {
                   {"state", search_->ticket == 0 ? search_->end : search_->started ? "running" : "waiting"},
                   {"fen", host::to_fen(search_->position)},
                   {"side", search_->position.side == WHITE ? "white" : "black"},
-                  {"lines", lines}};
+                  {"lines", lines},
+                  {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
     }
     const bool hint_here = hint_ && hint_->position.board == shown.board && hint_->position.side == shown.side;
     return {{"id", id_},
@@ -437,10 +476,47 @@ Json Session::state() {
                          {"seconds", players_.seconds}}},
             {"outcome", outcome_json(game_)},
             {"analysis", analysis_},
+            {"held", engine_waits()},
+            {"record", loaded_ ? record_json(*loaded_) : Json(nullptr)},
             {"search", search},
+            {"known", known_figures()},
             {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
             {"clock", clock_json()},
             {"notice", notice_}};
+}
+
+// The figures last known for the position shown: the search for the move
+// played from it, or else the one for the move into it, or else the reply's
+// (the same game a ply apart); moves taken back count too, so that an undo
+// keeps them. A forced move, which weighs nothing, is told as one. Null when
+// the engine searched at none of these.
+Json Session::known_figures() const {
+    const int played = static_cast<int>(game_.moves.size());
+    const int last = played + static_cast<int>(std::min(game_.undone.size(), redo_lines_.size()));
+    const auto report_at = [&](int ply) -> const std::optional<host::SearchReport>* {
+        if (ply < 0 || ply >= last) return nullptr;
+        return ply < played ? &lines_[ply] : &redo_lines_[redo_lines_.size() - 1 - (ply - played)];
+    };
+    for (const int ply : {shown_, shown_ - 1, shown_ + 1}) {
+        const auto* line = report_at(ply);
+        if (!line || !*line || !((*line)->figures || (*line)->forced)) continue;
+        host::Position searched = game_.positions[std::min(ply, played)];
+        for (int next = played; next < ply; ++next)
+            searched = host::play_move(searched, game_.undone[game_.undone.size() - 1 - (next - played)]);
+        return search_report_json(searched, **line);
+    }
+    return nullptr;
+}
+
+size_t Session::loaded_moves_kept() const {
+    if (!loaded_) return 0;
+    const auto& loaded = loaded_->game.positions;
+    size_t kept = 0;
+    while (kept < game_.moves.size() && kept + 1 < loaded.size() &&
+           game_.positions[kept + 1].board == loaded[kept + 1].board &&
+           game_.positions[kept + 1].side == loaded[kept + 1].side)
+        ++kept;
+    return kept;
 }
 
 uint64_t Session::version() {

@@ -78,6 +78,8 @@ public:
     // Ends the game when the side to move's time has run out. The clocks are
     // kept here; the page asks when its own display of them reaches zero.
     Reply check_clock();
+    // The engine's move in a loaded game, which waits for the person's word.
+    Reply resume();
 
     std::string pdn(bool algebraic);
     Json state();
@@ -115,13 +117,16 @@ private:
     void touch();    // lock held
     void note_end();  // lock held: logs the game's end once it has one
     bool searching() const { return search_ && search_->ticket != 0; }
+    bool engine_waits() const;  // lock held: held_, with the engine's move due
     void cancel_search();
     void start_search(SearchKind kind, const host::Position& position);
     void advance();
     void take_back_to(int ply);
     std::array<bool, 3> humans() const;  // by side, as the host's take-back wants it
     Reply show_new_end();
-    void add(const Move& move, const std::string& line);
+    void add(const Move& move, std::optional<host::SearchReport> line);
+    Json known_figures() const;  // lock held
+    size_t loaded_moves_kept() const;  // lock held: the loaded game's first moves still played
     bool human_may_move() const;
     using TicketCell = std::shared_ptr<uint64_t>;
     bool is_current(const TicketCell& ticket) const;
@@ -150,8 +155,9 @@ private:
     Clock::time_point last_used_ = Clock::now();
 
     host::Game game_;
-    std::vector<std::string> lines_;       // per move: the engine's last line for it, "" for a person's
-    std::vector<std::string> redo_lines_;  // the same for the moves taken back, the next one last
+    // Per move: what the engine's search for it told, none for a person's.
+    std::vector<std::optional<host::SearchReport>> lines_;
+    std::vector<std::optional<host::SearchReport>> redo_lines_;  // the same for the moves taken back, the next one last
     int shown_ = 0;
     Players players_;
     bool analysis_ = false;
@@ -160,6 +166,9 @@ private:
     std::optional<Hint> hint_;
     std::optional<host::GameRecord> loaded_;  // the tags of a loaded game
     bool edited_ = false;                     // moves changed since it was loaded
+    // A loaded game: the engine makes no move of its own until the person
+    // plays, chooses the sides or lets it go on.
+    bool held_ = false;
     std::string notice_;
 };
 

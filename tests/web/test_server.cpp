@@ -175,6 +175,8 @@ const BadRequest BAD_REQUESTS[] = {
     {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces"},
     {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice"},
     {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
+    {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400, "bad FEN: impossible position: there are no pieces on the board"},
+    {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
     {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, move 1 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
     {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
@@ -432,6 +434,56 @@ TEST_F(ServerTest, LoadsAGameOfAMultiGamePdnAndSavesItAgain) {
     EXPECT_EQ(call({"GET", "/api/sessions/" + id + "/pdn?notation=roman"}).status, 400);
 }
 
+TEST_F(ServerTest, ListsABrokenGameOfACollectionWithItsReasonAndLoadsTheOthers) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
+                            "[White \"Broken\"]\n[Event \"Club\"]\n1. c3-d4 c3-d4 *\n\n"
+                            "[White \"C\"]\n[Black \"D\"]\n1. c3-b4 b6-a5 2. g3-h4 *\n";
+    const Answer listed = act(id, "pdn", {{"text", pdn}});
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const Json& games = listed.body["games"];
+    ASSERT_EQ(games.size(), 3u) << games;
+    EXPECT_TRUE(games[0]["readable"]);
+    EXPECT_FALSE(games[1]["readable"]);
+    EXPECT_EQ(games[1]["white"], "Broken");
+    EXPECT_EQ(games[1]["event"], "Club");
+    EXPECT_NE(games[1]["error"].get<std::string>().find("move 1"), std::string::npos) << games[1];
+    EXPECT_EQ(games[2]["white"], "C");
+    EXPECT_EQ(games[2]["moves"], 3);
+
+    EXPECT_EQ(act(id, "pdn", {{"text", pdn}, {"game", 2}}).status, 400);
+    const Answer loaded = act(id, "pdn", {{"text", pdn}, {"game", 3}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["moves"].size(), 3u);
+}
+
+TEST_F(ServerTest, ShowsTheRecordOfALoadedGameAndSavesItsCommentsWithTheirMoves) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[Event \"Club\"]\n[Date \"2024.05.01\"]\n[White \"A\"]\n[Black \"B\"]\n"
+                            "1. c3-d4 {the centre} f6-g5 2. b2-c3 {solid} g7-f6 *\n";
+    const Answer loaded = act(id, "pdn", {{"text", pdn}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["record"]["white"], "A");
+    EXPECT_EQ(loaded.body["record"]["event"], "Club");
+    EXPECT_EQ(loaded.body["record"]["date"], "2024.05.01");
+    EXPECT_EQ(loaded.body["moves"][0]["comment"], "the centre");
+    EXPECT_EQ(loaded.body["moves"][2]["comment"], "solid");
+    EXPECT_FALSE(loaded.body["moves"][1].contains("comment"));
+    const std::string saved = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"}).body;
+    EXPECT_NE(saved.find("{the centre}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{solid}"), std::string::npos) << saved;
+
+    // Another second move: the comment of the move replaced goes with it.
+    ASSERT_EQ(act(id, "show", {{"ply", 2}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "g3-h4"}}).status, 200);
+    const std::string replayed = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"}).body;
+    EXPECT_NE(replayed.find("{the centre}"), std::string::npos) << replayed;
+    EXPECT_EQ(replayed.find("solid"), std::string::npos) << replayed;
+    EXPECT_FALSE(state(id)["moves"][2].contains("comment"));
+}
+
 TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
@@ -488,6 +540,8 @@ TEST_F(ServerTest, UndoTakesBackToThePersonsTurnAndRedoReplays) {
     ASSERT_EQ(undone.status, 200);
     EXPECT_EQ(undone.body["moves"].size(), 0u);
     EXPECT_EQ(undone.body["redo"], 2);
+    // The position's last known figures: the engine's, of the moves taken back.
+    EXPECT_EQ(undone.body["known"], played["moves"][1]["line"]);
     Answer redone = act(id, "redo");
     ASSERT_EQ(redone.status, 200);
     EXPECT_EQ(redone.body["moves"].size(), 2u);
@@ -506,7 +560,52 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
     const Json after = state(id);
     EXPECT_EQ(search_state(after), "stopped");
-    EXPECT_EQ(after["moves"][0]["line"]["kind"], "interrupted");
+    // The move keeps the figures of the last iteration that finished.
+    const Json& report = after["moves"][0]["line"];
+    EXPECT_TRUE(report["stopped"]) << report;
+    ASSERT_FALSE(report["line"].is_null()) << report;
+    EXPECT_EQ(report["line"]["kind"], "thinking");
+    EXPECT_EQ(after["search"]["report"], report);
+}
+
+TEST_F(ServerTest, AnEnginesForcedMoveIsToldAsOneAndNeverWeighedAtEven) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    const auto page = open_page(id);
+    // After c3:e5 Black's man on h8 has one move.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22,27:B4,18"}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3:e5"}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    const Json after = state(id);
+    const Json& report = after["moves"][1]["line"];
+    EXPECT_TRUE(report["forced"]) << report;
+    if (!report["line"].is_null()) {
+        EXPECT_NE(report["line"]["kind"], "done") << "a forced move's closing eval is no score: " << report;
+    }
+    EXPECT_EQ(after["known"], report) << "the position shown after it keeps that report";
+}
+
+TEST_F(ServerTest, ALoadedGameWaitsForThePersonBeforeTheEngineMoves) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    const auto page = open_page(id);
+    const Answer loaded = act(id, "pdn", {{"text", "1. c3-d4 *"}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_TRUE(loaded.body["held"]);
+    std::this_thread::sleep_for(300ms);
+    const Json waiting = state(id);
+    EXPECT_EQ(waiting["moves"].size(), 1u);
+    EXPECT_TRUE(waiting["search"].is_null()) << waiting["search"];
+
+    ASSERT_EQ(act(id, "resume").status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    EXPECT_FALSE(state(id)["held"]);
+    EXPECT_EQ(act(id, "resume").status, 409);
+
+    // Choosing the sides lets the engine go on as well.
+    ASSERT_EQ(act(id, "pdn", {{"text", "1. c3-d4 *"}}).status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
 }
 
 TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
