@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game_analysis.h"
 #include "host/move_entry.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -34,6 +35,9 @@ struct Players {
 
 inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
 inline constexpr double MAX_MOVE_SECONDS = 600;
+// The depths that "Analyse game" takes, as the error of annotate says.
+inline constexpr int MIN_ANNOTATE_DEPTH = 1;
+inline constexpr int MAX_ANNOTATE_DEPTH = 30;
 
 enum class SearchKind { move, hint, analysis };
 
@@ -65,8 +69,14 @@ public:
     Reply hint();
     Reply set_analysis(bool on);
     Reply stop_search();  // "move now", or the end of a hint or an analysis
+    // "Analyse game": every move of the game judged by the engine at `depth`,
+    // a position at a time in the background (resumed where it stopped when
+    // asked again for the same game and depth); off stops it.
+    Reply annotate(bool on, int depth);
 
-    std::string pdn(bool algebraic);
+    // The game as PDN; `annotated` adds its analysis as tavrin annotate
+    // writes it, when there is one.
+    std::string pdn(bool algebraic, bool annotated = false);
     Json state();
     uint64_t version();
 
@@ -91,6 +101,18 @@ private:
         host::Position position;
         std::vector<std::string> lines;
     };
+    // The analysis of the whole game: the board's own, or one read from a PDN.
+    struct Annotation {
+        std::shared_ptr<const host::Game> game;    // the moves it judges
+        std::optional<host::GameAnalysisRun> run;  // the board's own
+        int depth = 0;
+        std::string annotator;
+        std::vector<host::MoveNote> notes;  // one read from a PDN: its notes and comment
+        std::string comment;
+        uint64_t ticket = 0;  // of the position being analysed; 0 for none
+        std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
+        std::string error;
+    };
     struct Hint {
         host::Position position;
         Move move;
@@ -114,6 +136,12 @@ private:
     void on_line(const TicketCell& ticket, const std::string& line);
     void on_done(const TicketCell& ticket, const SearchResult& result);
     void finish_engine_move(const SearchResult& result);
+    void queue_annotation_step();
+    void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
+    void stop_annotation(const char* state);
+    void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
+    void read_annotation(const host::GameRecord& record);
+    Json annotation_json() const;
 
     const std::string id_;
     EngineService& engine_;
@@ -134,6 +162,7 @@ private:
     bool analysis_ = false;
     std::optional<Search> search_;  // the running search, or the last one
     std::optional<Hint> hint_;
+    std::optional<Annotation> annotation_;
     std::optional<host::GameRecord> loaded_;  // the tags of a loaded game
     bool edited_ = false;                     // moves changed since it was loaded
     std::string notice_;
