@@ -19,6 +19,7 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.common.keys import Keys
@@ -265,7 +266,9 @@ def game_analysis(page, out):
     check(all("mark-" not in point.get_attribute("class") for point in points[1:]), "a forced capture is marked")
     check(page.moves()[0].text.startswith("d2-e3??"), f"the move list shows {page.moves()[0].text!r}")
 
-    points[2].click()
+    # The pointer where the point of move 3 is drawn, the graph in view.
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", page.find("#eval-graph"))
+    ActionChains(driver).move_to_element(page.find('#eval-graph circle[data-ply="3"]')).click().perform()
     page.wait(lambda: current_ply(page) == "3", "the move of the point clicked")
     page.find("#eval-graph").send_keys(Keys.ARROW_UP)
     page.wait(lambda: current_ply(page) == "1", "the marked move before")

@@ -63,9 +63,10 @@ const TavrinAnalysis = (() => {
   function drawGraph() {
     const graph = $("eval-graph");
     const found = annotation();
-    graph.hidden = !found || found.moves.length === 0;
+    const empty = !found || found.moves.length === 0;
+    graph.toggleAttribute("hidden", empty);  // an SVG element has no hidden property
     graph.replaceChildren();
-    if (graph.hidden) return;
+    if (empty) return;
     graph.setAttribute("viewBox", `0 0 ${WIDTH} ${HEIGHT}`);
     graph.append(element("rect", { x: 0, y: 0, width: WIDTH, height: HEIGHT / 2, class: "graph-white" }));
     graph.append(element("rect", { x: 0, y: HEIGHT / 2, width: WIDTH, height: HEIGHT / 2, class: "graph-black" }));
