@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -602,6 +604,54 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     EXPECT_FALSE(after["analysis"].get<bool>());
     EXPECT_EQ(after["moves"].size(), 0u);
     EXPECT_NE(after["notice"].get<std::string>().find("another game"), std::string::npos);
+}
+
+// Steps of two games' analyses take turns instead of stopping each other;
+// an engine move stops a step at once, for its owner to queue it again.
+TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {
+    host::EngineLibrary library;
+    std::string error;
+    ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
+    EngineService service(library);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> ended;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        ended.push_back(what);
+        changed.notify_all();
+    };
+    const auto ended_count = [&](size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return ended.size() >= count; });
+    };
+    SearchRequest first;
+    first.yields = first.resumable = true;
+    first.task = [](int* stop, std::string& failure) {  // runs until it is stopped
+        while (__atomic_load_n(stop, __ATOMIC_RELAXED) == 0) std::this_thread::sleep_for(1ms);
+        failure = "stopped";
+        return false;
+    };
+    first.on_done = [&](const SearchResult& result) { note(result.yielded ? "first yielded" : "first stopped"); };
+    SearchRequest second;
+    second.yields = second.resumable = true;
+    second.task = [](int*, std::string&) { return true; };
+    second.on_done = [&](const SearchResult&) { note("second done"); };
+    SearchRequest move;
+    host::parse_fen(START, move.position, error);
+    move.seconds = 0.05;
+    move.on_done = [&](const SearchResult& result) { note(result.ok ? "move done" : "move failed"); };
+
+    service.search(std::move(first));
+    service.search(std::move(second));
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(ended.empty()) << ended.front();
+    }
+    service.search(std::move(move));
+    ASSERT_TRUE(ended_count(3));
+    EXPECT_EQ(ended, (std::vector<std::string>{"first yielded", "second done", "move done"}));
 }
 
 TEST_F(ServerTest, AClosedTabsSearchIsStopped) {
