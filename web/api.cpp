@@ -235,12 +235,22 @@ Reply pdn_action(Session& session, const Json& body, Json& answer) {
     return load_pdn(session, text, number, answer);
 }
 
+// {"on": true, "depth": D} analyses the whole game; {"on": false} stops it.
+Reply annotate_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    int depth = 0;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, error};
+    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error)) return {400, error};
+    return session.annotate(on, depth);
+}
+
 constexpr std::pair<std::string_view, Action> ACTIONS[] = {
     {"move", move_action},       {"undo", undo_action},         {"redo", redo_action},
     {"show", show_action},       {"new", new_game_action},      {"players", players_action},
     {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
     {"pdn", pdn_action},         {"resign", resign_action},     {"draw", draw_action},
-    {"clock", clock_action},     {"resume", resume_action},
+    {"clock", clock_action},     {"resume", resume_action},     {"annotate", annotate_action},
 };
 
 Action find_action(std::string_view name) {
@@ -357,8 +367,9 @@ HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id
         const std::string_view notation = query_value(query, "notation").value_or("");
         if (!notation.empty() && notation != "numeric" && notation != "algebraic")
             return error_response(400, "notation is 'numeric' or 'algebraic'");
-        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8", session->pdn(notation == "algebraic"),
-                                     "no-store");
+        const bool annotated = query_value(query, "annotated").value_or("") == "1";
+        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8",
+                                     session->pdn(notation == "algebraic", annotated), "no-store");
         saved.headers.emplace_back("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
         return saved;
     }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/engine_calls.h"
+#include "host/engine_search.h"
+#include "host/move_line.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/status_line.h"
@@ -18,6 +21,39 @@ constexpr size_t MAX_LINES = 100;
 // A draw offer is weighed past forced moves: a single legal move is played
 // at once and reports no evaluation.
 constexpr int MAX_FORCED_MOVES = 8;
+
+// An engine library takes no depth: it is given this time a position.
+constexpr double LIBRARY_ANNOTATE_SECONDS = 1.0;
+
+// The search of the game's analysis: the built-in engine to the depth asked,
+// as tavrin annotate searches, or an engine library for a time.
+host::PositionSearch annotation_search(const host::EngineLibrary& engine, int depth, int* stop) {
+    if (engine.handle == nullptr) return host::builtin_search(depth, 0, stop);
+    return host::library_search(engine, LIBRARY_ANNOTATE_SECONDS, stop);
+}
+
+// Whether `game` is `start` with perhaps more moves after it.
+bool begins_with(const host::Game& game, const host::Game& start) {
+    const host::Position& first = game.positions.front();
+    const host::Position& other = start.positions.front();
+    if (first.board != other.board || first.side != other.side || game.moves.size() < start.moves.size())
+        return false;
+    for (size_t i = 0; i < start.moves.size(); ++i)
+        if (!host::same_move(game.moves[i], start.moves[i])) return false;
+    return true;
+}
+
+Json line_json(const host::Position& from, const std::vector<Move>& line) {
+    Json moves = Json::array();
+    host::Position at = from;
+    for (const Move& move : line) {
+        moves.push_back(move_json(at, move));
+        at = host::play_move(at, move);
+    }
+    return moves;
+}
+
+bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
 const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
@@ -147,6 +183,7 @@ Reply Session::show_new_end() {
     shown_ = static_cast<int>(game_.moves.size());
     edited_ = true;
     notice_.clear();
+    drop_stale_annotation();
     changed();
     advance();
     return {};
@@ -248,6 +285,7 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     hint_.reset();
     loaded_.reset();
     held_ = false;
+    drop_stale_annotation();
     notice_.clear();
     log_.note("game " + tag() + ": new game from " + host::to_fen(start));
     changed();
@@ -268,6 +306,7 @@ Reply Session::load(const host::GameRecord& record) {
     loaded_ = record;
     edited_ = false;
     held_ = true;
+    read_annotation(record);
     notice_.clear();
     log_.note("game " + tag() + ": loaded " + record.white + " - " + record.black + ", " +
               std::to_string(game_.moves.size()) + " plies");
@@ -405,7 +444,7 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
     advance();
 }
 
-std::string Session::pdn(bool algebraic) {
+std::string Session::pdn(bool algebraic, bool annotated) {
     std::lock_guard lock(mutex_);
     touch();
     host::GameRecord record = host::record_of(game_);
@@ -431,6 +470,17 @@ std::string Session::pdn(bool algebraic) {
     } else {
         record.white = players_.engine[WHITE] ? engine_name_ : "Human";
         record.black = players_.engine[BLACK] ? engine_name_ : "Human";
+    }
+    if (annotated && annotation_) {
+        const Annotation& annotation = *annotation_;
+        if (annotation.run) {
+            host::annotate_record(record, annotation.run->analysis(), annotation.annotator, algebraic);
+        } else {
+            record.notes = annotation.notes;
+            record.notes.resize(game_.moves.size());
+            record.comment = annotation.comment;
+            if (!annotation.annotator.empty()) host::set_other_tag(record, "Annotator", annotation.annotator);
+        }
     }
     return host::write_pdn(record, algebraic);
 }
@@ -482,7 +532,8 @@ Json Session::state() {
             {"known", known_figures()},
             {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
             {"clock", clock_json()},
-            {"notice", notice_}};
+            {"notice", notice_},
+            {"annotation", annotation_json()}};
 }
 
 // The figures last known for the position shown: the search for the move
@@ -544,6 +595,10 @@ void Session::unwatch(const SessionWatcher* watcher) {
     if (!watchers_.empty()) return;
     // The page is gone (or reloading, and will ask again): nobody waits for
     // this search any more.
+    if (annotation_ && annotation_->state == "running") {
+        stop_annotation("stopped");
+        changed();
+    }
     if (searching()) {
         cancel_search();
         changed();
@@ -560,6 +615,7 @@ void Session::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     cancel_search();
+    stop_annotation("stopped");
     changed();
 }
 
@@ -684,6 +740,174 @@ void Session::answer_draw_offer(const SearchResult& result) {
 bool Session::has_moves() {
     std::lock_guard lock(mutex_);
     return !game_.moves.empty() || !game_.undone.empty();
+}
+
+}  // namespace tavrin::web
+
+namespace tavrin::web {
+
+Reply Session::annotate(bool on, int depth) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!on) {
+        if (!annotation_ || annotation_->state != "running") return {409, "no analysis of the game is running"};
+        stop_annotation("stopped");
+        changed();
+        return {};
+    }
+    if (depth < MIN_ANNOTATE_DEPTH || depth > MAX_ANNOTATE_DEPTH)
+        return {400, "depth must be a whole number from 1 to 30"};
+    if (game_.moves.empty()) return {409, "there is no move to analyse"};
+    if (watchers_.empty()) return {409, "the page is not connected"};
+    if (annotation_ && annotation_->state == "running") return {409, "the game is already being analysed"};
+    const bool resumes = annotation_ && annotation_->run && annotation_->depth == depth &&
+                         annotation_->game->moves.size() == game_.moves.size() &&
+                         begins_with(game_, *annotation_->game);
+    if (!resumes) {
+        Annotation fresh;
+        fresh.game = std::make_shared<const host::Game>(game_);
+        fresh.run.emplace(game_);
+        fresh.depth = depth;
+        fresh.annotator = engine_name_ + (engine_.library().handle == nullptr
+                                              ? ", depth " + std::to_string(depth)
+                                              : ", " + std::to_string(static_cast<int>(LIBRARY_ANNOTATE_SECONDS)) +
+                                                    " s a position");
+        annotation_ = std::move(fresh);
+    }
+    annotation_->state = "running";
+    annotation_->error.clear();
+    log_.note("game " + tag() + ": analysing the game at depth " + std::to_string(depth));
+    queue_annotation_step();
+    changed();
+    return {};
+}
+
+void Session::queue_annotation_step() {
+    Annotation& annotation = *annotation_;
+    if (annotation.run->finished()) {
+        annotation.state = "done";
+        return;
+    }
+    if (closed_ || watchers_.empty()) {
+        annotation.state = "stopped";
+        return;
+    }
+    // The engine's thread writes the position's analysis into this cell
+    // before its answer comes; only that answer reads it.
+    const auto found = std::make_shared<host::PositionAnalysis>();
+    SearchRequest request;
+    request.position = annotation.game->positions[annotation.run->done()];
+    request.yields = true;
+    request.resumable = true;
+    request.task = [game = annotation.game, index = annotation.run->done(), depth = annotation.depth,
+                    engine = engine_.library(), found](int* stop, std::string& error) {
+        return host::analyse_position(*game, index, annotation_search(engine, depth, stop), *found, error);
+    };
+    const auto ticket = std::make_shared<uint64_t>(0);
+    const std::weak_ptr<Session> self = weak_from_this();
+    request.on_done = [self, ticket, found](const SearchResult& result) {
+        if (auto session = self.lock()) session->on_annotation_step(ticket, result, std::move(*found));
+    };
+    *ticket = engine_.search(std::move(request));
+    annotation.ticket = *ticket;
+    if (*ticket == 0) {
+        annotation.state = "failed";
+        annotation.error = "the engine has stopped";
+    }
+}
+
+void Session::on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found) {
+    std::lock_guard lock(mutex_);
+    if (!annotation_ || annotation_->ticket == 0 || annotation_->ticket != *ticket) return;
+    Annotation& annotation = *annotation_;
+    annotation.ticket = 0;
+    if (result.ok) {
+        annotation.run->record(std::move(found));
+        queue_annotation_step();
+        if (annotation.state == "done") log_.note("game " + tag() + ": the game's analysis is done");
+    } else if (result.yielded) {
+        queue_annotation_step();  // another game's engine move went first: this position again
+    } else {
+        annotation.state = "failed";
+        annotation.error = result.error;
+    }
+    changed();
+}
+
+void Session::stop_annotation(const char* state) {
+    if (!annotation_ || annotation_->state != "running") return;
+    if (annotation_->ticket != 0) engine_.cancel(annotation_->ticket);
+    annotation_->ticket = 0;
+    annotation_->state = state;
+}
+
+void Session::drop_stale_annotation() {
+    if (!annotation_ || begins_with(game_, *annotation_->game)) return;
+    stop_annotation("stopped");
+    annotation_.reset();
+}
+
+void Session::read_annotation(const host::GameRecord& record) {
+    stop_annotation("stopped");
+    annotation_.reset();
+    const bool annotated = std::any_of(record.notes.begin(), record.notes.end(), [](const host::MoveNote& note) {
+        return note.eval.has_value() || is_mark(note.nag);
+    });
+    if (!annotated) return;
+    Annotation read;
+    read.game = std::make_shared<const host::Game>(record.game);
+    read.notes = record.notes;
+    read.comment = record.comment;
+    if (const std::string* annotator = host::find_other_tag(record, "Annotator")) read.annotator = *annotator;
+    read.state = "loaded";
+    annotation_ = std::move(read);
+}
+
+Json Session::annotation_json() const {
+    if (!annotation_) return nullptr;
+    const Annotation& annotation = *annotation_;
+    const host::Game& game = *annotation.game;
+    Json moves = Json::array();
+    Json summary = nullptr;
+    size_t done = game.positions.size();
+    if (annotation.run) {
+        const host::GameAnalysis& analysis = annotation.run->analysis();
+        done = annotation.run->done();
+        for (size_t i = 0; i < analysis.moves.size(); ++i) {
+            const host::MoveAssessment& move = analysis.moves[i];
+            moves.push_back({{"eval", move.eval_after},
+                             {"nag", move.nag},
+                             {"forced", move.forced},
+                             {"loss", move.loss},
+                             {"better", line_json(game.positions[i], move.better)}});
+        }
+        if (!analysis.moves.empty())
+            summary = {{"numeric", host::summary_text(game, analysis, false)},
+                       {"algebraic", host::summary_text(game, analysis, true)}};
+    } else {
+        // Engine points from the hundredths of a man that the PDN gives.
+        constexpr int POINTS_PER_HUNDREDTH = host::POINTS_PER_MAN / 100;
+        for (size_t i = 0; i < game.moves.size() && i < annotation.notes.size(); ++i) {
+            const host::MoveNote& note = annotation.notes[i];
+            const int nag = is_mark(note.nag) ? note.nag : 0;
+            const std::vector<Move> better = nag != 0 && !note.variations.empty()
+                                                 ? host::moves_of_line(game.positions[i], note.variations.front())
+                                                 : std::vector<Move>{};
+            moves.push_back({{"eval", note.eval ? Json(*note.eval * POINTS_PER_HUNDREDTH) : Json(nullptr)},
+                             {"nag", nag},
+                             {"better", line_json(game.positions[i], better)}});
+        }
+        if (!annotation.comment.empty()) summary = {{"numeric", annotation.comment}, {"algebraic", annotation.comment}};
+    }
+    return {{"state", annotation.state},
+            {"error", annotation.error},
+            {"depth", annotation.run ? Json(annotation.depth) : Json(nullptr)},
+            {"annotator", annotation.annotator},
+            {"done", done},
+            {"total", game.positions.size()},
+            {"plies", game.moves.size()},
+            {"moves", moves},
+            {"summary", summary}};
 }
 
 }  // namespace tavrin::web

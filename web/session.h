@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/game_clock.h"
+#include "host/game_analysis.h"
 #include "host/move_entry.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -35,6 +36,9 @@ struct Players {
 
 inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
 inline constexpr double MAX_MOVE_SECONDS = 600;
+// The depths that "Analyse game" takes, as the error of annotate says.
+inline constexpr int MIN_ANNOTATE_DEPTH = 1;
+inline constexpr int MAX_ANNOTATE_DEPTH = 30;
 
 enum class SearchKind { move, hint, analysis, draw };
 
@@ -80,8 +84,14 @@ public:
     Reply check_clock();
     // The engine's move in a loaded game, which waits for the person's word.
     Reply resume();
+    // "Analyse game": every move of the game judged by the engine at `depth`,
+    // a position at a time in the background (resumed where it stopped when
+    // asked again for the same game and depth); off stops it.
+    Reply annotate(bool on, int depth);
 
-    std::string pdn(bool algebraic);
+    // The game as PDN; `annotated` adds its analysis as tavrin annotate
+    // writes it, when there is one.
+    std::string pdn(bool algebraic, bool annotated = false);
     Json state();
     uint64_t version();
 
@@ -107,6 +117,18 @@ private:
         std::string end;  // "done", "stopped", "failed", "yielded" once ended
         host::Position position;
         std::vector<std::string> lines;
+    };
+    // The analysis of the whole game: the board's own, or one read from a PDN.
+    struct Annotation {
+        std::shared_ptr<const host::Game> game;    // the moves it judges
+        std::optional<host::GameAnalysisRun> run;  // the board's own
+        int depth = 0;
+        std::string annotator;
+        std::vector<host::MoveNote> notes;  // one read from a PDN: its notes and comment
+        std::string comment;
+        uint64_t ticket = 0;  // of the position being analysed; 0 for none
+        std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
+        std::string error;
     };
     struct Hint {
         host::Position position;
@@ -142,6 +164,12 @@ private:
     void follow_clock(bool moved);  // lock held: the clock after a change of the game
     void end_now(host::Outcome outcome, const std::string& reason);  // lock held
     Json clock_json() const;
+    void queue_annotation_step();
+    void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
+    void stop_annotation(const char* state);
+    void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
+    void read_annotation(const host::GameRecord& record);
+    Json annotation_json() const;
 
     const std::string id_;
     EngineService& engine_;
@@ -164,6 +192,7 @@ private:
     host::GameClock clock_;  // its control is off in a game without clocks
     std::optional<Search> search_;  // the running search, or the last one
     std::optional<Hint> hint_;
+    std::optional<Annotation> annotation_;
     std::optional<host::GameRecord> loaded_;  // the tags of a loaded game
     bool edited_ = false;                     // moves changed since it was loaded
     // A loaded game: the engine makes no move of its own until the person

@@ -40,6 +40,17 @@ PDN = """[Event "Browser test"]
 AFTER_TWO_PLIES = "W:W18,21,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,12,16"
 AFTER_THREE_PLIES = "B:W18,21,22,23,24,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,12,16"
 SET_UP = "B:W22,K29:B5,6"
+# White's first move gives Black a shot: a5-b4, a3:c5 forced, and b6:d4:f2
+# takes two. The captures are forced and unmarked.
+BLUNDER_PDN = """[Event "Shot"]
+[White "First"]
+[Black "Second"]
+[Result "*"]
+[FEN "W:Wa3,c1,d2,h2:Ba5,a7,b6,h8"]
+
+1. d2-e3 a5-b4 2. a3:c5 b6:d4:f2 *
+"""
+ANALYSIS_DEPTH = "6"
 
 
 def start_server(tavrin, port=0):
@@ -455,6 +466,66 @@ def loaded_game_waits(page):
 TABS = 16
 
 
+def graph_points(page):
+    return page.driver.find_elements(By.CSS_SELECTOR, "#eval-graph circle.graph-point")
+
+
+def current_ply(page):
+    return page.find("#move-list button.current").get_attribute("data-ply")
+
+
+def load_pdn_text(page, text):
+    asks = len(page.moves()) > 0
+    page.button("load-pdn")
+    page.find("#pdn-text").clear()
+    page.find("#pdn-text").send_keys(text)
+    page.button("pdn-load")
+    if asks:
+        page.answer_question("replaces the game")
+
+
+def game_analysis(page, out):
+    """Analyse game on a short game: a point per move on the graph, ?? on the
+    blunder, the better move as an arrow, the graph's clicks and keys, the
+    annotated PDN saved and loaded back with its marks."""
+    driver = page.driver
+    load_pdn_text(page, BLUNDER_PDN)
+    page.wait(lambda: len(page.moves()) == 4 and page.find("#eval-graph").get_attribute("hidden"), "the shot game")
+    Select(page.find("#annotate-depth")).select_by_value(ANALYSIS_DEPTH)
+    page.button("annotate-game")
+    page.wait(lambda: "Analysed at depth 6" in page.find("#annotate-progress").text, "the game's analysis")
+    points = graph_points(page)
+    check(len(points) == 4, f"the graph has {len(points)} points for 4 moves")
+    check("mark-blunder" in points[0].get_attribute("class"), "the blunder is marked on the graph")
+    check(all("mark-" not in point.get_attribute("class") for point in points[1:]), "a forced capture is marked")
+    check(page.moves()[0].text.startswith("d2-e3??"), f"the move list shows {page.moves()[0].text!r}")
+
+    # The pointer where the point of move 3 is drawn, the graph in view.
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", page.find("#eval-graph"))
+    ActionChains(driver).move_to_element(page.find('#eval-graph circle[data-ply="3"]')).click().perform()
+    page.wait(lambda: current_ply(page) == "3", "the move of the point clicked")
+    page.find("#eval-graph").send_keys(Keys.ARROW_UP)
+    page.wait(lambda: current_ply(page) == "1", "the marked move before")
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, "polyline.hint-arrow"), "the better move's arrow")
+    check("better" in page.find("#annotate-better").text, "the panel gives the better line")
+    page.find("#eval-graph").send_keys(Keys.ARROW_RIGHT)
+    page.wait(lambda: current_ply(page) == "2", "the next move, by the graph's key")
+    page.find("#eval-graph").screenshot(os.path.join(out, "browser-graph.png"))
+    driver.save_screenshot(os.path.join(out, "browser-analysis.png"))
+
+    annotated = driver.execute_async_script(
+        "const done = arguments[0];"
+        "fetch(document.getElementById('save-annotated').href).then((r) => r.text()).then(done);")
+    check("[%eval" in annotated and "$4" in annotated, f"the annotated PDN: {annotated!r}")
+    new_game(page)
+    page.wait(lambda: len(page.moves()) == 0 and not graph_points(page), "a new game without a graph")
+    load_pdn_text(page, annotated)
+    page.wait(lambda: len(graph_points(page)) == 4, "the graph of the annotated PDN")
+    check("from the PDN" in page.find("#annotate-progress").text, "the PDN's analysis is shown, not made again")
+    check("mark-blunder" in graph_points(page)[0].get_attribute("class"), "the PDN's ?? is on the graph")
+    check_no_script_errors(driver)
+
+
 def sixteen_tabs(page, url):
     """Sixteen tabs, as many games as the server holds, each with a game of
     its own and its own WebSocket: a browser opens only six HTTP connections
@@ -589,6 +660,7 @@ def main():
             loaded_game_waits(page)
             phone_scroll(page)
             no_silent_overwrite(page)
+            game_analysis(page, args.out)
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
             check_no_script_errors(driver)

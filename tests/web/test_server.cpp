@@ -6,14 +6,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../game_walk.h"
 #include "host/engine_library.h"
+#include "host/engine_search.h"
+#include "host/game_analysis.h"
 #include "host/notation.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
@@ -484,6 +488,57 @@ TEST_F(ServerTest, ShowsTheRecordOfALoadedGameAndSavesItsCommentsWithTheirMoves)
     EXPECT_FALSE(state(id)["moves"][2].contains("comment"));
 }
 
+// "Analyse game" judges every move in the background as tavrin annotate does
+// at the same depth; the annotated PDN it saves loads back with its marks.
+TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
+    constexpr int DEPTH = 6;
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[FEN \"W:Wa3,c1,d2,h2:Ba5,a7,b6,h8\"]\n1. d2-e3 a5-b4 2. a3:c5 b6:d4:f2 *\n";
+    ASSERT_EQ(act(id, "pdn", {{"text", pdn}}).status, 200);
+    EXPECT_EQ(act(id, "annotate", {{"on", true}, {"depth", DEPTH}}).status, 409) << "no page watches the game";
+    const auto page = open_page(id);
+    EXPECT_EQ(act(id, "annotate", {{"on", true}, {"depth", 0}}).status, 400);
+    EXPECT_EQ(act(id, "annotate", {{"on", false}}).status, 409);
+    ASSERT_EQ(act(id, "annotate", {{"on", true}, {"depth", DEPTH}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["annotation"]["state"] == "done"; }));
+
+    host::GameRecord record;
+    int games = 0;
+    std::string error;
+    ASSERT_TRUE(host::read_pdn_game(pdn, 1, host::DEFAULT_MOVE_CAP, record, games, error)) << error;
+    host::GameAnalysis expected;
+    ASSERT_TRUE(host::analyse_game(record.game, host::builtin_search(DEPTH, 0, nullptr), {}, expected, error));
+    const Json annotation = state(id)["annotation"];
+    EXPECT_EQ(annotation["done"], annotation["total"]);
+    ASSERT_EQ(annotation["moves"].size(), expected.moves.size());
+    for (size_t i = 0; i < expected.moves.size(); ++i) {
+        EXPECT_EQ(annotation["moves"][i]["eval"], expected.moves[i].eval_after) << "move " << i;
+        EXPECT_EQ(annotation["moves"][i]["nag"], expected.moves[i].nag) << "move " << i;
+    }
+    EXPECT_EQ(annotation["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(annotation["moves"][0]["better"].size(), expected.moves[0].better.size());
+
+    const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn?annotated=1"});
+    host::annotate_record(record, expected, "test engine, depth 6", false);
+    const auto movetext = [](const std::string& text) { return text.substr(text.find("\n\n")); };
+    EXPECT_EQ(movetext(saved.body), movetext(host::write_pdn(record, false)));
+    EXPECT_EQ(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("[%eval"), std::string::npos);
+
+    // Loaded back, the game shows the analysis it carries without a search.
+    const Answer loaded = act(id, "pdn", {{"text", saved.body}});
+    ASSERT_EQ(loaded.status, 200);
+    EXPECT_EQ(loaded.body["annotation"]["state"], "loaded");
+    EXPECT_EQ(loaded.body["annotation"]["annotator"], "test engine, depth 6");
+    ASSERT_EQ(loaded.body["annotation"]["moves"].size(), 4u);
+    EXPECT_EQ(loaded.body["annotation"]["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(loaded.body["annotation"]["moves"][0]["better"], annotation["moves"][0]["better"]);
+    // A move played over the analysed ones drops the analysis.
+    ASSERT_EQ(act(id, "show", {{"ply", 1}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "b6-c5"}}).status, 200);
+    EXPECT_TRUE(state(id)["annotation"].is_null());
+}
+
 TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
@@ -652,6 +707,54 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     EXPECT_FALSE(after["analysis"].get<bool>());
     EXPECT_EQ(after["moves"].size(), 0u);
     EXPECT_NE(after["notice"].get<std::string>().find("another game"), std::string::npos);
+}
+
+// Steps of two games' analyses take turns instead of stopping each other;
+// an engine move stops a step at once, for its owner to queue it again.
+TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {
+    host::EngineLibrary library;
+    std::string error;
+    ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
+    EngineService service(library);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> ended;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        ended.push_back(what);
+        changed.notify_all();
+    };
+    const auto ended_count = [&](size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return ended.size() >= count; });
+    };
+    SearchRequest first;
+    first.yields = first.resumable = true;
+    first.task = [](int* stop, std::string& failure) {  // runs until it is stopped
+        while (__atomic_load_n(stop, __ATOMIC_RELAXED) == 0) std::this_thread::sleep_for(1ms);
+        failure = "stopped";
+        return false;
+    };
+    first.on_done = [&](const SearchResult& result) { note(result.yielded ? "first yielded" : "first stopped"); };
+    SearchRequest second;
+    second.yields = second.resumable = true;
+    second.task = [](int*, std::string&) { return true; };
+    second.on_done = [&](const SearchResult&) { note("second done"); };
+    SearchRequest move;
+    host::parse_fen(START, move.position, error);
+    move.seconds = 0.05;
+    move.on_done = [&](const SearchResult& result) { note(result.ok ? "move done" : "move failed"); };
+
+    service.search(std::move(first));
+    service.search(std::move(second));
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(ended.empty()) << ended.front();
+    }
+    service.search(std::move(move));
+    ASSERT_TRUE(ended_count(3));
+    EXPECT_EQ(ended, (std::vector<std::string>{"first yielded", "second done", "move done"}));
 }
 
 TEST_F(ServerTest, AClosedTabsSearchIsStopped) {

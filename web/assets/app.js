@@ -260,6 +260,7 @@
     renderEngine();
     renderMoves();
     renderStatus();
+    TavrinAnalysis.render(state);
   }
 
   function renderBoard() {
@@ -270,7 +271,7 @@
       flipped: ui.flipped,
       numbers: ui.numbers,
       last: ui.setup ? null : state.last,
-      hint: ui.setup ? null : state.hint,
+      hint: ui.setup ? null : state.hint || TavrinAnalysis.better(state.ply),
       selected: next > 0 ? ui.entered[0] : 0,
       entered: ui.entered.slice(1),
       targets: next > 0 ? [...new Set(options.map((move) => move.path[move.path.length - 1]))] : [],
@@ -461,6 +462,12 @@
         list.append(item);
       }
       const button = moveButton(notation(move), i + 1);
+      if (TavrinAnalysis.mark(i + 1)) {
+        const mark = document.createElement("span");
+        mark.className = `mark mark-${TavrinAnalysis.markName(i + 1)}`;
+        mark.textContent = TavrinAnalysis.mark(i + 1);
+        button.append(mark);
+      }
       const figures = move.line && move.line.line;
       if (move.line && (figures || move.line.forced)) {
         const line = document.createElement("span");
@@ -757,5 +764,6 @@
 
   wire();
   TavrinClock.start(() => { if (state) act("clock"); });
+  TavrinAnalysis.attach({ act, notation });
   start();
 })();
