@@ -597,6 +597,23 @@ def clocks_and_resign(page, out):
     check_no_script_errors(driver)
 
 
+def time_menu(page):
+    """The time per move: 0.2 s and 0.3 s offered, and a time typed in with
+    "other..." shown in its place among the others."""
+    def values():
+        return [o.get_attribute("value") for o in page.find("#seconds").find_elements(By.TAG_NAME, "option")]
+
+    check("0.2" in values() and "0.3" in values(), f"the menu offers {values()}")
+    Select(page.find("#seconds")).select_by_value("other")
+    prompt = WebDriverWait(page.driver, TIMEOUT).until(expected_conditions.alert_is_present())
+    prompt.send_keys("0.25")
+    prompt.accept()
+    page.wait(lambda: page.find("#seconds").get_attribute("value") == "0.25", "the time typed in")
+    check(values().index("0.25") == values().index("0.2") + 1, f"the time typed in is not in its place: {values()}")
+    Select(page.find("#seconds")).select_by_value("0.1")
+    page.wait(lambda: page.find("#seconds").get_attribute("value") == "0.1", "the time per move back at 0.1 s")
+
+
 def reconnection(page, servers, url, tavrin):
     """The server stops: the page says it waits; it comes back on the same
     port without the game: the page says so and plays a new one."""
@@ -661,6 +678,7 @@ def main():
             phone_scroll(page)
             no_silent_overwrite(page)
             game_analysis(page, args.out)
+            time_menu(page)
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
             check_no_script_errors(driver)

@@ -316,13 +316,37 @@
     }
   }
 
+  // A time per move that the menu lacks (typed, or set through the API)
+  // joins it in its place among the others.
+  function showSeconds(seconds) {
+    const menu = $("seconds");
+    const value = String(seconds);
+    if (![...menu.options].some((o) => o.value === value)) {
+      const before = [...menu.options].find((o) => o.value === "other" || Number(o.value) > seconds);
+      menu.add(new Option(`${value} s`, value), before);
+    }
+    menu.value = value;
+  }
+
+  // "other...": the person types the seconds; the server says when they are
+  // out of its range. A cancel leaves the time as it was.
+  function askSeconds() {
+    const typed = window.prompt("Seconds per move (0.05 to 600):", String(state.players.seconds));
+    const seconds = typed === null ? NaN : Number(typed.trim().replace(",", "."));
+    if (typed === null || typed.trim() === "" || !Number.isFinite(seconds)) {
+      showSeconds(state.players.seconds);
+      return;
+    }
+    act("players", { white: $("white").value, black: $("black").value, seconds }).then((answer) => {
+      if (answer && !answer.ok) showSeconds(state.players.seconds);
+    });
+  }
+
   function renderControls() {
     $("engine-name").textContent = state.engine;
     $("white").value = state.players.white;
     $("black").value = state.players.black;
-    const seconds = String(state.players.seconds);
-    if (![...$("seconds").options].some((o) => o.value === seconds)) $("seconds").add(new Option(`${seconds} s`, seconds));
-    $("seconds").value = seconds;
+    showSeconds(state.players.seconds);
     const searching = state.search && (state.search.state === "running" || state.search.state === "waiting");
     const at = state.ply, end = state.moves.length;
     $("undo").disabled = end === 0;
@@ -668,7 +692,8 @@
       savePrefs();
       if (ui.sound) moveSound(false);  // heard once now, and allowed from this click on
     });
-    for (const id of ["white", "black", "seconds"]) $(id).addEventListener("change", () => act("players", players()));
+    for (const id of ["white", "black"]) $(id).addEventListener("change", () => act("players", players()));
+    $("seconds").addEventListener("change", () => ($("seconds").value === "other" ? askSeconds() : act("players", players())));
     $("hint").addEventListener("click", () => act("hint"));
     $("move-now").addEventListener("click", () => act(state.held ? "resume" : "stop"));
     $("analyse").addEventListener("click", () => act("analysis", { on: !state.analysis }));
