@@ -31,14 +31,11 @@ constexpr int MAX_REQUESTS = 64;
 struct Server {
     host::EngineLibrary library;
     std::unique_ptr<web::EngineService> engine;
-    std::unique_ptr<web::Api> api;
 
     Server() {
         std::string error;
         FUZZ_CHECK(host::load_engine(nullptr, library, error));
         engine = std::make_unique<web::EngineService>(library);
-        api = std::make_unique<web::Api>(*engine, "fuzz engine", web::ServerLimits{}, web::ServerLog{});
-        api->listen_at("127.0.0.1", 8080);
     }
 };
 
@@ -115,7 +112,13 @@ void check_game(web::Session& session) {
     FUZZ_CHECK(host::to_fen(shown) == state["position"]["fen"]);
     host::Position legal;
     FUZZ_CHECK(host::parse_game_fen(host::to_fen(shown), legal, error));
-    FUZZ_CHECK((game.outcome == host::Outcome::ongoing) == state["outcome"].is_null());
+    // The rules end a game by themselves; a person ends one by resigning, by
+    // a draw agreed or on time, and then the result saved is the state's.
+    const Json& outcome = state["outcome"];
+    if (game.outcome != host::Outcome::ongoing)
+        FUZZ_CHECK(!outcome.is_null());
+    else if (!outcome.is_null())
+        FUZZ_CHECK(outcome["result"] == host::outcome_text(records[0].result));
 
     const Json& offered = state["legal"];
     MoveList list;
@@ -165,14 +168,18 @@ std::string_view perform(web::Api& api, web::Session& session, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Server server;
-    const web::HttpResponse created = server.api->answer(request("POST", "/api/sessions", "{}"));
+    // The games of the inputs before would fill one server's table (a game
+    // with moves is never dropped to make room): each input has its own.
+    web::Api api(*server.engine, "fuzz engine", web::ServerLimits{}, web::ServerLog{});
+    api.listen_at("127.0.0.1", 8080);
+    const web::HttpResponse created = api.answer(request("POST", "/api/sessions", "{}"));
     FUZZ_CHECK(created.status == 201);
     const std::string id = parsed(created.body)["id"].get<std::string>();
     web::HttpResponse refusal;
-    const auto session = server.api->socket_session(request("GET", "/api/sessions/" + id + "/socket", {}), refusal);
+    const auto session = api.socket_session(request("GET", "/api/sessions/" + id + "/socket", {}), refusal);
     FUZZ_CHECK(session != nullptr);
 
     std::string_view input = fuzz::text_of(data, size);
-    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count) input = perform(*server.api, *session, input);
+    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count) input = perform(api, *session, input);
     return 0;
 }

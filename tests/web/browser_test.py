@@ -104,8 +104,17 @@ class Page:
     def find(self, selector):
         return self.driver.find_element(By.CSS_SELECTOR, selector)
 
-    def click_square(self, square):
-        self.find(f'rect[data-square="{square}"]').click()
+    def click_square(self, square, attempts=5):
+        # The board is drawn again for every state the server sends (an
+        # analysis sends several a second): a square found may be replaced
+        # before the click reaches it, and is then found again.
+        for attempt in range(attempts):
+            try:
+                self.find(f'rect[data-square="{square}"]').click()
+                return
+            except StaleElementReferenceException:
+                if attempt == attempts - 1:
+                    raise
 
     def piece(self, square):
         found = self.driver.find_elements(By.CSS_SELECTOR, f'g[data-piece="{square}"]')

@@ -255,12 +255,14 @@
 
   function render() {
     if (!state) return;
+    // First, so that the board's arrow and the move list's marks are this
+    // state's analysis, not the one before.
+    TavrinAnalysis.render(state);
     renderBoard();
     renderControls();
     renderEngine();
     renderMoves();
     renderStatus();
-    TavrinAnalysis.render(state);
   }
 
   function renderBoard() {
