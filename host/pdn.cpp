@@ -264,8 +264,11 @@ std::string collapsed(std::string_view text) {
 }
 
 // A comment after a move: its eval command, when it reads, becomes the
-// note's evaluation; the rest its text.
-void add_comment(MoveNote& note, std::string text) {
+// note's evaluation; the rest its text. The command is looked for in the
+// collapsed text, as the comment is written back: a line break written
+// inside the command must not hide it from the next reading.
+void add_comment(MoveNote& note, std::string_view comment) {
+    std::string text = collapsed(comment);
     const size_t command = text.find(EVAL_COMMAND);
     const size_t close = command == std::string::npos ? command : text.find(']', command);
     if (close != std::string::npos) {

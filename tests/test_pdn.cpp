@@ -278,6 +278,26 @@ TEST(PdnNotes, ControlCharactersInATagValueReadAsTheSpacesWritten) {
     EXPECT_EQ(read_ok(write_pdn(read[0], false)).at(0).site, read[0].site);
 }
 
+// A comment holding braces, bytes that are no text and an eval command that
+// does not read: written once and read back, it is written the same again.
+TEST(PdnNotes, ACommentOfAnyBytesIsWrittenTheSameTwice) {
+    const char bytes[] =
+        "1. 22-18 11-15 2. 18x11 8x15 {a cgmmen\x8c""\xd9""{nested}=\xbd""=,==\xbd""=======s\x9c"
+        "\xd1""\xbc""\xff""\x7f""\x00""\x00""========#26 4-8 A15. 27-23 9-1s*16. \x0a""\x00"
+        "\x00""\x00""13 \xff""\xff""\xff"".10-15 17. 23-19 15x24x31x17 18.P20-10 8x15\xd0""\xd2"
+        "b4 b6-a5 2\x01""/. g3-h4 f6-e5 \x00""\x00""\x00""\x00""\x00""\x00""\x00""\x00""\x00"
+        "\x00""\x00""\x00""\x00""\x00""\x00""\x00""3. e3-f4 e5:g3 4. i2:f1\xf1""5. 27-23 9-13\x0a"
+        "16. \x0a""\x00""\x00""\x00""13 . 20-10 8[%eval 9 8. 20-10 8[%eval 9]\x0a""1. 22x15 *\x0a"
+        "\x00""\x00""\x10""\x00""\x9f""\x00""\x10""\x00""\x00""\x00""\x10""\x00""\x00""\x00"
+        "} 3. 23-18 *";
+    const std::vector<GameRecord> read = read_ok(std::string(bytes, sizeof bytes - 1));
+    ASSERT_EQ(read.size(), 1u);
+    for (const bool algebraic : {false, true}) {
+        const std::string once = write_pdn(read[0], algebraic);
+        EXPECT_EQ(write_pdn(read_ok(once).at(0), algebraic), once);
+    }
+}
+
 TEST(PdnCollectionReading, EveryGameIsListedAndABrokenOneSaysWhy) {
     const std::string text =
         "[Event \"One\"]\n[White \"Ann\"]\n1. 22-18 *\n\n"
