@@ -90,8 +90,7 @@ void check_socket_reply(const std::string& text) {
 // The game as its state tells it agrees with its record: the PDN it saves
 // reads back as a game of the same start and moves, whose position at the
 // ply shown is the one shown, and whose end is the one the state gives.
-void check_game(web::Session& session) {
-    const Json state = session.state();
+void check_game(web::Session& session, const Json& state) {
     const Json& moves = state["moves"];
     const int ply = state["ply"].get<int>();
     FUZZ_CHECK(ply >= 0 && static_cast<size_t>(ply) <= moves.size());
@@ -126,8 +125,11 @@ void check_game(web::Session& session) {
     FUZZ_CHECK(offered.empty() || offered.size() == static_cast<size_t>(count));
 }
 
-// The first request of `input`; returns the input left after it.
-std::string_view perform(web::Api& api, web::Session& session, std::string_view input) {
+// The first request of `input`; returns the input left after it. `checked`
+// is the game's state as last checked, and becomes its state after the
+// request: the game is checked again only when its state changed, as a
+// game's state and its record are the costly part of each request.
+std::string_view perform(web::Api& api, web::Session& session, std::string_view input, Json& checked) {
     const std::string base = "/api/sessions/" + session.id();
     const size_t end = input.find('\n');
     const std::string_view line = input.substr(0, end);
@@ -135,7 +137,7 @@ std::string_view perform(web::Api& api, web::Session& session, std::string_view 
     const size_t blank = line.find(' ');
     const std::string_view word = line.substr(0, blank);
     const std::string_view body = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    const Json before = session.state();
+    const bool file = word.starts_with("pdn-file");
     int status = 200;
     if (word == "ws") {
         const std::string reply = api.socket_message(session, body);
@@ -147,21 +149,18 @@ std::string_view perform(web::Api& api, web::Session& session, std::string_view 
         check_answer(response);
         status = response.status;
     } else {
-        const bool file = word.starts_with("pdn-file");
         const std::string_view text = !file ? body : blank == std::string_view::npos ? rest : input.substr(blank + 1);
         const web::HttpResponse response = api.answer(
             request("POST", base + "/" + std::string(word), text, file ? "application/x-pdn" : "application/json"));
         check_answer(response);
         status = response.status;
-        if (file) {
-            check_game(session);
-            return {};
-        }
     }
+    Json state = session.state();
     // A refusal changes nothing; the game checked before holds still.
-    if (status >= 400) FUZZ_CHECK(session.state() == before);
-    else check_game(session);
-    return rest;
+    if (status >= 400 && !file) FUZZ_CHECK(state == checked);
+    else if (state != checked) check_game(session, state);
+    checked = std::move(state);
+    return file ? std::string_view() : rest;
 }
 
 }  // namespace
@@ -179,7 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto session = api.socket_session(request("GET", "/api/sessions/" + id + "/socket", {}), refusal);
     FUZZ_CHECK(session != nullptr);
 
+    Json checked = session->state();
+    check_game(*session, checked);
     std::string_view input = fuzz::text_of(data, size);
-    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count) input = perform(api, *session, input);
+    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count)
+        input = perform(api, *session, input, checked);
     return 0;
 }
