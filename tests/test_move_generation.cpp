@@ -265,6 +265,11 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
             std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
         ASSERT_EQ(has_capture(board, side), captures > 0 ? 1 : 0);
         ASSERT_EQ(count_captures(board, side), captures);
+        // The search hands the generator the men's jumps it has looked at.
+        const PieceSets sets = piece_sets(board);
+        MoveList handed;
+        ASSERT_EQ(generate_captures(sets, man_jumps(sets, side), handed.data(), side), captures);
+        ASSERT_EQ(plain_list(handed, captures), plain_list(list, captures));
         // The search skips the generator when this quick test says no.
         ASSERT_TRUE(captures == 0 || may_capture(piece_sets(board), side));
         const int quiet = generate_moves(board, list, side);

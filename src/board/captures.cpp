@@ -52,6 +52,16 @@ void continue_king_capture(CaptureRun& run, int a, int taken);
 // a level is written. For a later one the earlier branches have completed
 // sequences that begin with that same prefix, so it is copied from the last
 // of them: only the words of the `taken` captures, never a whole record.
+// Writes the capture of the piece on `e`, landing on `l` as `code`, as the
+// last of a sequence after `taken` earlier ones.
+template <int Side>
+void write_capture(const CaptureRun& run, Move& m, int taken, int e, int l, int code) {
+    m.length = static_cast<int16_t>(taken + 3);
+    m.to = pack(code, l);
+    m.captured[taken] = pack(enemy_code<Side>(run, e), e);
+    m.path[taken] = static_cast<int16_t>(l);
+}
+
 template <int Side, bool Record>
 bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
     if (run.count == run.capacity) return false;
@@ -65,10 +75,7 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
                 m.path[k] = earlier.path[k];
             }
         }
-        m.length = static_cast<int16_t>(taken + 3);
-        m.to = pack(code, l);
-        m.captured[taken] = pack(enemy_code<Side>(run, e), e);
-        m.path[taken] = static_cast<int16_t>(l);
+        write_capture<Side>(run, m, taken, e, l, code);
     }
     run.enemy ^= cell_bit(e);
     if (code & KING)
@@ -82,12 +89,12 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
 // The directions in which a man standing on `a` can jump, bit k for
 // DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
 // behind it lies inside the board array.
-unsigned man_jump_directions(const CaptureRun& run, int a) {
-    if (!(NEIGHBOURS[a] & run.enemy)) return 0;
+unsigned man_jump_directions(uint32_t enemy, uint32_t occupied, int a) {
+    if (!(NEIGHBOURS[a] & enemy)) return 0;
     unsigned directions = 0;
     for (int k = 0; k < 4; ++k) {
         const int d = DIRECTIONS[k];
-        if ((cell_bit(a + d) & run.enemy) && is_free(run, a + 2 * d)) directions |= 1u << k;
+        if ((cell_bit(a + d) & enemy) && (cell_bit(a + 2 * d) & ~occupied)) directions |= 1u << k;
     }
     return directions;
 }
@@ -145,7 +152,7 @@ bool king_captures(CaptureRun& run, int a, int taken) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run, a)))
+    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run.enemy, run.occupied, a)))
         ++run.count;
 }
 
@@ -177,38 +184,64 @@ int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
     return count_cells(ending);
 }
 
+// The first capture of a man on `c` in direction DIRECTIONS[K], with every
+// sequence that follows it. The sequence that ends with this capture, the
+// man short of its crowning row and with no enemy piece to take from its
+// landing cell, is written at once; it is by far the most frequent. False
+// when the list is full.
+template <int Side, int K>
+bool first_man_capture(CaptureRun& run, int c) {
+    constexpr int D = DIRECTIONS[K];
+    if (run.count == run.capacity) return false;
+    Move& m = run.list[run.count];
+    m.from = pack(man_code(Side), c);
+    const int e = c + D;
+    const int l = c + 2 * D;
+    if (is_promotion_cell(Side, l) || man_jump_directions(run.enemy & ~cell_bit(e), run.occupied, l)) {
+        const int code = is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side);
+        take<Side, true>(run, true, 0, e, l, code);
+    } else {
+        write_capture<Side>(run, m, 0, e, l, man_code(Side));
+        ++run.count;
+    }
+    return true;
+}
+
 // The piece's own cell is empty while its captures are built, so that a
 // sequence may pass over it or end on it. The men's first jumps are read off
 // the sets, all men and directions at once; men without one are passed over.
 template <int Side, bool Record>
-int captures_of(const PieceSets& s, Move* list, int capacity) {
+int captures_of(const PieceSets& s, ManJumps jumps, Move* list, int capacity) {
     const uint32_t own = side_pieces(s, Side);
-    const uint32_t men = own & ~s.kings;
     const uint32_t enemy = side_pieces(s, opponent(Side));
     const uint32_t empty = empty_cells(s);
-    uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
-                         jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
     int single_jumps = 0;
-    if (!Record && (jumps[0] | jumps[1] | jumps[2] | jumps[3])) {
+    if (!Record && any_jump(jumps)) {
         single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
                        count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
                        count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
                        count_single_jumps<Side, -5>(jumps[3], enemy, empty);
         if (single_jumps >= capacity) return capacity;
     }
-    uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
+    uint32_t movers = (own & s.kings) | any_jump(jumps);
     if (!movers) return single_jumps;
     CaptureRun run{list, capacity, single_jumps, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
-        const int i = std::countr_zero(movers);
         const uint32_t bit = movers & (0u - movers);
         const int c = pop_lowest_cell(movers);
         run.occupied = occupied(s) & ~bit;
         if (!(s.kings & bit)) {
-            if constexpr (Record) list[run.count].from = pack(man_code(Side), c);
-            const unsigned directions = (jumps[0] >> i & 1) | (jumps[1] >> i & 1) << 1 |
-                                        (jumps[2] >> i & 1) << 2 | (jumps[3] >> i & 1) << 3;
-            man_captures<Side, Record>(run, c, 0, directions);
+            if constexpr (Record) {
+                // In the order of DIRECTIONS; a full list ends the search.
+                if ((jumps[0] & bit) && !first_man_capture<Side, 0>(run, c)) break;
+                if ((jumps[1] & bit) && !first_man_capture<Side, 1>(run, c)) break;
+                if ((jumps[2] & bit) && !first_man_capture<Side, 2>(run, c)) break;
+                if ((jumps[3] & bit) && !first_man_capture<Side, 3>(run, c)) break;
+            } else {
+                const unsigned directions = (jumps[0] & bit ? 1u : 0u) | (jumps[1] & bit ? 2u : 0u) |
+                                            (jumps[2] & bit ? 4u : 0u) | (jumps[3] & bit ? 8u : 0u);
+                man_captures<Side, false>(run, c, 0, directions);
+            }
         } else {
             if constexpr (Record) list[run.count].from = pack(king_code(Side), c);
             king_captures<Side, Record>(run, c, 0);
@@ -217,20 +250,28 @@ int captures_of(const PieceSets& s, Move* list, int capacity) {
     return run.count;
 }
 
-}  // namespace
-
-int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
+// The entries for any capacity and side.
+template <bool Record>
+int captures_for(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity, int side) {
     if (capacity > MAX_MOVES) capacity = MAX_MOVES;
     if (capacity < 0) capacity = 0;
-    if (side == BLACK) return captures_of<BLACK, true>(sets, list, capacity);
-    if (side == WHITE) return captures_of<WHITE, true>(sets, list, capacity);
+    if (side == BLACK) return captures_of<BLACK, Record>(s, jumps, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, Record>(s, jumps, list, capacity);
     return 0;
 }
 
+}  // namespace
+
+int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
+    return captures_for<true>(sets, man_jumps(sets, side), list, capacity, side);
+}
+
+int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side) {
+    return captures_for<true>(sets, jumps, list, MAX_MOVES, side);
+}
+
 int count_captures(const PieceSets& sets, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(sets, nullptr, MAX_MOVES);
-    if (side == WHITE) return captures_of<WHITE, false>(sets, nullptr, MAX_MOVES);
-    return 0;
+    return captures_for<false>(sets, man_jumps(sets, side), nullptr, MAX_MOVES, side);
 }
 
 int generate_captures(const Board& board, MoveList& list, int side) {

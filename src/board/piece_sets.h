@@ -183,6 +183,18 @@ inline bool may_capture(const PieceSets& s, int side) {
     return (own & s.kings) || jumping_men(own, side_pieces(s, opponent(side)), empty_cells(s));
 }
 
+// The men of a side that can take an enemy piece, one set for each
+// direction in the order of DIRECTIONS: where every man's captures begin.
+using ManJumps = std::array<uint32_t, 4>;
+inline ManJumps man_jumps(const PieceSets& s, int side) {
+    const uint32_t men = side_pieces(s, side) & ~s.kings;
+    const uint32_t enemy = side_pieces(s, opponent(side));
+    const uint32_t empty = empty_cells(s);
+    return {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty), jumping_in<-4>(men, enemy, empty),
+            jumping_in<-5>(men, enemy, empty)};
+}
+inline uint32_t any_jump(const ManJumps& jumps) { return jumps[0] | jumps[1] | jumps[2] | jumps[3]; }
+
 // A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
 template <int Side>
 inline constexpr int FORWARD1 = Side == BLACK ? 4 : -4;
@@ -251,6 +263,9 @@ int has_capture(const PieceSets& sets, int side);
 int generate_moves(const PieceSets& sets, MoveList& list, int side);
 int count_quiet_moves(const PieceSets& sets, int side);
 int generate_captures(const PieceSets& sets, Move* list, int capacity, int side);
+// The same into a list of MAX_MOVES entries, for a caller that has the men's
+// first jumps (man_jumps of the side) at hand.
+int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side);
 int count_captures(const PieceSets& sets, int side);
 
 }  // namespace tavrin

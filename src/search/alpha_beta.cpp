@@ -51,9 +51,12 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     // Steps 7-10. Captures are compulsory; a quiet position at the horizon is
     // scored statically, a side without moves has lost. The capture generator
     // finds a capture exactly when has_capture does, so it answers that
-    // question too and spares a second look at the men.
+    // question too and spares a second look at the men: it is called only for
+    // a side with a king or a man's jump, whose jumps it is handed.
     MoveList list;
-    int count = may_capture(s.sets, side) ? generate_captures(s.sets, list.data(), MAX_MOVES, side) : 0;
+    const ManJumps jumps = man_jumps(s.sets, side);
+    const bool may_take = (side_pieces(s.sets, side) & s.sets.kings) || any_jump(jumps);
+    int count = may_take ? generate_captures(s.sets, jumps, list.data(), side) : 0;
     if (count == 0) {
         if (depth <= 0) return evaluate(s.sets, s.counts, side);
         count = generate_moves(s.sets, list, side);
