@@ -10,8 +10,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int MAN_VALUE = 200;
-constexpr int KING_VALUE = 500;
 constexpr int EXCHANGE_SCALE = 400;
 
 // Indexed by the men on a back row, one bit per cell from the corner cell
@@ -28,8 +26,6 @@ constexpr std::array<int, 16> WHITE_BACK_ROW_VALUE = [] {
     }
     return table;
 }();
-
-int field(uint32_t pieces, int shift, uint32_t width_mask) { return static_cast<int>((pieces >> shift) & width_mask); }
 
 // Receives the terms as they are computed. evaluate only adds them up; the
 // explaining function keeps each one. The score routine is inlined for both,
@@ -86,31 +82,23 @@ struct KeepTerms {
 
 template <typename Sink>
 [[gnu::always_inline]] inline int score(const PieceSets& sets, const EvalCounts& counts, int side, Sink& sink) {
-    const int wm_a = field(counts.pieces, WHITE_MEN_A_SHIFT, MEN_FIELD);
-    const int wm_b = field(counts.pieces, WHITE_MEN_B_SHIFT, MEN_FIELD);
-    const int bm_a = field(counts.pieces, BLACK_MEN_A_SHIFT, MEN_FIELD);
-    const int bm_b = field(counts.pieces, BLACK_MEN_B_SHIFT, MEN_FIELD);
-    const int wk = field(counts.pieces, WHITE_KINGS_SHIFT, KINGS_FIELD);
-    const int bk = field(counts.pieces, BLACK_KINGS_SHIFT, KINGS_FIELD);
-    const int wm = wm_a + wm_b;
-    const int bm = bm_a + bm_b;
-    const int pieces = wm + wk + bm + bk;
+    const int pieces = eval_field(counts, PIECES_FIELD);
     sink.counts(pieces);
 
-    const int black_material = MAN_VALUE * bm + KING_VALUE * bk;
-    const int white_material = MAN_VALUE * wm + KING_VALUE * wk;
+    // Black's material and White's are (total ± material) / 2.
+    const int total = eval_field(counts, TOTAL_MATERIAL_FIELD);
+    const int material = eval_field(counts, MATERIAL_FIELD);
     // Black is tested first, so an empty board is a loss for Black.
-    if (black_material == 0) {
+    if (total + material == 0) {
         sink.no_material(BLACK);
         return side == BLACK ? ply - WIN_SCORE : WIN_SCORE - ply;
     }
-    if (white_material == 0) {
+    if (total == material) {
         sink.no_material(WHITE);
         return side == WHITE ? ply - WIN_SCORE : WIN_SCORE - ply;
     }
 
-    const int material = black_material - white_material;
-    const int exchange = EXCHANGE_SCALE * material / (black_material + white_material);
+    const int exchange = EXCHANGE_SCALE * material / total;
     sink.material(material, exchange);
     int raw = material + exchange;
 
@@ -119,14 +107,17 @@ template <typename Sink>
     const auto white_man = [&](int cell) { return (men & sets.white & cell_bit(cell)) != 0; };
     const auto is_empty = [&](int cell) { return (empty_cells(sets) & cell_bit(cell)) != 0; };
     const auto magnitude = [](int v) { return v < 0 ? -v : v; };
+    const bool black_kings = (sets.black & sets.kings) != 0;
+    const bool white_kings = (sets.white & sets.kings) != 0;
     const bool ending = pieces <= 16;
     using T = EvaluationTerms;
 
     raw += sink.term(&T::side_to_move, side == BLACK ? 3 : 0, side == WHITE ? -3 : 0);
-    raw += sink.term(&T::balance, -2 * magnitude(bm_a - bm_b), 2 * magnitude(wm_a - wm_b));
-    raw += sink.term(&T::only_kings, bk > 0 && wk == 0 ? 500 : 0, wk > 0 && bk == 0 ? -500 : 0);
+    raw += sink.term(&T::balance, -2 * magnitude(eval_field(counts, BLACK_BALANCE_FIELD)),
+                     2 * magnitude(eval_field(counts, WHITE_BALANCE_FIELD)));
+    raw += sink.term(&T::only_kings, black_kings && !white_kings ? 500 : 0, white_kings && !black_kings ? -500 : 0);
     raw += sink.term(&T::back_row, 3 * BACK_ROW_VALUE[men & 15], -3 * WHITE_BACK_ROW_VALUE[men >> 28]);
-    raw += sink.man_cell_terms(counts.man_cells);
+    raw += sink.man_cell_terms(eval_field(counts, MAN_CELLS_FIELD));
     raw += sink.term(&T::cell_24_21, black_man(24) ? (is_empty(23) ? 4 : 9) : 0,
                      white_man(21) ? (is_empty(22) ? -4 : -9) : 0);
     raw += sink.term(&T::cell_25_20, black_man(25) ? (ending ? 3 : -3) : 0,
