@@ -270,6 +270,13 @@ int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, 
     return captures_for<true>(sets, jumps, list, MAX_MOVES, side);
 }
 
+template <int Side>
+int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list) {
+    return captures_of<Side, true>(sets, jumps, list, MAX_MOVES);
+}
+template int generate_side_captures<WHITE>(const PieceSets&, const ManJumps&, Move*);
+template int generate_side_captures<BLACK>(const PieceSets&, const ManJumps&, Move*);
+
 int count_captures(const PieceSets& sets, int side) {
     return captures_for<false>(sets, man_jumps(sets, side), nullptr, MAX_MOVES, side);
 }

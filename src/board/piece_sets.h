@@ -186,14 +186,19 @@ inline bool may_capture(const PieceSets& s, int side) {
 // The men of a side that can take an enemy piece, one set for each
 // direction in the order of DIRECTIONS: where every man's captures begin.
 using ManJumps = std::array<uint32_t, 4>;
-inline ManJumps man_jumps(const PieceSets& s, int side) {
-    const uint32_t men = side_pieces(s, side) & ~s.kings;
-    const uint32_t enemy = side_pieces(s, opponent(side));
-    const uint32_t empty = empty_cells(s);
+inline ManJumps man_jumps_of(uint32_t men, uint32_t enemy, uint32_t empty) {
     return {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty), jumping_in<-4>(men, enemy, empty),
             jumping_in<-5>(men, enemy, empty)};
 }
+inline ManJumps man_jumps(const PieceSets& s, int side) {
+    return man_jumps_of(side_pieces(s, side) & ~s.kings, side_pieces(s, opponent(side)), empty_cells(s));
+}
+template <int Side>
+inline ManJumps man_jumps(const PieceSets& s) {
+    return man_jumps_of(side_pieces(s, Side) & ~s.kings, side_pieces(s, opponent(Side)), empty_cells(s));
+}
 inline uint32_t any_jump(const ManJumps& jumps) { return jumps[0] | jumps[1] | jumps[2] | jumps[3]; }
+
 
 // A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
 template <int Side>
@@ -266,6 +271,11 @@ int generate_captures(const PieceSets& sets, Move* list, int capacity, int side)
 // The same into a list of MAX_MOVES entries, for a caller that has the men's
 // first jumps (man_jumps of the side) at hand.
 int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side);
+template <int Side>
+int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list);
+// generate_moves for a side known where it is called.
+template <int Side>
+int generate_side_moves(const PieceSets& sets, Move* list);
 int count_captures(const PieceSets& sets, int side);
 
 }  // namespace tavrin

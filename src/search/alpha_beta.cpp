@@ -5,6 +5,7 @@
 #include "board/make_move.h"
 #include "board/piece_sets.h"
 #include "eval/evaluate.h"
+#include "eval/score.h"
 #include "hash/transposition_table.h"
 #include "search/ordering.h"
 #include "search/search_board.h"
@@ -23,7 +24,35 @@ bool stop_requested() {
 
 namespace {
 
-int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid) {
+template <int Side>
+int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool may_take);
+
+// Entering a node: steps 2-4, and step 10 for a quiet position at the
+// horizon. Most nodes end here, so this part is inlined wherever a node is
+// entered and the rest of the node is a call. A node at the horizon has no
+// probe, so asking first whether it must capture changes nothing. The side
+// to move is a template argument: the search alternates between the two
+// instances, and nothing in it asks which side moves.
+template <int Side>
+[[gnu::always_inline]] inline int search(const SearchBoard& s, int depth, int alpha, int beta, int in_iid) {
+    // Steps 2-4. Stop request, node count, ply limit.
+    if (stop_requested()) return 0;
+    ++node_count;
+    if (ply > PLY_LIMIT) return evaluate(s.sets, s.counts, Side);
+    assert(is_consistent(s));
+
+    // Step 7, the question of step 10 asked early: only a side with a king
+    // or a man's jump may have to capture.
+    const ManJumps jumps = man_jumps<Side>(s.sets);
+    const bool may_take = (side_pieces(s.sets, Side) & s.sets.kings) || any_jump(jumps);
+    if (depth <= 0 && !may_take) return evaluate_kept<Side>(s.sets, s.counts);
+    return expand<Side>(s, depth, alpha, beta, in_iid, jumps, may_take);
+}
+
+// The rest of a node that did not end on entry.
+template <int Side>
+int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool may_take) {
+    constexpr int ENEMY = opponent(Side);
     // Step 1. Copies of the window taken before the probe can narrow it.
     int running_alpha = alpha;
     const int entry_beta = beta;
@@ -31,14 +60,8 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     int table_from = -1, table_to = -1;
     bool first_move = true;
 
-    // Steps 2-4. Stop request, node count, ply limit.
-    if (stop_requested()) return 0;
-    ++node_count;
-    if (ply > PLY_LIMIT) return evaluate(s.sets, s.counts, side);
-
     // Step 5. The table may settle the node, narrow the window or name a move.
-    const uint64_t key = key_for_side(s.key, side);
-    assert(is_consistent(s));
+    const uint64_t key = key_for_side(s.key, Side);
     if (depth > 1) {
         int table_score = 0;
         if (tt_probe_key(key, depth, table_score, alpha, beta, table_from, table_to)) return table_score;
@@ -54,18 +77,16 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     // question too and spares a second look at the men: it is called only for
     // a side with a king or a man's jump, whose jumps it is handed.
     MoveList list;
-    const ManJumps jumps = man_jumps(s.sets, side);
-    const bool may_take = (side_pieces(s.sets, side) & s.sets.kings) || any_jump(jumps);
-    int count = may_take ? generate_captures(s.sets, jumps, list.data(), side) : 0;
+    int count = may_take ? generate_side_captures<Side>(s.sets, jumps, list.data()) : 0;
     if (count == 0) {
-        if (depth <= 0) return evaluate(s.sets, s.counts, side);
-        count = generate_moves(s.sets, list, side);
+        if (depth <= 0) return evaluate_kept<Side>(s.sets, s.counts);
+        count = generate_side_moves<Side>(s.sets, list.data());
         if (count == 0) return ply - WIN_SCORE;
     }
 
     // Step 11. Internal iterative deepening finds a first move to try.
     if (depth > 3 && count > 1 && in_iid == 0 && table_from == -1 && table_to == -1) {
-        search(s, depth - 3, alpha, beta, side, 1);
+        search<Side>(s, depth - 3, alpha, beta, 1);
         int scratch_score = 0, scratch_alpha = alpha, scratch_beta = beta;
         tt_probe_key(key, PROBE_MOVE_ONLY, scratch_score, scratch_alpha, scratch_beta, table_from, table_to);
     }
@@ -92,9 +113,8 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
     // table have their slots loaded first, so that most probes find them in
     // the cache instead of waiting for memory; it costs a few instructions
     // per child and changes nothing else.
-    const int enemy = opponent(side);
     if (depth > 2)
-        for (int n = 0; n < count; ++n) tt_prefetch(key_for_side(key_after(s.key, list[n]), enemy));
+        for (int n = 0; n < count; ++n) tt_prefetch(key_for_side(key_after(s.key, list[n]), ENEMY));
     for (int n = 0; n < count; ++n) {
         int i = n;
         if (n == 0) {
@@ -113,12 +133,12 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
         ++ply;
         int value;
         if (first_move) {
-            value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
+            value = -search<ENEMY>(child, depth - 1, -beta, -running_alpha, in_iid);
             first_move = false;
         } else {
-            value = -search(child, depth - 1, -running_alpha - 1, -running_alpha, enemy, in_iid);
+            value = -search<ENEMY>(child, depth - 1, -running_alpha - 1, -running_alpha, in_iid);
             if (running_alpha < value && value < entry_beta)
-                value = -search(child, depth - 1, -beta, -running_alpha, enemy, in_iid);
+                value = -search<ENEMY>(child, depth - 1, -beta, -running_alpha, in_iid);
         }
         --ply;
 
@@ -150,7 +170,8 @@ int search(const SearchBoard& s, int depth, int alpha, int beta, int side, int i
 
 // The search works on its own form of the board and leaves `board` as it is.
 int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
-    return search(search_board(board), depth, alpha, beta, side, in_iid);
+    const SearchBoard s = search_board(board);
+    return side == WHITE ? search<WHITE>(s, depth, alpha, beta, in_iid) : search<BLACK>(s, depth, alpha, beta, in_iid);
 }
 
 }  // namespace tavrin
