@@ -265,8 +265,12 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
             std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
         ASSERT_EQ(has_capture(board, side), captures > 0 ? 1 : 0);
         ASSERT_EQ(count_captures(board, side), captures);
-        // The search hands the generator the men's jumps it has looked at.
+        // The search asks the question on the sets and hands the generator
+        // the men's jumps it has looked at.
         const PieceSets sets = piece_sets(board);
+        ASSERT_EQ(side == WHITE ? must_capture<WHITE>(sets, man_jumps<WHITE>(sets))
+                                : must_capture<BLACK>(sets, man_jumps<BLACK>(sets)),
+                  captures > 0);
         MoveList handed;
         ASSERT_EQ(generate_captures(sets, man_jumps(sets, side), handed.data(), side), captures);
         ASSERT_EQ(plain_list(handed, captures), plain_list(list, captures));

@@ -86,6 +86,19 @@ inline bool capture_on_line(int cell, int line, uint32_t enemy, uint32_t occupie
     return capture_along(cell, k, enemy, occupied) || capture_along(cell, k + 2, enemy, occupied);
 }
 
+// True when a king of `kings` could take a piece of `enemy`: along one of its
+// rays the first cell that is not empty holds such a piece with an empty
+// cell behind it.
+inline bool kings_can_capture(uint32_t kings, uint32_t enemy, uint32_t occupied) {
+    for (; kings; kings &= kings - 1) {
+        const int cell = CELL_OF_BIT[std::countr_zero(kings)];
+        if (!(DIAGONALS[cell] & enemy)) continue;
+        for (int k = 0; k < 4; ++k)
+            if (capture_along(cell, k, enemy, occupied)) return true;
+    }
+    return false;
+}
+
 inline constexpr uint32_t occupied(const PieceSets& s) { return s.white | s.black; }
 inline constexpr uint32_t empty_cells(const PieceSets& s) { return ~(s.white | s.black); }
 inline constexpr uint32_t side_pieces(const PieceSets& s, int side) { return side == WHITE ? s.white : s.black; }
@@ -199,6 +212,12 @@ inline ManJumps man_jumps(const PieceSets& s) {
 }
 inline uint32_t any_jump(const ManJumps& jumps) { return jumps[0] | jumps[1] | jumps[2] | jumps[3]; }
 
+// True exactly when `Side` has a capture, given its men's first jumps.
+template <int Side>
+inline bool must_capture(const PieceSets& s, const ManJumps& jumps) {
+    return any_jump(jumps) ||
+           kings_can_capture(side_pieces(s, Side) & s.kings, side_pieces(s, opponent(Side)), occupied(s));
+}
 
 // A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
 template <int Side>

@@ -25,7 +25,7 @@ bool stop_requested() {
 namespace {
 
 template <int Side>
-int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool may_take);
+int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool captures);
 
 // Entering a node: steps 2-4, and step 10 for a quiet position at the
 // horizon. Most nodes end here, so this part is inlined wherever a node is
@@ -41,17 +41,16 @@ template <int Side>
     if (ply > PLY_LIMIT) return evaluate(s.sets, s.counts, Side);
     assert(is_consistent(s));
 
-    // Step 7, the question of step 10 asked early: only a side with a king
-    // or a man's jump may have to capture.
+    // Step 7, the question of step 10 asked early.
     const ManJumps jumps = man_jumps<Side>(s.sets);
-    const bool may_take = (side_pieces(s.sets, Side) & s.sets.kings) || any_jump(jumps);
-    if (depth <= 0 && !may_take) return evaluate_kept<Side>(s.sets, s.counts);
-    return expand<Side>(s, depth, alpha, beta, in_iid, jumps, may_take);
+    const bool captures = must_capture<Side>(s.sets, jumps);
+    if (depth <= 0 && !captures) return evaluate_kept<Side>(s.sets, s.counts);
+    return expand<Side>(s, depth, alpha, beta, in_iid, jumps, captures);
 }
 
 // The rest of a node that did not end on entry.
 template <int Side>
-int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool may_take) {
+int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool captures) {
     constexpr int ENEMY = opponent(Side);
     // Step 1. Copies of the window taken before the probe can narrow it.
     int running_alpha = alpha;
@@ -71,15 +70,13 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
     const int saved_slot = tt_last_slot;
     const uint32_t saved_check = tt_last_check;
 
-    // Steps 7-10. Captures are compulsory; a quiet position at the horizon is
-    // scored statically, a side without moves has lost. The capture generator
-    // finds a capture exactly when has_capture does, so it answers that
-    // question too and spares a second look at the men: it is called only for
-    // a side with a king or a man's jump, whose jumps it is handed.
+    // Steps 7-10. Captures are compulsory; a side without moves has lost. The
+    // capture generator is handed the men's jumps that the question found.
     MoveList list;
-    int count = may_take ? generate_side_captures<Side>(s.sets, jumps, list.data()) : 0;
-    if (count == 0) {
-        if (depth <= 0) return evaluate_kept<Side>(s.sets, s.counts);
+    int count;
+    if (captures) {
+        count = generate_side_captures<Side>(s.sets, jumps, list.data());
+    } else {
         count = generate_side_moves<Side>(s.sets, list.data());
         if (count == 0) return ply - WIN_SCORE;
     }
