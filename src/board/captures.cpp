@@ -184,39 +184,90 @@ int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
     return count_cells(ending);
 }
 
-// The first capture of a man on `c` in direction DIRECTIONS[K], with every
-// sequence that follows it. The sequence that ends with this capture, the
-// man short of its crowning row and with no enemy piece to take from its
-// landing cell, is written at once; it is by far the most frequent. False
-// when the list is full.
-template <int Side, int K>
-bool first_man_capture(CaptureRun& run, int c) {
-    constexpr int D = DIRECTIONS[K];
-    if (run.count == run.capacity) return false;
-    Move& m = run.list[run.count];
+// The first capture of a man on `c` over `e` onto `l` and every sequence
+// that goes on from it, written from the count on; `occupied` is every cell
+// but the mover's.
+template <int Side>
+[[gnu::noinline]] void man_capture_going_on(const PieceSets& s, Move* list, int& count, int capacity, int e, int l,
+                                            uint32_t occupied) {
+    CaptureRun run{list, capacity, count, side_pieces(s, opponent(Side)), occupied, s.kings};
+    take<Side, true>(run, true, 0, e, l, is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side));
+    count = run.count;
+}
+
+// The first capture of a man on `c` over `e` onto `l`, written at the
+// count with every sequence that follows it. A capture that ends there, the
+// man short of its crowning row and with nothing to take from its landing
+// cell, is by far the most frequent: it is written whole at once, and only
+// a sequence that goes on sets up the recursion's state. False when the
+// list is full.
+template <int Side>
+[[gnu::always_inline]] inline bool first_man_capture(const PieceSets& s, Move* list, int& count, int capacity, int c,
+                                                     int e, int l, uint32_t enemy, uint32_t occupied) {
+    if (count == capacity) return false;
+    Move& m = list[count];
     m.from = pack(man_code(Side), c);
-    const int e = c + D;
-    const int l = c + 2 * D;
-    if (is_promotion_cell(Side, l) || man_jump_directions(run.enemy & ~cell_bit(e), run.occupied, l)) {
-        const int code = is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side);
-        take<Side, true>(run, true, 0, e, l, code);
-    } else {
-        write_capture<Side>(run, m, 0, e, l, man_code(Side));
-        ++run.count;
+    if (is_promotion_cell(Side, l) || man_jump_directions(enemy & ~cell_bit(e), occupied, l)) {
+        man_capture_going_on<Side>(s, list, count, capacity, e, l, occupied);
+        return true;
     }
+    m.length = 3;
+    m.to = pack(man_code(Side), l);
+    m.captured[0] = pack(opponent(Side) | (s.kings & cell_bit(e) ? KING : MAN), e);
+    m.path[0] = static_cast<int16_t>(l);
+    ++count;
     return true;
+}
+
+// The captures of a king on `c`, written from the count on; `occupied` is
+// every cell but the king's.
+template <int Side>
+[[gnu::noinline]] void first_king_captures(const PieceSets& s, Move* list, int& count, int capacity, int c,
+                                           uint32_t occupied) {
+    list[count].from = pack(king_code(Side), c);
+    CaptureRun run{list, capacity, count, side_pieces(s, opponent(Side)), occupied, s.kings};
+    king_captures<Side, true>(run, c, 0);
+    count = run.count;
 }
 
 // The piece's own cell is empty while its captures are built, so that a
 // sequence may pass over it or end on it. The men's first jumps are read off
 // the sets, all men and directions at once; men without one are passed over.
-template <int Side, bool Record>
-int captures_of(const PieceSets& s, ManJumps jumps, Move* list, int capacity) {
+template <int Side>
+int recorded_captures(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity) {
+    const uint32_t own = side_pieces(s, Side);
+    const uint32_t enemy = side_pieces(s, opponent(Side));
+    int count = 0;
+    for (uint32_t movers = (own & s.kings) | any_jump(jumps); movers && count < capacity; movers &= movers - 1) {
+        const uint32_t bit = movers & (0u - movers);
+        const int c = CELL_OF_BIT[std::countr_zero(movers)];
+        const uint32_t others = occupied(s) & ~bit;
+        if (s.kings & bit) {
+            first_king_captures<Side>(s, list, count, capacity, c, others);
+            continue;
+        }
+        // In the order of DIRECTIONS; a full list ends the search.
+        if ((jumps[0] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c + 4, c + 8, enemy, others))
+            break;
+        if ((jumps[1] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c + 5, c + 10, enemy, others))
+            break;
+        if ((jumps[2] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c - 4, c - 8, enemy, others))
+            break;
+        if ((jumps[3] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c - 5, c - 10, enemy, others))
+            break;
+    }
+    return count;
+}
+
+// When only counting, the sequences that end with their first capture are
+// counted all at once, and only the others followed.
+template <int Side>
+int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
     const uint32_t own = side_pieces(s, Side);
     const uint32_t enemy = side_pieces(s, opponent(Side));
     const uint32_t empty = empty_cells(s);
     int single_jumps = 0;
-    if (!Record && any_jump(jumps)) {
+    if (any_jump(jumps)) {
         single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
                        count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
                        count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
@@ -224,30 +275,28 @@ int captures_of(const PieceSets& s, ManJumps jumps, Move* list, int capacity) {
         if (single_jumps >= capacity) return capacity;
     }
     uint32_t movers = (own & s.kings) | any_jump(jumps);
-    if (!movers) return single_jumps;
-    CaptureRun run{list, capacity, single_jumps, enemy, 0, s.kings};
+    CaptureRun run{nullptr, capacity, single_jumps, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
         const uint32_t bit = movers & (0u - movers);
         const int c = pop_lowest_cell(movers);
         run.occupied = occupied(s) & ~bit;
-        if (!(s.kings & bit)) {
-            if constexpr (Record) {
-                // In the order of DIRECTIONS; a full list ends the search.
-                if ((jumps[0] & bit) && !first_man_capture<Side, 0>(run, c)) break;
-                if ((jumps[1] & bit) && !first_man_capture<Side, 1>(run, c)) break;
-                if ((jumps[2] & bit) && !first_man_capture<Side, 2>(run, c)) break;
-                if ((jumps[3] & bit) && !first_man_capture<Side, 3>(run, c)) break;
-            } else {
-                const unsigned directions = (jumps[0] & bit ? 1u : 0u) | (jumps[1] & bit ? 2u : 0u) |
-                                            (jumps[2] & bit ? 4u : 0u) | (jumps[3] & bit ? 8u : 0u);
-                man_captures<Side, false>(run, c, 0, directions);
-            }
+        if (s.kings & bit) {
+            king_captures<Side, false>(run, c, 0);
         } else {
-            if constexpr (Record) list[run.count].from = pack(king_code(Side), c);
-            king_captures<Side, Record>(run, c, 0);
+            const unsigned directions = (jumps[0] & bit ? 1u : 0u) | (jumps[1] & bit ? 2u : 0u) |
+                                        (jumps[2] & bit ? 4u : 0u) | (jumps[3] & bit ? 8u : 0u);
+            man_captures<Side, false>(run, c, 0, directions);
         }
     }
     return run.count;
+}
+
+template <int Side, bool Record>
+int captures_of(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity) {
+    if constexpr (Record)
+        return recorded_captures<Side>(s, jumps, list, capacity);
+    else
+        return counted_captures<Side>(s, jumps, capacity);
 }
 
 // The entries for any capacity and side.
