@@ -326,6 +326,13 @@ int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* l
 template int generate_side_captures<WHITE>(const PieceSets&, const ManJumps&, Move*);
 template int generate_side_captures<BLACK>(const PieceSets&, const ManJumps&, Move*);
 
+template <int Side>
+int count_side_captures(const PieceSets& sets, const ManJumps& jumps) {
+    return counted_captures<Side>(sets, jumps, MAX_MOVES);
+}
+template int count_side_captures<WHITE>(const PieceSets&, const ManJumps&);
+template int count_side_captures<BLACK>(const PieceSets&, const ManJumps&);
+
 int count_captures(const PieceSets& sets, int side) {
     return captures_for<false>(sets, man_jumps(sets, side), nullptr, MAX_MOVES, side);
 }

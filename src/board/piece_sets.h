@@ -292,6 +292,9 @@ int generate_captures(const PieceSets& sets, Move* list, int capacity, int side)
 int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side);
 template <int Side>
 int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list);
+// count_captures for a side known where it is called, with its men's jumps.
+template <int Side>
+int count_side_captures(const PieceSets& sets, const ManJumps& jumps);
 // generate_moves for a side known where it is called.
 template <int Side>
 int generate_side_moves(const PieceSets& sets, Move* list);
