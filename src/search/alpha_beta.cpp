@@ -24,6 +24,34 @@ bool stop_requested() {
 
 namespace {
 
+// The moves and ordering keys of the nodes on the path being searched, kept
+// outside their stack frames so that a search needs little stack however
+// deep it goes: a node takes the next free entry and gives it back when it
+// returns. A path holds a node for each ply from 0 to PLY_LIMIT (a node
+// beyond it is a leaf) and one internal deepening search, which starts at
+// the ply of the node that runs it and never starts another.
+struct NodeLists {
+    MoveList moves;
+    OrderKeys keys;
+};
+constexpr int NODE_LISTS = PLY_LIMIT + 2;
+NodeLists node_lists[NODE_LISTS];
+NodeLists* free_lists = node_lists;
+
+// A node's entry, held for as long as the node runs.
+class HeldLists {
+public:
+    HeldLists() : lists_(*free_lists++) {}
+    ~HeldLists() { --free_lists; }
+    HeldLists(const HeldLists&) = delete;
+    HeldLists& operator=(const HeldLists&) = delete;
+    MoveList& moves() { return lists_.moves; }
+    OrderKeys& keys() { return lists_.keys; }
+
+private:
+    NodeLists& lists_;
+};
+
 template <int Side>
 int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, const ManJumps& jumps, bool captures);
 
@@ -72,7 +100,11 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
 
     // Steps 7-10. Captures are compulsory; a side without moves has lost. The
     // capture generator is handed the men's jumps that the question found.
-    MoveList list;
+    // Only a search started at a ply below 0 could go deeper than the lists
+    // allow; its nodes there are scored as beyond the ply limit.
+    if (free_lists == node_lists + NODE_LISTS) return evaluate(s.sets, s.counts, Side);
+    HeldLists held;
+    MoveList& list = held.moves();
     int count;
     if (captures) {
         count = generate_side_captures<Side>(s.sets, jumps, list.data());
@@ -92,7 +124,7 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
     // move that sorting would put first on its own is searched before the
     // sort, which a cut-off on it then saves.
     const bool ordered = count > 1 && depth >= 1;
-    OrderKeys keys;
+    OrderKeys& keys = held.keys();
     int first = 0;
     bool sorted = false;
     if (ordered) {
