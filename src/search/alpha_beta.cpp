@@ -120,6 +120,13 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
         tt_probe_key(key, PROBE_MOVE_ONLY, scratch_score, scratch_alpha, scratch_beta, table_from, table_to);
     }
 
+    // Children deep enough to probe the table have their slots loaded now,
+    // while the moves are ordered, so that their probes find them in the
+    // cache instead of waiting for memory; it costs a few instructions per
+    // child and changes nothing else.
+    if (depth > 2)
+        for (int n = 0; n < count; ++n) tt_prefetch(key_for_side(key_after(s.key, list[n]), ENEMY));
+
     // Step 12. Order the moves; capture-only nodes keep generation order. A
     // move that sorting would put first on its own is searched before the
     // sort, which a cut-off on it then saves.
@@ -138,12 +145,7 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
     }
     int best_index = first;
 
-    // Step 13. Principal variation search. Children deep enough to probe the
-    // table have their slots loaded first, so that most probes find them in
-    // the cache instead of waiting for memory; it costs a few instructions
-    // per child and changes nothing else.
-    if (depth > 2)
-        for (int n = 0; n < count; ++n) tt_prefetch(key_for_side(key_after(s.key, list[n]), ENEMY));
+    // Step 13. Principal variation search.
     for (int n = 0; n < count; ++n) {
         int i = n;
         if (n == 0) {
