@@ -268,11 +268,17 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
         // The search asks the question on the sets and hands the generator
         // the men's jumps it has looked at.
         const PieceSets sets = piece_sets(board);
-        ASSERT_EQ(side == WHITE ? must_capture<WHITE>(sets, man_jumps<WHITE>(sets))
-                                : must_capture<BLACK>(sets, man_jumps<BLACK>(sets)),
-                  captures > 0);
+        const ManJumps jumps = man_jumps(sets, side);
         MoveList handed;
-        ASSERT_EQ(generate_captures(sets, man_jumps(sets, side), handed.data(), side), captures);
+        if (side == WHITE) {
+            ASSERT_EQ(must_capture<WHITE>(sets, jumps), captures > 0);
+            ASSERT_EQ(generate_side_captures<WHITE>(sets, jumps, handed.data()), captures);
+            ASSERT_EQ(count_side_captures<WHITE>(sets, jumps), captures);
+        } else {
+            ASSERT_EQ(must_capture<BLACK>(sets, jumps), captures > 0);
+            ASSERT_EQ(generate_side_captures<BLACK>(sets, jumps, handed.data()), captures);
+            ASSERT_EQ(count_side_captures<BLACK>(sets, jumps), captures);
+        }
         ASSERT_EQ(plain_list(handed, captures), plain_list(list, captures));
         // The search skips the generator when this quick test says no.
         ASSERT_TRUE(captures == 0 || may_capture(piece_sets(board), side));

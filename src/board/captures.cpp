@@ -42,16 +42,6 @@ void continue_man_capture(CaptureRun& run, int a, int taken);
 template <int Side, bool Record>
 void continue_king_capture(CaptureRun& run, int a, int taken);
 
-// One capture: the piece on `e` is taken and the mover lands on `l` as
-// `code`, after `taken` earlier captures. Writes the extended sequence into
-// the entry at the count, closes `e` for the rest of the sequence, follows
-// every continuation and reopens `e`. Returns false, having done nothing,
-// when the list is full.
-//
-// The entry at the count holds the sequence so far when the first capture of
-// a level is written. For a later one the earlier branches have completed
-// sequences that begin with that same prefix, so it is copied from the last
-// of them: only the words of the `taken` captures, never a whole record.
 // Writes the capture of the piece on `e`, landing on `l` as `code`, as the
 // last of a sequence after `taken` earlier ones.
 template <int Side>
@@ -62,6 +52,16 @@ void write_capture(const CaptureRun& run, Move& m, int taken, int e, int l, int 
     m.path[taken] = static_cast<int16_t>(l);
 }
 
+// One capture: the piece on `e` is taken and the mover lands on `l` as
+// `code`, after `taken` earlier captures. Writes the extended sequence into
+// the entry at the count, closes `e` for the rest of the sequence, follows
+// every continuation and reopens `e`. Returns false, having done nothing,
+// when the list is full.
+//
+// The entry at the count holds the sequence so far when the first capture of
+// a level is written. For a later one the earlier branches have completed
+// sequences that begin with that same prefix, so it is copied from the last
+// of them: only the words of the `taken` captures, never a whole record.
 template <int Side, bool Record>
 bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
     if (run.count == run.capacity) return false;
@@ -87,8 +87,9 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
 }
 
 // The directions in which a man standing on `a` can jump, bit k for
-// DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
-// behind it lies inside the board array.
+// DIRECTIONS[k], taking a piece of `enemy` onto a cell outside `occupied`.
+// A cell holding a piece is playable, so the landing cell behind it lies
+// inside the board array.
 unsigned man_jump_directions(uint32_t enemy, uint32_t occupied, int a) {
     if (!(NEIGHBOURS[a] & enemy)) return 0;
     unsigned directions = 0;
@@ -313,10 +314,6 @@ int captures_for(const PieceSets& s, const ManJumps& jumps, Move* list, int capa
 
 int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
     return captures_for<true>(sets, man_jumps(sets, side), list, capacity, side);
-}
-
-int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side) {
-    return captures_for<true>(sets, jumps, list, MAX_MOVES, side);
 }
 
 template <int Side>

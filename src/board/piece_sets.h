@@ -287,9 +287,8 @@ int has_capture(const PieceSets& sets, int side);
 int generate_moves(const PieceSets& sets, MoveList& list, int side);
 int count_quiet_moves(const PieceSets& sets, int side);
 int generate_captures(const PieceSets& sets, Move* list, int capacity, int side);
-// The same into a list of MAX_MOVES entries, for a caller that has the men's
-// first jumps (man_jumps of the side) at hand.
-int generate_captures(const PieceSets& sets, const ManJumps& jumps, Move* list, int side);
+// The same into a list of MAX_MOVES entries, for a side known where it is
+// called and whose men's first jumps (man_jumps of the side) are at hand.
 template <int Side>
 int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list);
 // count_captures for a side known where it is called, with its men's jumps.

@@ -98,13 +98,14 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
     const int saved_slot = tt_last_slot;
     const uint32_t saved_check = tt_last_check;
 
-    // Steps 7-10. Captures are compulsory; a side without moves has lost. The
-    // capture generator is handed the men's jumps that the question found.
     // Only a search started at a ply below 0 could go deeper than the lists
     // allow; its nodes there are scored as beyond the ply limit.
     if (free_lists == node_lists + NODE_LISTS) return evaluate(s.sets, s.counts, Side);
     HeldLists held;
     MoveList& list = held.moves();
+
+    // Steps 7-10. Captures are compulsory; a side without moves has lost. The
+    // capture generator is handed the men's jumps that the question found.
     int count;
     if (captures) {
         count = generate_side_captures<Side>(s.sets, jumps, list.data());
