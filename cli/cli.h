@@ -12,6 +12,7 @@ extern const CommandEntry play_command;
 extern const CommandEntry match_command;
 extern const CommandEntry match_stats_command;
 extern const CommandEntry analyse_command;
+extern const CommandEntry annotate_command;
 extern const CommandEntry legal_command;
 extern const CommandEntry moves_command;
 extern const CommandEntry perft_command;
@@ -29,5 +30,8 @@ const CommandEntry* find_command(const char* name);
 
 // tavrin --version
 int print_version();
+
+// tavrin.exe started by a double-click: `serve --open` in its own window.
+int serve_double_clicked();
 
 }  // namespace tavrin::cli

@@ -7,6 +7,7 @@
 #include "cli/board_view.h"
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "cli/search_summary.h"
 #include "engine/commands.h"
 #include "engine/move_request.h"
 #include "hash/keys.h"
@@ -22,8 +23,6 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
-const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
-
 // The move that took `before` to `after`: the search plays its choice on the
 // board it is given.
 const Move* move_between(const Position& before, const Board& after, const MoveList& list, int count) {
@@ -32,17 +31,27 @@ const Move* move_between(const Position& before, const Board& after, const MoveL
     return nullptr;
 }
 
-// The move chosen and the line the table holds after it.
-void print_best_move(const Position& position, const Board& after) {
+// The move chosen, the figures of the last finished iteration and the line
+// the table holds after the move.
+void print_best_move(const Position& position, const Board& after, const SearchReport& report) {
     MoveList list;
     const int count = legal_moves(position, list);
     const Move* best = move_between(position, after, list, count);
     if (best == nullptr) return;
+    const std::string note = search_note(report);
+    if (!note.empty()) std::printf("%s\n", note.c_str());
     char pv[PV_TEXT_SIZE] = "";
     build_pv(after, pv, opponent(position.side));
-    std::string line = move_text(*best, false);
-    for (const std::string& move : variation_moves(pv)) line += " " + move;
-    std::printf("best move: %s\nline: %s\n", describe_move(*best).c_str(), line.c_str());
+    std::string line = move_text(*best, true);
+    for (const Move& move : variation_of(play_move(position, *best), variation_moves(pv)))
+        line.append(" ").append(move_text(move, true));
+    std::printf("best move: %s\nsearch: %s\nline: %s\n", describe_move(*best).c_str(),
+                search_figures(report, position.side).c_str(), line.c_str());
+}
+
+void read_line_into(const char* text, void* report) {
+    host::StatusLine line;
+    if (parse_status_line(text, line)) read_search_line(*static_cast<SearchReport*>(report), line);
 }
 
 int analyse_main(const Arguments& arguments) {
@@ -59,10 +68,10 @@ int analyse_main(const Arguments& arguments) {
         return usage_error(arguments, error);
 
     print_board(stdout, position);
-    MoveList list;
-    if (legal_moves(position, list) == 0) {
-        std::printf("\n%s has no legal move: %s wins\n", side_name(position.side),
-                    side_name(opponent(position.side)));
+    // A finished game is not searched: the verdict is the host's, as in play.
+    const Game game = new_game(position, 0);
+    if (game.outcome != Outcome::ongoing) {
+        std::printf("\n%s: %s\n", game.reason.c_str(), outcome_words(game.outcome));
         return 0;
     }
     if (hash > 0) {
@@ -75,28 +84,31 @@ int analyse_main(const Arguments& arguments) {
     else init_keys();
     int stop = 0;
     play_now = &stop;
+    SearchReport report = start_search_report(position);
     SearchLimits limits;
     limits.max_depth = static_cast<int>(depth);
+    limits.on_line = read_line_into;
+    limits.line_context = &report;
     char status[STATUS_LINE_MAX + 1];
     std::fflush(stdout);
     Board board = position.board;
     install_interrupt_handler();
     {
-        const InterruptTarget interrupt(&stop);
+        const InterruptTarget interrupt(&stop, SEARCH_STOPPED_MESSAGE);
         find_best_move(board, position.side, budget_ms, status, limits);
     }
     std::printf("\n\n");
-    print_best_move(position, board);
+    print_best_move(position, board, report);
     return 0;
 }
 
 constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
-    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way\n"
+    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
                     "when they run out is finished"},
-    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth\n"
+    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
                      "alone ends it"},
-    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the\n"
+    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
                     "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
 };
@@ -107,8 +119,10 @@ const CommandEntry analyse_command = {
     "analyse", "search a position and print the status lines", "", 0, 0, OPTIONS,
     "The engine's status lines as it writes them: [thinking] after each iteration,\n"
     "then [done] with the principal variation, or [interrupted]. eval is in points\n"
-    "(a man 200, a king 500) from the side to move's view. Ctrl-C stops the search\n"
-    "and shows the best move found so far; a second Ctrl-C quits.\n\n"
+    "(a man 200, a king 500) from the side to move's view. Then the move chosen\n"
+    "with the figures of the last iteration that finished, and the line.\n"
+    "Ctrl-C stops the search: the iteration under way is cut short and its line\n"
+    "is no result; a second Ctrl-C quits.\n\n"
     "examples:\n"
     "  tavrin analyse --time 5\n"
     "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1",

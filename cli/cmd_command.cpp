@@ -18,7 +18,7 @@ int command_main(const Arguments& arguments) {
     for (const std::string& word : arguments.operands) text += (text.empty() ? "" : " ") + word;
     EngineLibrary engine;
     std::string error;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
     char reply[TAVRIN_REPLY_MAX + 1] = "";
     const int result = engine.enginecommand(text.c_str(), reply);
     std::printf("reply: %s\nresult: %d\n", reply, result);
@@ -34,10 +34,12 @@ const CommandEntry command_command = {
     "The engine knows: name, about, help, get hashsize, set hashsize N,\n"
     "get protocolversion, get gametype (and refuses get book / set book).\n"
     "Exit status 0 when the engine answers with result 1, 1 when it answers 0.\n"
-    "Put -- before a text that starts with '-'.\n\n"
+    "Put -- before a text that starts with '-'. The engine lives as long as this\n"
+    "command: a setting such as set hashsize lasts for this one call only (play,\n"
+    "match and analyse take --hash for that).\n\n"
     "examples:\n"
     "  tavrin command name\n"
-    "  tavrin command --engine build/libtavrin.so set hashsize 64",
+    "  tavrin command --engine build/libtavrin.so about",
     command_main};
 
 }  // namespace tavrin::cli

@@ -2,10 +2,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli.h"
 #include "engine/host_exchange.h"
+#include "host/engine_calls.h"
 #include "host/engine_library.h"
+#include "host/move_entry.h"
+#include "host/notation.h"
 #include "host/position_text.h"
 
 namespace tavrin::cli {
@@ -63,35 +67,59 @@ void print_record(const HostMove& record) {
 
 }  // namespace
 
-// Asks the engine's islegal whether the side to move may play FROM-TO and
-// shows the whole move from the returned record. Exit status 0 for a legal
-// move, 1 for an illegal one, 2 for bad input.
+// "22x15 (c3:e5)": the two ends of a move in both notations.
+std::string ends_text(int from, int to, bool capture) {
+    return std::to_string(from) + (capture ? "x" : "-") + std::to_string(to) + " (" + square_name(from) +
+           (capture ? ":" : "-") + square_name(to) + ")";
+}
+
+// The route the record describes: its origin and landing squares.
+std::vector<int> record_route(const HostMove& record) {
+    std::vector<int> route = {cell_to_square(xy_to_cell(record.from_square[0], record.from_square[1]))};
+    const int landings = record.capture_count < 1 ? 1 : record.capture_count;
+    for (int k = 1; k <= landings && k < HOST_LANDING_ENTRIES; ++k)
+        route.push_back(cell_to_square(xy_to_cell(record.landing_squares[k][0], record.landing_squares[k][1])));
+    return route;
+}
+
+// Asks the engine's islegal whether the side to move may play the move's two
+// ends and shows the whole move from the returned record. Exit status 0 for a
+// legal move, 1 for an illegal one, 2 for bad input.
 int legal_main(const Arguments& arguments) {
-    const std::string squares[2] = {arguments.operands[0], arguments.operands[1]};
-    int numbers[2];
-    for (int k = 0; k < 2; ++k) {
-        numbers[k] = parse_square(squares[k]);
-        if (numbers[k] == 0)
-            return usage_error(arguments, "'" + squares[k] + "' is not a playable square (1..32 or a1..h8)");
-    }
-    Position position;
+    std::string text;
+    for (const std::string& word : arguments.operands) text.append(text.empty() ? "" : " ").append(word);
+    MoveEntry entry;
     std::string error;
+    if (!parse_move_entry(text, entry, error)) return usage_error(arguments, error);
+    Position position;
     if (!read_position(arguments, position, error)) return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
 
-    int host[8][8] = {};
-    board_to_host(position.board, host);
+    HostBoard host;
+    position_to_host(position, host);
     HostMove record{};
-    const int legal = engine.islegal(host, position.side, numbers[0], numbers[1], &record);
-
+    const int from = entry.squares[0], to = entry.squares[entry.count - 1];
+    const int legal = engine.islegal(host, position.side, from, to, &record);
     const char* side = position.side == WHITE ? "White" : "Black";
-    const char separator = legal && record.capture_count > 0 ? 'x' : '-';
-    std::printf("%s %d%c%d (%s%c%s): %s\n", side, numbers[0], separator, numbers[1],
-                square_name(numbers[0]).c_str(), separator, square_name(numbers[1]).c_str(),
-                legal ? "legal" : "not legal");
-    if (!legal) return 1;
+    Move move;
+    // The landing squares named, if any, must be a route of the move.
+    const bool route_named = entry.count > 2;
+    const bool found = find_entered_move(entry, position, move, error);
+    if (legal == 0 || (route_named && !found)) {
+        std::printf("%s %s: not legal\n", side, ends_text(from, to, entry.capture).c_str());
+        if (!found) std::printf("  %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s %s: legal\n", side, ends_text(from, to, record.capture_count > 0).c_str());
     print_record(record);
+    if (route_named) {
+        int squares[MAX_CAPTURES + 1];
+        const int count = move_squares(move, squares);
+        if (std::vector<int>(squares, squares + count) != record_route(record))
+            std::printf("  islegal reports the first route with these ends; the one named is %s\n",
+                        move_text(move, entry.algebraic).c_str());
+    }
     return 0;
 }
 
@@ -102,13 +130,15 @@ constexpr OptionEntry OPTIONS[] = {FEN_OPTION, ENGINE_OPTION};
 }  // namespace
 
 const CommandEntry legal_command = {
-    "legal", "check a move and show it whole", "FROM TO", 2, 2, OPTIONS,
-    "Asks the engine's islegal whether the side to move may play from FROM to TO\n"
-    "(square numbers or a1..h8) and shows the move record it returns: the pieces\n"
-    "taken, the landing squares, a crowning. Exit status 0 when legal, 1 when not.\n\n"
+    "legal", "check a move and show it whole", "MOVE", 1, -1, OPTIONS,
+    "Asks the engine's islegal whether the side to move may play MOVE, typed as at\n"
+    "the play prompt (c3-d4, c3 d4, e3f4, 22-18, a capture c3:e5 or 22x15), and\n"
+    "shows the move record it returns: the pieces taken, the landing squares, a\n"
+    "crowning. Landing squares named (c3:e5:c7) must be a route of the move.\n"
+    "Exit status 0 when legal, 1 when not.\n\n"
     "examples:\n"
     "  tavrin legal c3 d4\n"
-    "  tavrin legal --fen W:W22:B18,10 22 6",
+    "  tavrin legal --fen W:W22:B18,10 c3:e5:c7",
     legal_main};
 
 }  // namespace tavrin::cli

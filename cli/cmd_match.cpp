@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/game_process.h"
 #include "host/match.h"
@@ -25,21 +26,6 @@ struct MatchCommand {
     MatchOptions options;
 };
 
-// "K/N": this run is shard K of N.
-bool read_shard(const Arguments& arguments, MatchOptions& options, std::string& error) {
-    const char* text = arguments.value("--shard");
-    if (text == nullptr) return true;
-    int shard = 0, shards = 0, used = 0;
-    if (std::sscanf(text, "%d/%d%n", &shard, &shards, &used) != 2 || text[used] != '\0' || shards < 1 ||
-        shards > 100000 || shard < 1 || shard > shards) {
-        error = std::string("bad value '") + text + "' for --shard: K/N with N from 1 to 100000 and K from 1 to N";
-        return false;
-    }
-    options.shard = shard;
-    options.shards = shards;
-    return true;
-}
-
 bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
     command.engine_paths = arguments.values("--engine");
     if (command.engine_paths.size() > 2) {
@@ -56,7 +42,8 @@ bool read_match_options(const Arguments& arguments, MatchCommand& command, std::
         !read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) ||
         !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
         !read_count(arguments, "--concurrency", 1, 64, options.concurrency, error) ||
-        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options, error))
+        !read_hash(arguments, command.hash_mb, error) ||
+        !read_shard(arguments, options.shard, options.shards, error))
         return false;
     if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
     return true;
@@ -116,11 +103,11 @@ int match_main(const Arguments& arguments) {
     PdnCollection pdn;
     const char* pdn_path = arguments.value("--pdn");
     if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
-        return command_error(arguments, "--pdn: " + error, 2);
+        return usage_error(arguments, "--pdn: " + error);
     if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
         !match_openings(command, openings, error))
-        return command_error(arguments, error, 2);
+        return usage_error(arguments, error);
     const MatchOptions& options = command.options;
     const int games = options.games > 0 ? options.games : 2 * static_cast<int>(openings.size());
     std::printf("%s vs %s: %d games, %zu openings, %g s a move (at most %g s)", players[0].name.c_str(),
@@ -137,6 +124,7 @@ int match_main(const Arguments& arguments) {
     };
     const MatchResult result = run_match(players, openings, options, stdout, save);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
+    std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
     if (pdn_path != nullptr && saved) std::printf("Games written to %s\n", pdn_path);
@@ -149,19 +137,20 @@ int match_stats_main(const Arguments& arguments) {
     for (const std::string& path : arguments.operands) {
         std::string text;
         std::vector<GameRecord> read;
-        if (!read_text_file(path, text, error) || !read_pdn(text, 0, read, error))
-            return command_error(arguments, path + ": " + error, 2);
+        if (!read_text_file(path, text, error)) return usage_error(arguments, error);
+        if (!read_pdn(text, 0, read, error)) return usage_error(arguments, quoted_input(path) + ": " + error);
         records.insert(records.end(), read.begin(), read.end());
     }
     std::vector<PlayedGame> games;
     std::string first, second;
-    if (!games_of_records(records, games, first, second, error)) return command_error(arguments, error, 2);
+    if (!games_of_records(records, games, first, second, error)) return usage_error(arguments, error);
     std::printf("%s", describe_match(tally_games(games), first, second).c_str());
+    std::printf("%s", describe_endings(count_endings(records)).c_str());
     return 0;
 }
 
 constexpr OptionEntry OPTIONS[] = {
-    {"--engine", "PATH", "an engine: 'builtin' or the path of an engine library; give it twice, once\n"
+    {"--engine", "PATH", "an engine: 'builtin' or the path of an engine library; give it twice, once "
                          "for each side of the match (default builtin for either)", true},
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
@@ -169,14 +158,15 @@ constexpr OptionEntry OPTIONS[] = {
     {"--openings", "FILE", "start positions, one FEN a line (default: the built-in three-move openings)"},
     HASH_OPTION,
     {"--concurrency", "N", "games played at the same time, each in its own process, 1 to 64 (default 1)"},
-    {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together,\n"
+    {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together, "
                        "with the round numbers of the whole match (default 1/1)"},
     {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
-    {GAME_PROCESS_OPTION, "ROUND", "on Windows, the match starts tavrin again with this option for each game:\n"
-                                   "play only the game of that round, for the match that started it"},
-    {GAME_OUTPUT_OPTION, "FILE", "with --game-process: where that game's moves and record go"},
+    // On Windows the match starts tavrin again with these for each game: play
+    // only the game of that round, and where its moves and record go.
+    {GAME_PROCESS_OPTION, "ROUND", "the game of that round, for the match that started it", false, true},
+    {GAME_OUTPUT_OPTION, "FILE", "where that game's moves and record go", false, true},
 };
 
 }  // namespace
@@ -186,9 +176,11 @@ const CommandEntry match_command = {
     "Each opening is played twice with the colours swapped. The report counts the\n"
     "pairs (LL LD DD+WL WD WW from the first engine's view), gives the Elo\n"
     "difference from the pairs with its 95% interval, the draw ratio, the\n"
-    "likelihood of superiority, and each engine's longest and median move time.\n\n"
+    "likelihood of superiority, how many games each rule ended (among them the\n"
+    "draws of the tournament rules for endings), and each engine's longest and\n"
+    "median move time.\n\n"
     "examples:\n"
-    "  tavrin match --engine builtin --engine build/libtavrin.so --games 20 --time 0.1\n"
+    "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
     "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn",
     match_main};
 

@@ -1,11 +1,12 @@
 // tavrin moves: the legal moves of a position, described whole.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "board/perft.h"
 #include "cli/cli.h"
 #include "engine/host_exchange.h"
-#include "host/move_text.h"
+#include "host/notation.h"
 
 namespace tavrin::cli {
 
@@ -13,7 +14,7 @@ using namespace tavrin::host;
 
 namespace {
 
-// "19 (e5), 26 (d2)": square numbers with their algebraic names.
+// "19 (f4), 26 (d2)": square numbers with their algebraic names.
 std::string squares_text(const int16_t* cells, int count) {
     std::string text;
     for (int k = 0; k < count; ++k) {
@@ -22,6 +23,12 @@ std::string squares_text(const int16_t* cells, int count) {
         text += std::to_string(square) + " (" + square_name(square) + ")";
     }
     return text;
+}
+
+int widest(const MoveList& list, int count, bool algebraic) {
+    size_t width = 0;
+    for (int i = 0; i < count; ++i) width = std::max(width, move_text(list[i], algebraic).size());
+    return static_cast<int>(width);
 }
 
 int moves_main(const Arguments& arguments) {
@@ -33,15 +40,18 @@ int moves_main(const Arguments& arguments) {
     const bool captures = count > 0 && capture_count(list[0]) > 0;
     std::printf("%s to move: %d %s\n", position.side == WHITE ? "White" : "Black", count,
                 captures ? (count == 1 ? "capture" : "captures") : (count == 1 ? "move" : "moves"));
+    const int numeric_width = widest(list, count, false), algebraic_width = widest(list, count, true);
     for (int i = 0; i < count; ++i) {
         const Move& move = list[i];
-        std::printf("%3d. %s  %-14s", i + 1, numeric_move(move).c_str(), algebraic_move(move).c_str());
+        std::string line = move_text(move, false);
+        line.resize(static_cast<size_t>(numeric_width + 2), ' ');
+        line += move_text(move, true);
         if (capture_count(move) > 0) {
-            std::printf("  takes %s  lands %s", squares_text(move.captured, capture_count(move)).c_str(),
-                        squares_text(move.path, capture_count(move)).c_str());
+            line.resize(static_cast<size_t>(numeric_width + 2 + algebraic_width), ' ');
+            line += "  takes " + squares_text(move.captured, capture_count(move));
         }
-        if (packed_code(move.from) != packed_code(move.to)) std::printf("  crowned");
-        std::printf("\n");
+        if (packed_code(move.from) != packed_code(move.to)) line += "  crowned";
+        std::printf("%3d. %s\n", i + 1, line.c_str());
     }
     return 0;
 }
@@ -52,9 +62,9 @@ constexpr OptionEntry OPTIONS[] = {FEN_OPTION};
 
 const CommandEntry moves_command = {
     "moves", "list the legal moves of a position", "", 0, 0, OPTIONS,
-    "Each move in the host's numbers and in algebraic squares, with the pieces it\n"
-    "takes and where it lands. A capture is compulsory: when the side to move can\n"
-    "capture, only its captures are listed.\n\n"
+    "Each move in the host's numbers and in algebraic squares, a capture through\n"
+    "every square it lands on, with the pieces it takes. A capture is compulsory:\n"
+    "when the side to move can capture, only its captures are listed.\n\n"
     "examples:\n"
     "  tavrin moves\n"
     "  tavrin moves --fen B:WK5,10,25:B21",

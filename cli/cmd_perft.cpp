@@ -7,7 +7,7 @@
 #include "board/make_move.h"
 #include "board/perft.h"
 #include "cli/cli.h"
-#include "host/move_text.h"
+#include "host/notation.h"
 
 namespace tavrin::cli {
 
@@ -38,8 +38,8 @@ void print_divide(Position& position, int depth) {
         const uint64_t leaves = perft(position.board, opponent(position.side), depth - 1);
         unmake_move(position.board, list[i]);
         total += leaves;
-        std::printf("  %s  %-14s %" PRIu64 "\n", numeric_move(list[i]).c_str(),
-                    algebraic_move(list[i]).c_str(), leaves);
+        std::printf("  %-14s %-14s %" PRIu64 "\n", move_text(list[i], false).c_str(),
+                    move_text(list[i], true).c_str(), leaves);
     }
     std::printf("  %d moves, %" PRIu64 " leaves\n", count, total);
 }
@@ -73,7 +73,7 @@ const CommandEntry perft_command = {
     "perft", "count the leaves of the move tree", "", 0, 0, OPTIONS,
     "examples:\n"
     "  tavrin perft --depth 10\n"
-    "  tavrin perft --fen W:WK29:B18,19 --depth 4 --divide",
+    "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide",
     perft_main};
 
 }  // namespace tavrin::cli

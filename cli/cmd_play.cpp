@@ -1,11 +1,16 @@
 // tavrin play: a game on the terminal between people and engines.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "cli/board_view.h"
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "cli/search_summary.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/game.h"
@@ -13,6 +18,8 @@
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/pdn.h"
+#include "host/status_line.h"
+#include "host/status_watch.h"
 
 namespace tavrin::cli {
 
@@ -37,8 +44,14 @@ struct Table {
     std::string engine_name;
     bool from_black = false;  // the board drawn from Black's side
     bool saving = false;
+    bool saved = false;  // a game has been written to the PDN file
+    bool pdn_existed = false;
     PdnCollection pdn;
     bool engine_failed = false;
+    // Who made the moves of each side, by WHITE and BLACK: a side may pass
+    // from a person to the engine ('go').
+    bool moved_by_human[3] = {false, false, false};
+    bool moved_by_engine[3] = {false, false, false};
 };
 
 constexpr const char* PROMPT_HELP =
@@ -79,55 +92,90 @@ void list_legal_moves(const Position& position) {
     for (int i = 0; i < count; ++i) std::printf("  %s\n", describe_move(list[i]).c_str());
 }
 
+std::string player_name(const Table& table, int side) {
+    const bool human = table.moved_by_human[side], engine = table.moved_by_engine[side];
+    if (human && engine) return "Human and " + table.engine_name;
+    if (human || engine) return human ? "Human" : table.engine_name;
+    return table.options.human[side] ? "Human" : table.engine_name;
+}
+
+// Writes the game into the PDN file; a game without a move is not kept (and
+// one written before all its moves were taken back is taken out again,
+// leaving the file as it was).
 void save_record(Table& table) {
     if (!table.saving) return;
-    GameRecord record = record_of(table.game);
-    record.white = table.options.human[WHITE] ? "Human" : table.engine_name;
-    record.black = table.options.human[BLACK] ? "Human" : table.engine_name;
+    std::vector<GameRecord> games;
     std::string error;
-    if (!save_pdn_collection(table.pdn, {record}, table.options.algebraic, error))
+    if (!table.game.moves.empty()) {
+        games.push_back(record_of(table.game));
+        games.back().white = player_name(table, WHITE);
+        games.back().black = player_name(table, BLACK);
+    } else if (!table.saved) {
+        return;
+    } else if (!table.pdn_existed) {
+        std::error_code code;
+        std::filesystem::remove(table.pdn.path, code);
+        table.saved = false;
+        return;
+    }
+    if (save_pdn_collection(table.pdn, games, table.options.algebraic, error))
+        table.saved = !games.empty();
+    else
         std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
 }
 
 // Asks the engine for a move in the current position under the time rules of
-// the game; Ctrl-C makes it move now. False, with the reason, when it fails.
-bool think(const Table& table, EngineAnswer& answer, std::string& error) {
+// the game; Ctrl-C makes it move now. The status lines it writes meanwhile
+// make `report`. False, with the reason, when it fails.
+bool think(const Table& table, EngineAnswer& answer, SearchReport& report, std::string& error) {
     const Position& now = current_position(table.game);
     int stop = 0;
     const double max_seconds =
         table.options.max_seconds >= 0 ? table.options.max_seconds : default_max_seconds(table.options.seconds);
+    report = start_search_report(now);
+    const auto read = [&report](const std::string& text) {
+        host::StatusLine line;
+        if (parse_status_line(text, line)) read_search_line(report, line);
+    };
+    EngineStatus status{};
     bool ok;
     {
         const MoveStop guard(&stop, max_seconds);
         const InterruptTarget interrupt(&stop);
-        ok = ask_engine(table.engine, now, table.options.seconds, &stop, answer, error);
+        const StatusWatch watch(status, read);
+        ok = ask_engine(table.engine, now, table.options.seconds, &stop, status, answer, error);
     }
+    // The watch may have missed the closing line.
+    if (ok && !report.ended) read(answer.status);
     std::printf("\n");
     std::fflush(stdout);
     return ok;
 }
 
-// The principal variation of a "[done]" status line, or empty.
-std::string line_of(const std::string& status) {
-    const size_t start = status.find("[PV");
-    if (start == std::string::npos) return {};
-    const size_t end = status.find(']', start);
-    std::string line = status.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
-    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
-    return line;
+// A stopped or forced search said so, with the figures that stand.
+void print_search_note(const SearchReport& report, int side) {
+    const std::string note = search_note(report);
+    if (note.empty()) return;
+    std::printf("%s\n", note.c_str());
+    if (report.stopped && report.figures) std::printf("search: %s\n", search_figures(report, side).c_str());
 }
 
 void give_hint(const Table& table) {
-    std::printf("%s (engine) looks for a hint...\n", side_name(current_position(table.game).side));
+    const Position& now = current_position(table.game);
+    std::printf("%s (engine) looks for a hint...\n", side_name(now.side));
     std::fflush(stdout);
     EngineAnswer answer;
+    SearchReport report;
     std::string error;
-    if (!think(table, answer, error)) {
+    if (!think(table, answer, report, error)) {
         std::printf("  no hint: %s\n", error.c_str());
         return;
     }
+    print_search_note(report, now.side);
     std::printf("hint: %s\n", describe_move(answer.move).c_str());
-    const std::string line = line_of(answer.status);
+    std::string line;
+    for (const Move& move : variation_of(now, report.last.pv))
+        line.append(line.empty() ? "" : " ").append(move_text(move, true));
     if (!line.empty()) std::printf("line: %s\n", line.c_str());
 }
 
@@ -143,14 +191,20 @@ bool looks_like_move(const std::string& word) {
 
 enum class Turn { moved, changed, quit };
 
-// Asks "quit? (y/n)" after a Ctrl-C at the prompt; a second Ctrl-C or the end
-// of the input quits.
+// Asks "quit? (y/n)" after a Ctrl-C at the prompt; the end of the input
+// quits, and a second Ctrl-C ends the program as an interrupt does.
 bool confirm_quit() {
     std::printf("\nquit? (y/n) ");
     std::fflush(stdout);
     std::string answer;
     const PromptInterrupt waiting;
-    if (read_line(answer) != LineRead::line) return true;
+    const LineRead read = read_line(answer);
+    if (read == LineRead::interrupted) {
+        std::printf("\n");
+        std::fflush(stdout);
+        std::exit(130);
+    }
+    if (read != LineRead::line) return true;
     const size_t start = answer.find_first_not_of(" \t");
     return start != std::string::npos && (answer[start] == 'y' || answer[start] == 'Y');
 }
@@ -220,12 +274,14 @@ bool engine_turn(Table& table, Move& move) {
     std::printf("%s (engine) thinks...\n", side_name(now.side));
     std::fflush(stdout);
     EngineAnswer answer;
+    SearchReport report;
     std::string error;
-    if (!think(table, answer, error)) {
+    if (!think(table, answer, report, error)) {
         end_game(table.game, loss_for(now.side), std::string(side_name(now.side)) + "'s engine: " + error);
         table.engine_failed = true;
         return false;
     }
+    print_search_note(report, now.side);
     move = answer.move;
     return true;
 }
@@ -278,7 +334,7 @@ bool starting_game(const Arguments& arguments, int move_cap, Game& game, std::st
     GameRecord record;
     int total = 0;
     if (!read_text_file(load_path, text, error) || !read_pdn_game(text, number, move_cap, record, total, error)) {
-        error = "--load " + std::string(load_path) + ": " + error;
+        error = "--load: " + error;
         return false;
     }
     game = record.game;
@@ -292,13 +348,15 @@ int play_main(const Arguments& arguments) {
     std::string error;
     if (!read_play_options(arguments, table.options, error)) return usage_error(arguments, error);
     if (const char* pdn_path = arguments.value("--pdn")) {
-        if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
+        std::error_code code;
+        table.pdn_existed = std::filesystem::exists(pdn_path, code);
+        if (!open_pdn_collection(pdn_path, table.pdn, error)) return usage_error(arguments, "--pdn: " + error);
         table.saving = true;
     }
     if (!load_engine(table.options.engine_path.c_str(), table.engine, error) ||
         (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)) ||
         !starting_game(arguments, table.options.move_cap, table.game, error))
-        return command_error(arguments, error, 2);
+        return usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
     const bool* human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
@@ -314,7 +372,9 @@ int play_main(const Arguments& arguments) {
     bool quit = false;
     while (table.game.outcome == Outcome::ongoing && !quit) {
         Move move;
-        if (table.options.human[current_position(table.game).side]) {
+        const int side = current_position(table.game).side;
+        const bool human_turn_now = table.options.human[side];
+        if (human_turn_now) {
             const Turn turn = human_turn(table, move);
             quit = turn == Turn::quit;
             if (turn == Turn::changed) {
@@ -325,6 +385,7 @@ int play_main(const Arguments& arguments) {
         } else if (!engine_turn(table, move)) {
             break;
         }
+        (human_turn_now ? table.moved_by_human : table.moved_by_engine)[side] = true;
         add_move(table.game, move);
         announce_move(table.game);
         show_position(table);
@@ -336,21 +397,23 @@ int play_main(const Arguments& arguments) {
     else
         std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
     save_record(table);
-    if (table.saving) std::printf("Game saved to %s.\n", table.pdn.path.c_str());
+    if (table.saved) std::printf("Game saved to %s.\n", table.pdn.path.c_str());
+    else if (table.saving && table.game.moves.empty())
+        std::printf("No move was played: nothing saved to %s.\n", table.pdn.path.c_str());
     return table.engine_failed ? 1 : 0;
 }
 
 constexpr OptionEntry OPTIONS[] = {
     {"--white", "PLAYER", "'human' or 'engine' (default human)"},
     {"--black", "PLAYER", "'human' or 'engine' (default engine)"},
-    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the\n"
+    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the "
                     "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     FEN_OPTION,
     {"--load", "FILE", "continue a game of a PDN file (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
-    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already\n"
+    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already "
                       "in it are kept"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,

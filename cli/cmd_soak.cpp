@@ -47,7 +47,7 @@ int soak_main(const Arguments& arguments) {
         !read_count(arguments, "--memory", 1, LONG_MAX, calls, error))
         return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
 
     FILE* report = report_stream();
     int status;
@@ -77,7 +77,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--seed", "S", "seed of the random openings, 0 to 4294967295 (default 1)"},
     {"--plies", "P", "a game still going after P plies is drawn, 1 to 100000 (default 150)"},
     ENGINE_OPTION,
-    {"--memory", "CALLS", "instead of games: CALLS move requests under changing hash sizes, checking\n"
+    {"--memory", "CALLS", "instead of games: CALLS move requests under changing hash sizes, checking "
                           "that the resident memory stays bounded"},
 };
 

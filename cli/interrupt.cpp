@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <iostream>
 #include <string>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #if defined(_WIN32)
@@ -20,6 +20,7 @@ namespace {
 // The flag of the engine now thinking, or null; the engine reads it as a plain
 // int, the handler stores into it atomically.
 std::atomic<int*> thinking_stop{nullptr};
+std::atomic<const char*> stop_message{MOVE_NOW_MESSAGE};
 // Set while a prompt waits for a line; the handler then only records the press.
 std::atomic<bool> at_prompt{false};
 std::atomic<bool> prompt_interrupted{false};
@@ -62,8 +63,8 @@ void on_interrupt() {
     if (stop != nullptr && !double_press &&
         std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
-        static const char message[] = "\n[stop] the engine moves now; Ctrl-C again quits\n";
-        write_message(message, sizeof message - 1);
+        const char* message = stop_message.load();
+        write_message(message, std::strlen(message));
         return;
     }
     static const char message[] = "\ninterrupted\n";
@@ -117,47 +118,92 @@ PromptInterrupt::~PromptInterrupt() {
     at_prompt.store(false);
 }
 
-LineRead read_line(std::string& line) {
 #if defined(_WIN32)
-    if (std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return LineRead::line;
+namespace {
+
+// A console is read as UTF-16, so that the letters of any keyboard layout
+// come as typed whatever the console's code page, and turned into UTF-8 like
+// all text of the program. Input from a file or a pipe is read as bytes.
+// Returns what was read, empty at the end of the input or when Ctrl-C ended
+// the read.
+std::string read_input() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(input, &mode)) {
+        char bytes[256];
+        DWORD got = 0;
+        if (!ReadFile(input, bytes, sizeof bytes, &got, nullptr)) return {};
+        return std::string(bytes, got);
     }
-    // The read that Ctrl-C ended may return before the console's thread has
-    // run the handler: give it a moment.
-    for (int wait = 0; wait < 20 && !prompt_interrupted.load(); ++wait) Sleep(10);
-    if (!prompt_interrupted.exchange(false)) return LineRead::end;
-    std::cin.clear();
-    return LineRead::interrupted;
-#else
+    static wchar_t carried = 0;  // the first half of a surrogate pair split by the last read
+    wchar_t wide[257];
+    DWORD got = 0;
+    if (carried != 0) wide[0] = carried;
+    const DWORD start = carried != 0 ? 1 : 0;
+    carried = 0;
+    if (!ReadConsoleW(input, wide + start, 256, &got, nullptr)) return {};
+    got += start;
+    if (got > 0 && wide[got - 1] >= 0xD800 && wide[got - 1] <= 0xDBFF) carried = wide[--got];
+    if (got == 0) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(got), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(got), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+}  // namespace
+#endif
+
+LineRead read_line(std::string& line) {
     for (;;) {
         const size_t newline = pending_input.find('\n');
         if (newline != std::string::npos) {
             line = pending_input.substr(0, newline);
             pending_input.erase(0, newline + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
+#if defined(_WIN32)
+            if (line == "\x1a") return LineRead::end;  // Ctrl-Z, Enter: the console's end of input
+#endif
             return LineRead::line;
         }
         if (prompt_interrupted.exchange(false)) {
             pending_input.clear();  // the half-typed line is dropped with the press
             return LineRead::interrupted;
         }
+#if defined(_WIN32)
+        const std::string read = read_input();
+        if (read.empty()) {
+            // Ctrl-C ends the console's read at once, and its handler runs on
+            // a thread of its own: it may not have run yet.
+            for (int wait = 0; wait < 20 && !prompt_interrupted.load(); ++wait) Sleep(10);
+            if (prompt_interrupted.load()) continue;
+        }
+        const bool ended = read.empty();
+        pending_input += read;
+#else
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n > 0) {
-            pending_input.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
+        if (n > 0) pending_input.append(buffer, static_cast<size_t>(n));
+        if (n < 0 && errno == EINTR) continue;
+        const bool ended = n <= 0;
+#endif
+        if (ended) {
             if (pending_input.empty()) return LineRead::end;
             line = std::move(pending_input);  // a last line without its line end
             pending_input.clear();
             return LineRead::line;
         }
     }
-#endif
 }
 
-InterruptTarget::InterruptTarget(int* stop) { thinking_stop.store(stop); }
+InterruptTarget::InterruptTarget(int* stop, const char* message) {
+    stop_message.store(message);
+    thinking_stop.store(stop);
+}
 
-InterruptTarget::~InterruptTarget() { thinking_stop.store(nullptr); }
+InterruptTarget::~InterruptTarget() {
+    thinking_stop.store(nullptr);
+    stop_message.store(MOVE_NOW_MESSAGE);
+}
 
 }  // namespace tavrin::cli

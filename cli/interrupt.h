@@ -10,10 +10,16 @@ namespace tavrin::cli {
 
 void install_interrupt_handler();
 
-// Lives for one getmove call: the stop flag that Ctrl-C raises meanwhile.
+// What a first Ctrl-C says while an engine thinks.
+inline constexpr const char* MOVE_NOW_MESSAGE = "\n[stop] the engine moves now; Ctrl-C again quits\n";
+inline constexpr const char* SEARCH_STOPPED_MESSAGE = "\n[stop] search stopped; Ctrl-C again quits\n";
+
+// Lives for one getmove call, or a longer piece of work: the stop flag that
+// Ctrl-C raises meanwhile, and the message it then writes (a string that
+// outlives the target).
 class InterruptTarget {
 public:
-    explicit InterruptTarget(int* stop);
+    explicit InterruptTarget(int* stop, const char* message = MOVE_NOW_MESSAGE);
     ~InterruptTarget();
     InterruptTarget(const InterruptTarget&) = delete;
     InterruptTarget& operator=(const InterruptTarget&) = delete;

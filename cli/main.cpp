@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/console.h"
+#include "host/echo.h"
 
 namespace {
 
@@ -20,33 +22,42 @@ void print_commands(FILE* out) {
 }
 
 int unknown_command(const char* name) {
-    std::fprintf(stderr, "tavrin: unknown command '%s' (tavrin help lists the commands)\n", name);
+    std::fprintf(stderr, "tavrin: unknown command '%s' (tavrin help lists the commands)\n",
+                 tavrin::host::echoed(name).c_str());
     return 2;
+}
+
+bool is_help_word(const char* word) {
+    return std::strcmp(word, "help") == 0 || std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
+// tavrin help [COMMAND], tavrin --help [COMMAND]: the list of commands, or
+// one command's usage ("help help" is the list).
+int print_help(int argc, char** argv) {
+    if (argc > 3) {
+        std::fprintf(stderr, "tavrin help: unexpected argument '%s' (tavrin help lists the commands)\n",
+                     tavrin::host::echoed(argv[3]).c_str());
+        return 2;
+    }
+    if (argc < 3 || is_help_word(argv[2])) {
+        print_commands(stdout);
+        return 0;
+    }
+    const CommandEntry* command = find_command(argv[2]);
+    if (command == nullptr) return unknown_command(argv[2]);
+    tavrin::cli::print_usage(stdout, *command);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    tavrin::cli::use_utf8_console();
+    // From Explorer there is no command line to type: the board is what a
+    // double-click is for. From a terminal the commands are listed.
+    if (argc < 2 && tavrin::cli::started_in_own_console()) return tavrin::cli::serve_double_clicked();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tavrin::cli::print_version();
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
-        if (argc > 2 && std::strcmp(argv[1], "help") == 0) {
-            if (argc > 3) {
-                std::fprintf(stderr, "tavrin help: unexpected argument '%s'\n", argv[3]);
-                return 2;
-            }
-            const CommandEntry* command = find_command(argv[2]);
-            if (command == nullptr) return unknown_command(argv[2]);
-            tavrin::cli::print_usage(stdout, *command);
-            return 0;
-        }
-        if (argc > 2) {
-            std::fprintf(stderr, "tavrin: unexpected argument '%s' (tavrin help lists the commands)\n", argv[2]);
-            return 2;
-        }
-        print_commands(stdout);
-        return 0;
-    }
+    if (argc < 2 || is_help_word(argv[1])) return print_help(argc, argv);
     const CommandEntry* command = find_command(argv[1]);
     if (command == nullptr) return unknown_command(argv[1]);
     tavrin::cli::Arguments arguments;

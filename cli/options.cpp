@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/commands.h"
+#include "host/echo.h"
 
 namespace tavrin::cli {
 namespace {
@@ -24,13 +25,58 @@ const OptionEntry* find_option(const CommandEntry& command, const char* name) {
 }
 
 std::string bad_value(const char* name, const char* text, const std::string& allowed) {
-    return std::string("bad value '") + text + "' for " + name + ": " + allowed;
+    return "bad value " + host::quoted_input(text) + " for " + name + ": " + allowed;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "12", "-3": digits only, with a sign; no blanks, no other base.
+bool is_decimal_integer(const char* text) {
+    if (*text == '-' || *text == '+') ++text;
+    if (*text == '\0') return false;
+    for (; *text != '\0'; ++text)
+        if (!is_digit(*text)) return false;
+    return true;
+}
+
+// "1", "0.25", ".5", "-1": digits with at most one point, and a sign.
+bool is_decimal_number(const char* text) {
+    if (*text == '-' || *text == '+') ++text;
+    int digits = 0, points = 0;
+    for (; *text != '\0'; ++text) {
+        if (is_digit(*text)) ++digits;
+        else if (*text == '.' && points++ == 0) continue;
+        else return false;
+    }
+    return digits > 0;
 }
 
 std::string number_text(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.10g", value);
     return text;
+}
+
+// Prints `text` as one paragraph, its words in lines of at most USAGE_WIDTH
+// columns, each indented by `indent` spaces.
+void print_wrapped(FILE* out, const char* text, int indent) {
+    const size_t width = static_cast<size_t>(USAGE_WIDTH - indent);
+    std::string line, word;
+    const auto flush_word = [&] {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            std::fprintf(out, "%*s%s\n", indent, "", line.c_str());
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == ' ' || *c == '\n') flush_word();
+        else word += *c;
+    }
+    flush_word();
+    if (!line.empty()) std::fprintf(out, "%*s%s\n", indent, "", line.c_str());
 }
 
 // Prints `text`, each line indented by `indent` spaces.
@@ -82,7 +128,7 @@ ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv,
         }
         const OptionEntry* option = find_option(command, word);
         if (option == nullptr) {
-            error = std::string("unknown option '") + word + "'";
+            error = "unknown option " + host::quoted_input(word);
             return ParseOutcome::error;
         }
         if (!option->repeatable && read.flag(option->name)) {
@@ -102,7 +148,7 @@ ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv,
     }
     const int count = static_cast<int>(read.operands.size());
     if (count > command.max_operands && command.max_operands >= 0) {
-        error = "unexpected argument '" + read.operands[static_cast<size_t>(command.max_operands)] + "'";
+        error = "unexpected argument " + host::quoted_input(read.operands[static_cast<size_t>(command.max_operands)]);
         return ParseOutcome::error;
     }
     if (count < command.min_operands) {
@@ -120,8 +166,9 @@ void print_usage(FILE* out, const CommandEntry& command) {
     if (!command.options.empty()) {
         std::fprintf(out, "\noptions:\n");
         for (const OptionEntry& option : command.options) {
+            if (option.internal) continue;
             std::fprintf(out, "  %s%s%s\n", option.name, option.value ? " " : "", option.value ? option.value : "");
-            print_indented(out, option.help, 6);
+            print_wrapped(out, option.help, 6);
         }
         std::fprintf(out, "  -h, --help\n      this text\n");
     }
@@ -147,8 +194,8 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
     const char* text = arguments.value(name);
     if (text == nullptr) return true;
     char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (*text == '\0' || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
+    const double parsed = is_decimal_number(text) ? std::strtod(text, &end) : 0;
+    if (!is_decimal_number(text) || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
         error = bad_value(name, text, "seconds from " + number_text(low) + " to " + number_text(high));
         return false;
     }
@@ -162,8 +209,8 @@ bool read_count(const Arguments& arguments, const char* name, int64_t low, int64
     if (text == nullptr) return true;
     char* end = nullptr;
     errno = 0;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || errno != 0 || parsed < low || parsed > high) {
+    const long long parsed = is_decimal_integer(text) ? std::strtoll(text, &end, 10) : 0;
+    if (!is_decimal_integer(text) || *end != '\0' || errno != 0 || parsed < low || parsed > high) {
         error = bad_value(name, text, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
         return false;
     }
@@ -195,10 +242,24 @@ bool read_choice(const Arguments& arguments, const char* name, std::span<const c
     return false;
 }
 
+bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error) {
+    const char* text = arguments.value("--shard");
+    if (text == nullptr) return true;
+    int k = 0, n = 0, used = 0;
+    if (std::sscanf(text, "%d/%d%n", &k, &n, &used) != 2 || text[used] != '\0' || n < 1 || n > 100000 || k < 1 ||
+        k > n) {
+        error = std::string("bad value '") + text + "' for --shard: K/N with N from 1 to 100000 and K from 1 to N";
+        return false;
+    }
+    shard = k;
+    shards = n;
+    return true;
+}
+
 bool read_position(const Arguments& arguments, host::Position& position, std::string& error) {
     const char* fen = arguments.value("--fen");
     if (!host::parse_game_fen(fen ? fen : host::START_FEN, position, error)) {
-        error = std::string("bad value '") + (fen ? fen : "") + "' for --fen: " + error;
+        error = "bad value " + host::quoted_input(fen ? fen : "") + " for --fen: " + error;
         return false;
     }
     return true;

@@ -17,8 +17,9 @@ namespace tavrin::cli {
 struct OptionEntry {
     const char* name;   // "--time"
     const char* value;  // what the value is, "S" or "FILE"; null for a flag
-    const char* help;   // what it does, with its default and range
+    const char* help;   // what it does, with its default and range; the usage wraps it
     bool repeatable = false;
+    bool internal = false;  // passed by tavrin to itself, left out of the usage
 };
 
 struct Arguments;
@@ -53,15 +54,19 @@ enum class ParseOutcome { run, help, error };
 ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv, Arguments& arguments,
                              std::string& error);
 
+// The usage of a command, every line within USAGE_WIDTH columns.
+inline constexpr int USAGE_WIDTH = 80;
 void print_usage(FILE* out, const CommandEntry& command);
 
-// "tavrin CMD: MESSAGE (tavrin CMD --help shows the usage)" on standard error; returns 2.
+// "tavrin CMD: MESSAGE (tavrin CMD --help shows the usage)" on standard error,
+// for every error in what the command line gives; returns 2.
 int usage_error(const Arguments& arguments, const std::string& message);
 // "tavrin CMD: MESSAGE" on standard error; returns `status`.
 int command_error(const Arguments& arguments, const std::string& message, int status);
 
-// Option values. Each leaves `value` as it is when the option is absent and
-// fails with a reason naming the option, the value and the allowed range.
+// Option values, written in decimal. Each leaves `value` as it is when the
+// option is absent and fails with a reason naming the option, the value (cut
+// to a line's worth) and the allowed range.
 bool read_seconds(const Arguments& arguments, const char* name, double low, double high, double& value,
                   std::string& error);
 // 64 bits wide on every build: long has 32 on Windows and 32-bit Linux, too
@@ -72,6 +77,10 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
                 std::string& error);
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
                  std::string& value, std::string& error);
+
+// --shard K/N: this run is shard K of N; `shard` and `shards` stay as they
+// are when the option is absent.
+bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error);
 
 // The position of --fen, or the start position; a position no game can
 // reach is refused with the reason.
@@ -84,16 +93,16 @@ bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
 // The options that say which engine and which position, shared by the
 // commands that take them.
 inline constexpr OptionEntry FEN_OPTION = {"--fen", "FEN",
-    "the position, e.g. W:W21,22,K29:B1,2,K5 (side to move, White's and Black's squares,\n"
+    "the position, e.g. W:W21,22,K29:B1,2,K5 (side to move, White's and Black's squares, "
     "K for a king; squares as numbers 1..32 or a1..h8); default: the start position"};
 inline constexpr OptionEntry ENGINE_OPTION = {"--engine", "PATH",
     "the engine: 'builtin' (the default, built into tavrin) or the path of an engine library"};
 inline constexpr OptionEntry HASH_OPTION = {"--hash", "MB",
-    "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128\n"
+    "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128 "
     "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
 
 inline constexpr OptionEntry MAX_TIME_OPTION = {"--max-time", "S",
-    "hard limit of an engine move: its stop flag is raised after S seconds, 0 to 1000000;\n"
+    "hard limit of an engine move: its stop flag is raised after S seconds, 0 to 1000000; "
     "default three times --time and at least --time + 1; 0 turns it off"};
 inline constexpr OptionEntry MAX_MOVES_OPTION = {"--max-moves", "N",
     "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};

@@ -9,7 +9,7 @@
 #include "host/engine_calls.h"
 #include "host/game.h"
 #include "host/move_stop.h"
-#include "host/move_text.h"
+#include "host/notation.h"
 #include "host/position_text.h"
 #include "cli/soak.h"
 
@@ -82,10 +82,10 @@ std::string play_checked_move(const EngineLibrary& engine, double seconds, const
     const int from = cell_to_square(move_from_cell(*move)), to = cell_to_square(move_to_cell(*move));
     HostMove checked;
     if (engine.islegal(host_before, position.side, from, to, &checked) != 1)
-        return "islegal refuses the move played, " + numeric_move(*move);
+        return "islegal refuses the move played, " + move_text(*move, false);
     if (std::memcmp(&checked.from_square, &record.from_square, sizeof record.from_square) != 0 ||
         std::memcmp(&checked.to_square, &record.to_square, sizeof record.to_square) != 0)
-        return "islegal reports other squares for " + numeric_move(*move);
+        return "islegal reports other squares for " + move_text(*move, false);
     board_to_host(position.board, host);
     if (std::memcmp(host, host_before, sizeof host) != 0) return "islegal changed the host's board";
     played = *move;

@@ -33,12 +33,16 @@ endif()
 find_program(TAVRIN_MINGW_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
 find_program(TAVRIN_MINGW_CC NAMES i686-w64-mingw32-gcc-posix i686-w64-mingw32-gcc)
 
+# The web server's headers come from the native build's folder of them
+# (web/web.cmake), which holds boost/ and nlohmann/ and nothing else.
 set(TAVRIN_CROSS_COMMON_ARGS
   -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
   -DTAVRIN_TESTS=OFF
   -DTAVRIN_BENCH=OFF
   -DTAVRIN_CROSS_BUILDS=OFF
-  -DTAVRIN_SANITIZE=OFF)
+  -DTAVRIN_SANITIZE=OFF
+  -DTAVRIN_WEB=${TAVRIN_WEB}
+  -DTAVRIN_WEB_INCLUDE_DIR=${TAVRIN_WEB_HEADERS})
 
 set(TAVRIN_LINUX32_DIR ${CMAKE_BINARY_DIR}/linux32)
 set(TAVRIN_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)

@@ -2,12 +2,15 @@
 #
 # `cmake --install build --prefix P` installs the Linux library, the header,
 # the tavrin program, the pkg-config file (so that a host builds with
-# `cc host.c $(pkg-config --cflags --libs tavrin)`), the README and the example
-# host. `cmake --build build --target package` makes two archives:
+# `cc host.c $(pkg-config --cflags --libs tavrin)`), the README, the licence,
+# the page's screenshot and the example host. `cmake --build build --target
+# package` makes two archives, their programs and libraries stripped:
 #   tavrin-VERSION-linux-x86_64.tar.gz  the same files
 #   tavrin-VERSION-win32.zip            Tavrin.dll, tavrin.exe, tavrin.h,
-#                                       examples/host.c and README.md
+#                                       examples/host.c, README.md, LICENSE
+#                                       and screenshot.png
 include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/cmake/PackageReadme.cmake)
 
 # pkgconfig's folder back up to the prefix: "../.." for lib/pkgconfig.
 string(REGEX REPLACE "[^/]+" ".." TAVRIN_PC_TO_PREFIX "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
@@ -17,14 +20,26 @@ install(TARGETS tavrin_library LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPO
 install(TARGETS tavrin_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT linux)
 install(FILES ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT linux)
 install(FILES ${CMAKE_BINARY_DIR}/tavrin.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT linux)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT linux)
+# The README's links lead to the files where each tree holds them.
+string(REGEX REPLACE "[^/]+" ".." TAVRIN_DOC_TO_PREFIX "${CMAKE_INSTALL_DOCDIR}")
+tavrin_package_readme(${CMAKE_BINARY_DIR}/package/linux/README.md
+  "examples/host.c=examples/host.c" "web/screenshot.png=screenshot.png" "LICENSE=LICENSE"
+  "src/engine/tavrin.h=${TAVRIN_DOC_TO_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}/tavrin.h")
+install(FILES ${CMAKE_BINARY_DIR}/package/linux/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/web/screenshot.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT linux)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/host.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT linux)
 
 set(TAVRIN_PACKAGE_GENERATORS TGZ)
 if(TAVRIN_CROSS_BUILDS AND NOT TAVRIN_WINDOWS_SKIPPED)
-  # Only in the Windows package, never in an install on this machine.
-  install(FILES ${TAVRIN_WINDOWS_DIR}/Tavrin.dll ${TAVRIN_WINDOWS_DIR}/tavrin.exe
-                ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h ${PROJECT_SOURCE_DIR}/README.md
+  # Only in the Windows package, never in an install on this machine: the
+  # stripped copies of the Windows build's package/ folder.
+  tavrin_package_readme(${CMAKE_BINARY_DIR}/package/win32/README.md
+    "examples/host.c=examples/host.c" "web/screenshot.png=screenshot.png" "LICENSE=LICENSE"
+    "src/engine/tavrin.h=tavrin.h")
+  install(FILES ${TAVRIN_WINDOWS_DIR}/package/Tavrin.dll ${TAVRIN_WINDOWS_DIR}/package/tavrin.exe
+                ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h ${CMAKE_BINARY_DIR}/package/win32/README.md
+                ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/web/screenshot.png
           DESTINATION . COMPONENT win32 EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/host.c DESTINATION examples COMPONENT win32 EXCLUDE_FROM_ALL)
   list(APPEND TAVRIN_PACKAGE_GENERATORS ZIP)
@@ -34,6 +49,10 @@ set(CPACK_PACKAGE_NAME tavrin)
 set(CPACK_PACKAGE_VENDOR "Tavrin developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tavrin, a Russian checkers engine")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# The programs and libraries of the packages lose their symbols; the build
+# tree keeps its own.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ${TAVRIN_PACKAGE_GENERATORS})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING IGNORE)

@@ -7,6 +7,7 @@ set(TAVRIN_HOST_CHECKS
 
 add_library(tavrin_library SHARED $<TARGET_OBJECTS:tavrin_core>)
 tavrin_add_program()
+include(${PROJECT_SOURCE_DIR}/web/web.cmake)
 
 if(TAVRIN_PLATFORM STREQUAL "windows")
   # Tavrin.dll: stdcall exports under their plain names (--kill-at drops the
@@ -26,6 +27,18 @@ elseif(TAVRIN_PLATFORM STREQUAL "linux32")
   target_link_libraries(${TAVRIN_HOST} PRIVATE ${CMAKE_DL_LIBS})
 else()
   message(FATAL_ERROR "Unknown TAVRIN_PLATFORM '${TAVRIN_PLATFORM}' (windows or linux32)")
+endif()
+
+# The files of the Windows package: the DLL and the program stripped of their
+# symbols, in package/; the build keeps its own with them.
+if(TAVRIN_PLATFORM STREQUAL "windows")
+  foreach(target tavrin_library tavrin_cli)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
+      COMMAND ${CMAKE_STRIP} --strip-all -o ${CMAKE_BINARY_DIR}/package/$<TARGET_FILE_NAME:${target}>
+              $<TARGET_FILE:${target}>
+      VERBATIM)
+  endforeach()
 endif()
 
 # The host sees the engine only through its public header and its exports.

@@ -17,6 +17,9 @@ function(tavrin_platform_test name label timeout skipped)
 endfunction()
 
 tavrin_platform_test(exports_linux exports 60 "" exports-so $<TARGET_FILE:tavrin_library>)
+if(TARGET tavrin_web_client)
+  tavrin_platform_test(serve_terminal unit 300 "" serve-terminal $<TARGET_FILE:tavrin_cli> $<TARGET_FILE:tavrin_web_client>)
+endif()
 tavrin_platform_test(header exports 60 "" header ${PROJECT_SOURCE_DIR}/src/engine/tavrin.h)
 tavrin_platform_test(install install 120 "" install ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 if(TAVRIN_CROSS_BUILDS)
@@ -35,8 +38,15 @@ if(TAVRIN_CROSS_BUILDS)
   tavrin_platform_test(stdcall_linux32 stdcall 600 "${TAVRIN_LINUX32_SKIPPED}"
     stdcall ${TAVRIN_LINUX32_DIR}/tavrin_stdcall_host ${TAVRIN_LINUX32_DIR}/libtavrin.so)
   tavrin_platform_test(program_linux32 bench 600 "${TAVRIN_LINUX32_SKIPPED}"
-    program32 ${TAVRIN_LINUX32_DIR}/tavrin $<TARGET_FILE:tavrin_cli> ${TAVRIN_BENCH_SIGNATURE} ${PROJECT_VERSION})
+    program32 ${TAVRIN_LINUX32_DIR}/tavrin $<TARGET_FILE:tavrin_cli> ${TAVRIN_BENCH_SIGNATURE} ${PROJECT_VERSION}
+    ${PROJECT_SOURCE_DIR}/tests/annotate/games.pdn)
   # The first Wine run creates its prefix, which takes minutes under emulation.
+  # tavrin.exe's server is played on by the native web client, when built.
+  set(TAVRIN_WEB_CLIENT "")
+  if(TARGET tavrin_web_client)
+    set(TAVRIN_WEB_CLIENT $<TARGET_FILE:tavrin_web_client>)
+  endif()
   tavrin_platform_test(windows_wine windows 1500 "${TAVRIN_WINDOWS_SKIPPED}"
-    wine ${TAVRIN_WINDOWS_DIR} $<TARGET_FILE:tavrin_cli> ${TAVRIN_QUICK_SIGNATURE} ${PROJECT_VERSION})
+    wine ${TAVRIN_WINDOWS_DIR} $<TARGET_FILE:tavrin_cli> ${TAVRIN_QUICK_SIGNATURE} ${PROJECT_VERSION}
+    ${PROJECT_SOURCE_DIR}/tests/annotate/games.pdn ${TAVRIN_WEB_CLIENT})
 endif()

@@ -15,6 +15,12 @@ function(tavrin_add_program)
     target_link_options(tavrin_cli PRIVATE -static -static-libgcc -static-libstdc++)
   else()
     target_link_libraries(tavrin_cli PRIVATE ${CMAKE_DL_LIBS})
+    # The C++ runtime linked in, so that the program runs on any Linux of its
+    # processor with the C library alone. Not under the sanitizers, whose
+    # runtime must see every allocation the C++ library makes.
+    if(NOT TAVRIN_SANITIZE)
+      target_link_options(tavrin_cli PRIVATE -static-libgcc -static-libstdc++)
+    endif()
   endif()
 endfunction()
 

@@ -24,6 +24,23 @@ typedef void* Symbol;
 #define DEFAULT_LIBRARY "libtavrin.so"
 #endif
 
+/* Why the library or one of its functions could not be loaded, in the
+ * loader's own words. */
+static const char* loader_error(void) {
+#ifdef _WIN32
+    static char text[512];
+    const DWORD code = GetLastError();
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0,
+                                  text, sizeof text, NULL);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
+    if (length == 0) sprintf(text, "Windows error %lu", (unsigned long)code);
+    return text;
+#else
+    const char* text = dlerror();
+    return text != NULL ? text : "the loader gives no reason";
+#endif
+}
+
 /* The square number of board[x][y]. */
 static int square(const int xy[2]) { return 4 * xy[1] + 4 - xy[0] / 2; }
 
@@ -37,8 +54,12 @@ int main(int argc, char** argv) {
     struct HostMove move;
     int stop = 0, x, y, result;
 
-    if (library == NULL || (symbol = FIND(library, "getmove")) == NULL) {
-        fprintf(stderr, "cannot load getmove from %s\n", path);
+    if (library == NULL) {
+        fprintf(stderr, "cannot load %s: %s\n", path, loader_error());
+        return 1;
+    }
+    if ((symbol = FIND(library, "getmove")) == NULL) {
+        fprintf(stderr, "%s has no getmove: %s\n", path, loader_error());
         return 1;
     }
     memcpy(&getmove, &symbol, sizeof getmove); /* C has no cast to a function pointer */

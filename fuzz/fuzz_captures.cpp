@@ -13,17 +13,6 @@
 
 using namespace tavrin;
 
-namespace {
-
-bool same_move(const Move& a, const Move& b) {
-    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
-    for (int k = 0; k < capture_count(a); ++k)
-        if (a.captured[k] != b.captured[k] || a.path[k] != b.path[k]) return false;
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ByteReader in(data, size);
     const uint8_t side_byte = in.byte();
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int part_count = generate_captures(board, part.data(), capacity, side);
     FUZZ_CHECK(board == original);
     FUZZ_CHECK(part_count == (count < capacity ? count : capacity));
-    for (int i = 0; i < part_count; ++i) FUZZ_CHECK(same_move(part[i], list[i]));
+    for (int i = 0; i < part_count; ++i) FUZZ_CHECK(fuzz::same_move(part[i], list[i]));
 
     const int mover_before = host::count_pieces(board, side & 3);
     const int enemy_before = host::count_pieces(board, opponent(side) & 3);

@@ -60,6 +60,14 @@ struct HostMemory {
 
 inline bool same_record(const HostMove& a, const HostMove& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The same move: its ends, pieces, captures and landing squares.
+inline bool same_move(const Move& a, const Move& b) {
+    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
+    for (int k = 0; k < capture_count(a); ++k)
+        if (a.captured[k] != b.captured[k] || a.path[k] != b.path[k]) return false;
+    return true;
+}
+
 // Guard bytes after a host text buffer: the engine must never reach them.
 inline constexpr int GUARD_BYTES = 64;
 inline constexpr unsigned char GUARD = 0xA5;

@@ -1,13 +1,24 @@
 // Writes the seed corpus: real positions (openings, middle games, forced
-// captures, king endings) in the input form of each fuzz target, and the
-// host's text commands. Run as: write_seeds CORPUS_DIR.
+// captures, king endings) in the input form of each fuzz target, the host's
+// text commands, and for the texts the hosts read a few hundred games played
+// at random: as PDN, the FENs of their positions, moves typed in every form
+// and the status lines of short searches. Run as: write_seeds CORPUS_DIR.
+#include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/host_exchange.h"
 #include "fuzz_input.h"
+#include "hash/keys.h"
 #include "host/game.h"
+#include "host/notation.h"
+#include "host/pdn.h"
 #include "host/position_text.h"
+#include "search/alpha_beta.h"
+#include "search/driver.h"
 
 using namespace tavrin;
 
@@ -78,6 +89,136 @@ constexpr const char* SEED_COMMANDS[] = {
     "get book", "set book x", "set gametype 25", "Name", "help me now", "",
 };
 
+// ---- the texts the hosts read ----
+
+constexpr int RANDOM_GAMES = 300;
+constexpr unsigned SEED = 21;
+
+// A game of random legal moves from one of the seed positions, at most
+// `max_plies` long or to its end.
+host::Game random_game(std::mt19937& random, int max_plies) {
+    host::Position start;
+    std::string error;
+    host::parse_fen(SEED_POSITIONS[random() % 3 == 0 ? random() % std::size(SEED_POSITIONS) : 0], start, error);
+    host::Game game = host::new_game(start);
+    const int plies = static_cast<int>(random() % static_cast<unsigned>(max_plies + 1));
+    for (int i = 0; i < plies && game.outcome == host::Outcome::ongoing; ++i) {
+        MoveList list;
+        const int count = host::legal_moves(host::current_position(game), list);
+        host::add_move(game, list[random() % static_cast<unsigned>(count)]);
+    }
+    return game;
+}
+
+// PDN as the tests and other programs write it: comments, variations,
+// escapes, results as game points, a FEN tag, a broken game among good ones.
+constexpr const char* PDN_FIXTURES[] = {
+    ("% produced by hand\n[Event \"First\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"2-0\"]\n"
+     "1.c3-d4 {the centre} f6-e5 $2 2. d4xf6! (2. b2-c3? e5xc3) g7:e5 ; a line comment\n3. 25-22 2-0\n"
+     "[Event \"Second\"]\n[FEN \"B:W22:B9\"][Result \"0-1\"]\n1... 9-13 2. 22-18 0-1\n"
+     "[Event \"Third\"]\n1. 22-18 *\n"),
+    "[FEN \"W:W22:B18\"]\n1. 22x15 *\n",
+    ("[Event \"One\"]\n1. 22-18 *\n\n[Event \"Two\"]\n1. 22-18 11-15 2. 18-14 *\n\n"
+     "[Event \"Three\"]\n1. 21-17 9-13 *\n"),
+    "[Event \"a \\\"quoted\\\" name\"]\n[Site \"back\\\\slash\"]\n1. 22-18 11-15 1-1\n",
+    "[FEN \"W:W22:B18,10,9,17\"]\n1. 22x13x6x15x22 *\n",
+    "[FEN \"W:WK11,K20:B6,7,K14,16,18,26\"]\n1. f6:d8:a5:e1 *\n",
+    "[Event \"x\n1. 22-18 *\n",
+    "1. 22-18 11-15 2. 18x11 8x15 {a comment {nested} here} 3. 23-18 *",
+};
+
+// A seed of the move entry and status line targets: the position's FEN line,
+// then the text.
+std::string with_position(const host::Position& position, const std::string& text) {
+    return host::to_fen(position) + "\n" + text;
+}
+
+// Every form a person types a move in.
+std::vector<std::string> typed_forms(const Move& move) {
+    int squares[MAX_CAPTURES + 1];
+    const int count = host::move_squares(move, squares);
+    const std::string from = host::square_name(squares[0]), to = host::square_name(squares[count - 1]);
+    std::string upper = host::move_text(move, true);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {host::move_text(move, true), host::move_text(move, false), from + to, from + " " + to,
+            std::to_string(squares[0]) + "-" + std::to_string(squares[count - 1]), upper};
+}
+
+// The lines of a short search of `position`, as the engine writes them.
+void collect_line(const char* line, void* lines) { static_cast<std::string*>(lines)->append(line).append("\n"); }
+
+std::string search_lines(const host::Position& position, int depth) {
+    std::string lines;
+    init_keys_with_seed(1);
+    int stop = 0;
+    play_now = &stop;
+    SearchLimits limits;
+    limits.max_depth = depth;
+    limits.echo_to_stdout = false;
+    limits.on_line = collect_line;
+    limits.line_context = &lines;
+    char status[STATUS_LINE_MAX + 1] = "";
+    Board board = position.board;
+    find_best_move(board, position.side, 1000000, status, limits);
+    play_now = nullptr;
+    return lines;
+}
+
+bool write_text_seeds(const std::string& dir) {
+    std::mt19937 random(SEED);
+    int fen_seeds = 0, entry_seeds = 0, status_seeds = 0;
+    for (int number = 1; number <= RANDOM_GAMES; ++number) {
+        const host::Game game = random_game(random, number % 4 == 0 ? 200 : 60);
+        host::GameRecord record = host::record_of(game);
+        record.date = "2024.05.01";
+        record.round = std::to_string(number);
+        // PDN: the game alone, or after the one before it, in either notation.
+        std::string pdn(1, static_cast<char>(number % 2));
+        pdn += host::write_pdn(record, number % 2 == 1);
+        if (!write_file(dir + "/pdn/game-" + std::to_string(number), pdn)) return false;
+        // A few positions of each game: its FEN, a move typed in every form,
+        // and the lines of a search.
+        for (size_t ply = 1 + number % 17; ply < game.positions.size(); ply += 34) {
+            const host::Position& position = game.positions[ply];
+            std::string fen = host::to_fen(position);
+            if (!write_file(dir + "/fen/position-" + std::to_string(++fen_seeds), fen)) return false;
+            if (ply < game.moves.size()) {
+                const std::vector<std::string> forms = typed_forms(game.moves[ply]);
+                const std::string& form = forms[static_cast<size_t>(entry_seeds) % forms.size()];
+                if (!write_file(dir + "/move_entry/move-" + std::to_string(++entry_seeds), with_position(position, form)))
+                    return false;
+            }
+            if (number % 5 == 0 && game.outcome == host::Outcome::ongoing &&
+                !write_file(dir + "/status_line/search-" + std::to_string(++status_seeds),
+                            with_position(position, search_lines(position, 4 + number % 5))))
+                return false;
+        }
+    }
+    int fixture = 0;
+    for (const char* text : PDN_FIXTURES)
+        if (!write_file(dir + "/pdn/fixture-" + std::to_string(++fixture), std::string(1, '\0') + text)) return false;
+    // FEN as people write it: lower case, blanks, algebraic squares, ranges, a tag.
+    const char* fens[] = {"w:w21,22,k29:b1,2,k5", "W: W21, 22 ,K29 : B1, 2, K5", "B:Wa1,Kg1:Bh8,Kb8",
+                          "W:W1-3,K30-32:BK9-10", "[FEN \"B:W21:B12\"]", "  W:W21:B12.\n", "W:W:B", "W:W21:B"};
+    for (const char* fen : fens)
+        if (!write_file(dir + "/fen/written-" + std::to_string(++fixture), fen)) return false;
+    // Moves typed against the keyboard layout, and halves of UTF-8.
+    const char* typed[] = {("\xD1\x81" "3-\xD0\xB4" "4"), ("c3\xE2\x80\x93" "d4"), "c3-d\xD1", "c3 : e5 : c7"};
+    for (const char* text : typed)
+        if (!write_file(dir + "/move_entry/typed-" + std::to_string(++fixture), std::string(host::START_FEN) + "\n" + text))
+            return false;
+    // A search stopped in an iteration and a forced move, as the engine ends them.
+    const char* stopped =
+        "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\n"
+        "[thinking] [depth 11] [move 22-18] [time 0.05] [eval 0] [nodes 114735]\n"
+        "[thinking] [depth 12] [move 21-17] [time 0.07] [eval 0] [nodes 234482]\n"
+        "[interrupted] [depth 11] [move 22-18] [time 0.07] [eval 0] [nodes 234482]\n";
+    const char* forced =
+        "W:W22:B18,1\n[thinking] [depth 3] [move 22x15] [time 0.00] [eval 4999] [nodes 4]\n"
+        "[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]\n";
+    return write_file(dir + "/status_line/stopped", stopped) && write_file(dir + "/status_line/forced", forced);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,5 +239,9 @@ int main(int argc, char** argv) {
     number = 0;
     for (const char* command : SEED_COMMANDS)
         if (!write_file(dir + "/enginecommand/command-" + std::to_string(++number), command)) return 1;
+    if (!write_text_seeds(dir)) {
+        std::fprintf(stderr, "write_seeds: cannot write the seeds of the texts\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "host/engine_library.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,15 +11,43 @@
 #include <dlfcn.h>
 #endif
 
+#include "host/echo.h"
+
 namespace tavrin::host {
 namespace {
+
+#if defined(_WIN32)
+// The system's words for a Windows error, in UTF-8, with its number.
+std::string windows_error_text(DWORD code, const std::string& path) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words;
+    if (length > 0) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+        words.assign(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), words.data(), size, nullptr, nullptr);
+    }
+    LocalFree(text);
+    while (!words.empty() && (std::isspace(static_cast<unsigned char>(words.back())) || words.back() == '.'))
+        words.pop_back();
+    // Some messages name the file as "%1".
+    for (size_t at; (at = words.find("%1")) != std::string::npos;) words.replace(at, 2, path);
+    // The library itself is there: what is missing is a DLL that it needs.
+    std::error_code ignored;
+    if (code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path, ignored)) words += ": a DLL that it needs is missing";
+    const std::string number = "Windows error " + std::to_string(code);
+    return words.empty() ? number : words + " (" + number + ")";
+}
+#endif
 
 // The library, or null with the loader's own reason (a file for another
 // machine, a missing dependency).
 void* open_library(const std::string& path, std::string& reason) {
 #if defined(_WIN32)
     void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-    if (handle == nullptr) reason = "Windows error " + std::to_string(GetLastError());
+    if (handle == nullptr) reason = windows_error_text(GetLastError(), path);
     return handle;
 #else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -65,7 +94,7 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
         engine = EngineLibrary{&::getmove, &::islegal, &::enginecommand, nullptr};
         return true;
     }
-    const std::string quoted = std::string("'") + path + "'";
+    const std::string quoted = quoted_input(path);
     std::error_code code;
     const bool bare_name = std::strchr(path, '/') == nullptr && std::strchr(path, '\\') == nullptr;
     const bool exists = std::filesystem::exists(path, code);

@@ -19,30 +19,95 @@ bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
 }
 
+// The men and kings of each colour, indexed by WHITE and BLACK.
+struct Balance {
+    int men[3] = {};
+    int kings[3] = {};
+};
+
+Balance balance_of(const Board& board) {
+    Balance balance;
+    for (const int cell : PLAYABLE) {
+        const int value = board[cell];
+        if (value == EMPTY) continue;
+        const int colour = value & (WHITE | BLACK);
+        (value & KING ? balance.kings : balance.men)[colour]++;
+    }
+    return balance;
+}
+
+// Moves by `side` among the last `plies` plies of the game.
+int moves_by(const Game& game, int side, int plies) {
+    const int first_mover = game.positions[game.moves.size() - static_cast<size_t>(plies)].side;
+    return first_mover == side ? (plies + 1) / 2 : plies / 2;
+}
+
+// The tournament rules that draw an ending whose balance of pieces has not
+// changed for long enough, or Ending::none.
+Ending ending_draw(const Game& game) {
+    const Balance balance = balance_of(game.positions.back().board);
+    for (const int strong : {WHITE, BLACK}) {
+        const int weak = opponent(strong);
+        const bool lone_king = balance.kings[weak] == 1 && balance.men[weak] == 0;
+        if (lone_king && balance.kings[strong] >= LONE_KING_HUNTERS &&
+            moves_by(game, strong, game.balance_plies) >= LONE_KING_DRAW_MOVES)
+            return Ending::lone_king;
+    }
+    if (balance.kings[WHITE] == 0 || balance.kings[BLACK] == 0) return Ending::none;
+    const int pieces = balance.men[WHITE] + balance.men[BLACK] + balance.kings[WHITE] + balance.kings[BLACK];
+    if ((pieces == 4 || pieces == 5) && game.balance_plies >= SMALL_ENDING_DRAW_PLIES) return Ending::small_ending;
+    if ((pieces == 6 || pieces == 7) && game.balance_plies >= LARGER_ENDING_DRAW_PLIES) return Ending::larger_ending;
+    return Ending::none;
+}
+
+// The tournament rule in its words, as the result gives it.
+const char* ending_draw_words(Ending draw) {
+    switch (draw) {
+        case Ending::lone_king: return "three kings did not catch the lone king in 15 moves";
+        case Ending::small_ending: return "the balance of pieces unchanged for 30 moves in an ending of 4 or 5 pieces";
+        default: return "the balance of pieces unchanged for 60 moves in an ending of 6 or 7 pieces";
+    }
+}
+
+void end_by_rule(Game& game, Outcome outcome, Ending ending, std::string reason) {
+    end_game(game, outcome, std::move(reason));
+    game.ending = ending;
+}
+
 // Rules in order of precedence: a side without a move loses even when the
-// last move also completed a repetition or the kings-only count.
+// last move also completed a repetition or a count of moves; the draws of the
+// endings come before the plainer kings-only count that often ends alongside.
 void decide(Game& game) {
     const Position& now = game.positions.back();
     MoveList list;
     if (legal_moves(now, list) == 0) {
         const bool pieces = has_pieces(now.board, now.side);
-        end_game(game, loss_for(now.side),
-                 std::string(side_name(now.side)) +
-                     (pieces ? " has no legal move" : " has no pieces left"));
+        end_by_rule(game, loss_for(now.side), pieces ? Ending::no_move : Ending::no_pieces,
+                    std::string(side_name(now.side)) + (pieces ? " has no legal move" : " has no pieces left"));
+        return;
+    }
+    // Only a start position can leave the side that has just moved without pieces.
+    if (!has_pieces(now.board, opponent(now.side))) {
+        end_by_rule(game, loss_for(opponent(now.side)), Ending::no_pieces,
+                    std::string(side_name(opponent(now.side))) + " has no pieces left");
         return;
     }
     const auto repeats = std::count_if(game.positions.begin(), game.positions.end(),
                                        [&](const Position& p) { return same_position(p, now); });
     if (repeats >= REPETITION_DRAW_COUNT) {
-        end_game(game, Outcome::draw, "the same position for the third time");
+        end_by_rule(game, Outcome::draw, Ending::repetition, "the same position for the third time");
+        return;
+    }
+    if (const Ending draw = ending_draw(game); draw != Ending::none) {
+        end_by_rule(game, Outcome::draw, draw, ending_draw_words(draw));
         return;
     }
     if (game.kings_only_plies >= KINGS_ONLY_DRAW_PLIES) {
-        end_game(game, Outcome::draw, "15 moves by each side with kings only");
+        end_by_rule(game, Outcome::draw, Ending::kings_only, "15 moves by each side with kings only");
         return;
     }
     if (game.move_cap > 0 && static_cast<int>(game.moves.size()) >= 2 * game.move_cap)
-        end_game(game, Outcome::draw, "the cap of " + std::to_string(game.move_cap) + " moves");
+        end_by_rule(game, Outcome::draw, Ending::move_cap, "the cap of " + std::to_string(game.move_cap) + " moves");
 }
 
 }  // namespace
@@ -82,9 +147,13 @@ namespace {
 
 void play_on(Game& game, const Move& move) {
     game.outcome = Outcome::ongoing;  // a replayed record may go on past a claimable end
+    game.ending = Ending::none;
     game.reason.clear();
     const bool by_king = packed_code(move.from) & KING;
-    game.kings_only_plies = by_king && capture_count(move) == 0 ? game.kings_only_plies + 1 : 0;
+    const bool capture = capture_count(move) > 0;
+    const bool crowned = packed_code(move.from) != packed_code(move.to);
+    game.kings_only_plies = by_king && !capture ? game.kings_only_plies + 1 : 0;
+    game.balance_plies = capture || crowned ? 0 : game.balance_plies + 1;
     game.positions.push_back(play_move(game.positions.back(), move));
     game.moves.push_back(move);
     decide(game);
@@ -138,7 +207,24 @@ int redo_to_human(Game& game, const bool human[3]) {
 
 void end_game(Game& game, Outcome outcome, std::string reason) {
     game.outcome = outcome;
+    game.ending = Ending::other;
     game.reason = std::move(reason);
+}
+
+const char* ending_name(Ending ending) {
+    switch (ending) {
+        case Ending::none: return "not ended";
+        case Ending::no_move: return "no legal move";
+        case Ending::no_pieces: return "no pieces left";
+        case Ending::repetition: return "the same position three times";
+        case Ending::kings_only: return "15 moves with kings only";
+        case Ending::lone_king: return "three kings against a lone king, 15 moves";
+        case Ending::small_ending: return "4 or 5 pieces unchanged for 30 moves";
+        case Ending::larger_ending: return "6 or 7 pieces unchanged for 60 moves";
+        case Ending::move_cap: return "the move cap";
+        case Ending::other: break;
+    }
+    return "other reasons";
 }
 
 const char* outcome_text(Outcome outcome) {
@@ -149,6 +235,16 @@ const char* outcome_text(Outcome outcome) {
         case Outcome::ongoing: break;
     }
     return "*";
+}
+
+const char* outcome_words(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::white_wins: return "White wins";
+        case Outcome::black_wins: return "Black wins";
+        case Outcome::draw: return "a draw";
+        case Outcome::ongoing: break;
+    }
+    return "the game goes on";
 }
 
 Outcome loss_for(int side) { return side == WHITE ? Outcome::black_wins : Outcome::white_wins; }

@@ -1,6 +1,7 @@
 // The game as the host keeps it: the positions and moves so far, and the end
-// of the game by the rules of Russian checkers. Engines keep no history, so
-// repetition and the draw rules are decided here.
+// of the game by the rules of Russian checkers and its tournaments. Engines
+// keep no history, so repetition and the draw rules are decided here; the
+// engine's search knows none of them.
 #pragma once
 
 #include <string>
@@ -13,10 +14,34 @@ namespace tavrin::host {
 
 enum class Outcome { ongoing, white_wins, black_wins, draw };
 
+// The rule that ended a game, for the counts of a match.
+enum class Ending {
+    none,           // the game goes on
+    no_move,        // the side to move has no legal move
+    no_pieces,      // a side has no pieces left
+    repetition,     // the same position for the third time
+    kings_only,     // 15 moves by each side with kings only
+    lone_king,      // three kings or more did not catch a lone king in 15 moves
+    small_ending,   // 4 or 5 pieces, both sides with kings, the balance unchanged for 30 moves
+    larger_ending,  // 6 or 7 pieces, likewise for 60 moves
+    move_cap,       // the cap on the number of moves
+    other,          // a reason outside the board rules (end_game)
+};
+inline constexpr int ENDING_KINDS = static_cast<int>(Ending::other) + 1;
+
 // Fifteen moves by each side with kings only, without a capture or a man's move.
 inline constexpr int KINGS_ONLY_DRAW_PLIES = 30;
 // The same position with the same side to move for the third time.
 inline constexpr int REPETITION_DRAW_COUNT = 3;
+// Tournament rules, counted from the move that made the balance of pieces
+// (the men and kings of each side) what it is: three kings or more against a
+// lone king draw when the stronger side has not taken it by its 15th move;
+// with kings on both sides, an unchanged balance draws after 30 moves each in
+// an ending of 4 or 5 pieces, after 60 in one of 6 or 7.
+inline constexpr int LONE_KING_DRAW_MOVES = 15;
+inline constexpr int LONE_KING_HUNTERS = 3;
+inline constexpr int SMALL_ENDING_DRAW_PLIES = 60;
+inline constexpr int LARGER_ENDING_DRAW_PLIES = 120;
 inline constexpr int DEFAULT_MOVE_CAP = 200;
 
 struct Game {
@@ -25,8 +50,10 @@ struct Game {
     std::vector<Move> undone;  // moves taken back, the next one to redo last
     int move_cap = DEFAULT_MOVE_CAP;  // moves by each side before a draw; 0 for none
     int kings_only_plies = 0;         // plies in a row by kings without a capture
+    int balance_plies = 0;            // plies since the last capture or crowning, or the start
     Outcome outcome = Outcome::ongoing;
-    std::string reason;  // why the game ended, empty while it goes on
+    Ending ending = Ending::none;
+    std::string reason;  // why the game ended, in the rule's words; empty while it goes on
 };
 
 // Every legal move of the side to move: its captures when it has one, else its
@@ -62,8 +89,14 @@ int redo_to_human(Game& game, const bool human[3]);
 // a player who quits).
 void end_game(Game& game, Outcome outcome, std::string reason);
 
+// A few words naming the rule, for a count of games by the way they ended:
+// "no legal move", "three kings against a lone king".
+const char* ending_name(Ending ending);
+
 // "1-0", "0-1", "1/2-1/2" or "*".
 const char* outcome_text(Outcome outcome);
+// "White wins", "Black wins", "a draw" or "the game goes on".
+const char* outcome_words(Outcome outcome);
 // The outcome in which `side` loses.
 Outcome loss_for(int side);
 

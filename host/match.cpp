@@ -14,6 +14,7 @@
 #include "host/engine_calls.h"
 #include "host/game_process.h"
 #include "host/move_stop.h"
+#include "host/worker_process.h"
 
 namespace tavrin::host {
 namespace {
@@ -103,26 +104,20 @@ using GameEnded = std::function<void(size_t index, MatchGame* game, const std::s
 // Each game in a process of its own, up to `concurrency` at a time.
 void play_games_in_processes(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
                              const MatchOptions& options, const GameEnded& ended) {
-    std::vector<GameProcess> running;
-    size_t next = 0;
-    const size_t slots = static_cast<size_t>(std::max(1, options.concurrency));
-    while (next < games.size() || !running.empty()) {
-        while (next < games.size() && running.size() < slots) {
-            GameProcess game;
-            if (start_game_process(players, games[next], options, next, game))
-                running.push_back(std::move(game));
-            else
-                ended(next, nullptr, "cannot start a process");
-            ++next;
-        }
-        if (running.empty()) continue;
-        const size_t finished = wait_for_game_process(running);
+    const auto job_of = [&](size_t index) {
+        const ScheduledGame& game = games[index];
+        return WorkerJob{[players, game, &options](const WorkerWrite& write) {
+                             write(play_in_game_process(players, game, options));
+                         },
+                         {GAME_PROCESS_OPTION, std::to_string(game.round)},
+                         GAME_OUTPUT_OPTION};
+    };
+    const WorkerEnded game_ended = [&](size_t index, bool ok, const std::string& output, std::string error) {
         MatchGame game;
-        std::string error;
-        const bool ok = finish_game_process(running[finished], options.move_cap, game, error);
-        ended(running[finished].index, ok ? &game : nullptr, error);
-        running.erase(running.begin() + static_cast<std::ptrdiff_t>(finished));
-    }
+        ok = ok && read_game_process_output(output, options.move_cap, game, error);
+        ended(index, ok ? &game : nullptr, error);
+    };
+    run_worker_processes(games.size(), static_cast<size_t>(std::max(1, options.concurrency)), job_of, game_ended);
 }
 
 }  // namespace
@@ -184,12 +179,7 @@ int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& 
                       const MatchOptions& options, int round, const std::string& output_path) {
     for (const ScheduledGame& game : schedule(openings, options)) {
         if (game.round != round) continue;
-        const std::string text = play_in_game_process(players, game, options);
-        // Binary: the match reads the output back byte for byte.
-        FILE* file = std::fopen(output_path.c_str(), "wb");
-        if (file == nullptr) return 1;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        return std::fclose(file) == 0 && written ? 0 : 1;
+        return write_worker_output(output_path, play_in_game_process(players, game, options)) ? 0 : 1;
     }
     return 2;
 }

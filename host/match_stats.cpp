@@ -134,6 +134,28 @@ std::string describe_match(const MatchTally& tally, const std::string& first, co
     return text;
 }
 
+std::array<int, ENDING_KINDS> count_endings(const std::vector<GameRecord>& records) {
+    std::array<int, ENDING_KINDS> counts{};
+    for (const GameRecord& record : records) {
+        if (record.result == Outcome::ongoing) continue;
+        const bool by_rule = record.game.ending != Ending::none && record.game.outcome == record.result;
+        ++counts[static_cast<size_t>(by_rule ? record.game.ending : Ending::other)];
+    }
+    return counts;
+}
+
+std::string describe_endings(const std::array<int, ENDING_KINDS>& counts) {
+    std::string text = "Games ended by:\n";
+    for (int kind = 0; kind < ENDING_KINDS; ++kind) {
+        if (counts[static_cast<size_t>(kind)] == 0) continue;
+        char line[128];
+        std::snprintf(line, sizeof line, "  %5d  %s\n", counts[static_cast<size_t>(kind)],
+                      ending_name(static_cast<Ending>(kind)));
+        text += line;
+    }
+    return text;
+}
+
 bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games,
                       std::string& first, std::string& second, std::string& error) {
     std::map<int, const GameRecord*> by_round;

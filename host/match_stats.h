@@ -49,6 +49,14 @@ EloInterval pentanomial_elo(const std::array<int, PAIR_SCORES>& pairs);
 // likelihood of superiority.
 std::string describe_match(const MatchTally& tally, const std::string& first, const std::string& second);
 
+// Games by the rule that ended them, indexed by Ending: the board rules'
+// verdict on the replayed moves when it is the result recorded, else
+// Ending::other (an engine that failed, a game given up); games without a
+// result are not counted.
+std::array<int, ENDING_KINDS> count_endings(const std::vector<GameRecord>& records);
+// "Games ended by:" and a line for each rule that ended any, with its count.
+std::string describe_endings(const std::array<int, ENDING_KINDS>& counts);
+
 // The games of PDN records written by matches (Round tags numbered from 1 in
 // schedule order, the first engine White in odd rounds), from the view of the
 // engine that has White in the lowest odd round. `first` and `second` receive

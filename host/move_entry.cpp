@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/game.h"
 #include "host/notation.h"
@@ -22,11 +23,19 @@ std::string entry_text(const MoveEntry& entry) {
     return text;
 }
 
-std::string list_moves(const MoveList& list, int count, bool algebraic, bool whole) {
+std::string list_moves(const MoveList& list, int count, bool algebraic) {
     std::string text;
-    for (int i = 0; i < count; ++i)
-        text.append(i > 0 ? ", " : "").append(move_text(list[i], algebraic, whole));
+    for (int i = 0; i < count; ++i) text.append(i > 0 ? ", " : "").append(move_text(list[i], algebraic));
     return text;
+}
+
+// Two routes that take the same pieces and end on the same square (a king
+// round a ring, either way) leave the same position: they are one move.
+bool one_move(const Position& position, const MoveList& moves, int count) {
+    const Board after = play_move(position, moves[0]).board;
+    for (int i = 1; i < count; ++i)
+        if (play_move(position, moves[i]).board != after) return false;
+    return true;
 }
 
 // The entry's inner squares appear, in order, among the move's landing
@@ -111,7 +120,11 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
         guess += file;
         k += n;
     }
-    return reason + " (" + guess + "?)";
+    return reason + " (" + echoed(guess) + "?)";
+}
+
+std::string not_a_square(std::string_view token) {
+    return quoted_input(token) + " is not a playable square (a1..h8 or 1..32)";
 }
 
 }  // namespace
@@ -119,11 +132,11 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
 bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
     MoveEntry parsed{};
     std::string token;
+    bool separated = false;  // a '-', 'x' or ':' since the last square
     const auto take_square = [&]() {
         const int square = parse_square(token);
         if (square == 0) {
-            error = token.empty() ? "a square is missing between two separators"
-                                  : "'" + token + "' is not a playable square (a1..h8 or 1..32)";
+            error = not_a_square(token);
             return false;
         }
         if (parsed.count == MAX_CAPTURES + 1) {
@@ -133,29 +146,47 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
         if (std::isalpha(static_cast<unsigned char>(token[0]))) parsed.algebraic = true;
         parsed.squares[parsed.count++] = square;
         token.clear();
+        separated = false;
         return true;
     };
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    const auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     if (text.empty()) {
         error = "enter a move such as c3-d4, c3:e5 or 22-18";
         return false;
     }
+    constexpr const char* MISSING = "a square is missing between two separators";
     for (size_t i = 0; i < text.size(); ++i) {
         const char raw = text[i];
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
-        if (is_separator(c)) {
-            if (!take_square()) return false;
+        const bool letter = c >= 'a' && c <= 'z' && !is_separator(c);
+        if (is_separator(c) || is_blank(c)) {
+            if (!token.empty() && !take_square()) return false;
+            if (is_blank(c)) continue;
+            if (separated || parsed.count == 0) {
+                error = MISSING;
+                return false;
+            }
+            separated = true;
             parsed.capture = parsed.capture || c != '-';
-        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+        } else if (letter || (c >= '0' && c <= '9')) {
+            // "e3f4": a letter after a digit starts the next square.
+            if (letter && !token.empty() && std::isdigit(static_cast<unsigned char>(token.back())) &&
+                !take_square())
+                return false;
             token += c;
         } else if (static_cast<unsigned char>(raw) >= 0x80) {
             error = foreign_letter_error(text, i);
             return false;
         } else {
-            error = std::string("unexpected character '") + raw + "' in the move";
+            error = "unexpected character " + quoted_input(std::string_view(&raw, 1)) + " in the move";
             return false;
         }
+    }
+    if (token.empty()) {  // text ending with a separator
+        error = MISSING;
+        return false;
     }
     if (!take_square()) return false;
     if (parsed.count < 2) {
@@ -187,17 +218,20 @@ bool find_entered_move(const MoveEntry& entry, const Position& position, Move& m
         move = matched == 1 ? matches[0] : list[first_match];
         return true;
     }
+    if (matched > 1 && one_move(position, matches, matched)) {
+        move = first_match >= 0 ? list[first_match] : matches[0];
+        return true;
+    }
     const std::string name = entry_text(entry);
     if (matched > 1) {
         error = name + " can be played " + std::to_string(matched) +
-                " ways; name the landing squares: " +
-                list_moves(matches, matched, entry.algebraic, true);
+                " ways; name the landing squares: " + list_moves(matches, matched, entry.algebraic);
     } else if (same_ends > 0) {
         error = "no capture " + name + " lands on the squares named";
     } else {
         error = name + " is not a legal move";
         if (count > 0 && capture_count(list[0]) > 0) error += "; a capture is compulsory";
-        error += count > 0 ? "; legal: " + list_moves(list, count, entry.algebraic, false)
+        error += count > 0 ? "; legal: " + list_moves(list, count, entry.algebraic)
                            : "; the side to move has no legal move";
     }
     return false;

@@ -1,7 +1,6 @@
 #include "host/notation.h"
 
 #include "engine/host_exchange.h"
-#include "host/game.h"
 
 namespace tavrin::host {
 namespace {
@@ -25,32 +24,25 @@ int move_squares(const Move& move, int squares[MAX_CAPTURES + 1]) {
     return captures + 1;
 }
 
-std::string move_text(const Move& move, bool algebraic, bool whole) {
+std::string move_text(const Move& move, bool algebraic) {
     int squares[MAX_CAPTURES + 1];
     const int count = move_squares(move, squares);
     const char separator = capture_count(move) == 0 ? '-' : algebraic ? ':' : 'x';
     std::string text = square_text(squares[0], algebraic);
-    for (int k = whole ? 1 : count - 1; k < count; ++k) {
+    for (int k = 1; k < count; ++k) {
         text += separator;
         text += square_text(squares[k], algebraic);
     }
     return text;
 }
 
-std::string record_move_text(const Position& position, const Move& move, bool algebraic) {
-    MoveList list;
-    const int count = legal_moves(position, list);
-    int same_ends = 0;
-    for (int i = 0; i < count; ++i)
-        if (move_from_cell(list[i]) == move_from_cell(move) &&
-            move_to_cell(list[i]) == move_to_cell(move))
-            ++same_ends;
-    return move_text(move, algebraic, same_ends > 1);
+std::string record_move_text(const Position&, const Move& move, bool algebraic) {
+    return move_text(move, algebraic);
 }
 
 std::string describe_move(const Move& move) {
-    std::string text = move_text(move, true, true);
-    text.append(" (").append(move_text(move, false, true)).append(")");
+    std::string text = move_text(move, true);
+    text.append(" (").append(move_text(move, false)).append(")");
     if (capture_count(move) > 0) {
         text += ", takes";
         for (int k = 0; k < capture_count(move); ++k)

@@ -1,8 +1,11 @@
 #include "host/position_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "engine/host_exchange.h"
+#include "host/echo.h"
 
 namespace tavrin::host {
 namespace {
@@ -17,25 +20,36 @@ int parse_number(std::string_view text) {
     return value >= 1 && value <= PLAYABLE_CELLS ? value : 0;
 }
 
-// One piece list: "W21,22,K29" or "B1-12". Adds pieces of `colour` to the board.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// One piece list: "W21,22,K29" or "B1-12", in either case, with blanks
+// around its items. Adds pieces of `colour` to the board.
 bool parse_pieces(std::string_view text, int colour, Board& board, std::string& error) {
     const char colour_letter = colour == WHITE ? 'W' : 'B';
-    if (text.empty() || text[0] != colour_letter) {
+    text = trimmed(text);
+    if (text.empty() || upper(text[0]) != colour_letter) {
         error = std::string("expected a piece list starting with '") + colour_letter + "'";
         return false;
     }
     text.remove_prefix(1);
-    while (!text.empty()) {
+    if (trimmed(text).empty()) return true;
+    while (true) {
         const size_t comma = text.find(',');
-        std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        std::string_view item = trimmed(text.substr(0, comma));
         if (item.empty()) {
-            if (text.empty() && comma == std::string_view::npos) break;
             error = "empty square in the piece list";
             return false;
         }
         int kind = MAN;
-        if (item[0] == 'K') {
+        if (upper(item[0]) == 'K') {
             kind = KING;
             item.remove_prefix(1);
         }
@@ -44,12 +58,12 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
         if (dash == std::string_view::npos) {
             first = last = parse_square(item);
         } else {
-            first = parse_number(item.substr(0, dash));
-            last = parse_number(item.substr(dash + 1));
+            first = parse_number(trimmed(item.substr(0, dash)));
+            last = parse_number(trimmed(item.substr(dash + 1)));
             if (first > last) first = 0;
         }
         if (first == 0) {
-            error = "bad square '" + std::string(item) + "'";
+            error = "bad square " + quoted_input(item);
             return false;
         }
         for (int square = first; square <= last; ++square) {
@@ -60,15 +74,19 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
             }
             board[cell] = colour | kind;
         }
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+        // A comma may end the list.
+        if (trimmed(text).empty()) return true;
     }
-    return true;
 }
 
 }  // namespace
 
 int parse_square(std::string_view text) {
-    if (text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8') {
-        const int x = 7 - (text[0] - 'a');
+    const char file = text.size() == 2 ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))) : 0;
+    if (file >= 'a' && file <= 'h' && text[1] >= '1' && text[1] <= '8') {
+        const int x = 7 - (file - 'a');
         const int y = 8 - (text[1] - '0');
         const int cell = xy_to_cell(x, y);
         return cell == 0 ? 0 : cell_to_square(cell);
@@ -84,10 +102,10 @@ std::string square_name(int square) {
 }
 
 bool parse_fen(std::string_view text, Position& position, std::string& error) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n' || text.back() == '\r' ||
                              text.back() == '.'))
         text.remove_suffix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    text = trimmed(text);
     if (!text.empty() && text.front() == '[') {  // a PDN tag: [FEN "..."]
         const size_t open = text.find('"'), close = text.rfind('"');
         if (open == std::string_view::npos || close <= open) {
@@ -102,11 +120,11 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
         error = "expected SIDE:WHITE-PIECES:BLACK-PIECES";
         return false;
     }
-    const std::string_view side = text.substr(0, first);
-    if (side == "W") result.side = WHITE;
-    else if (side == "B") result.side = BLACK;
+    const std::string_view side = trimmed(text.substr(0, first));
+    if (side.size() == 1 && upper(side[0]) == 'W') result.side = WHITE;
+    else if (side.size() == 1 && upper(side[0]) == 'B') result.side = BLACK;
     else {
-        error = "side to move must be W or B, not '" + std::string(side) + "'";
+        error = "side to move must be W or B, not " + quoted_input(side);
         return false;
     }
     std::string_view rest = text.substr(first + 1);
@@ -116,10 +134,10 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
         error = "expected two piece lists after the side to move";
         return false;
     }
-    lists[0] = rest.substr(0, second);
-    lists[1] = rest.substr(second + 1);
+    lists[0] = trimmed(rest.substr(0, second));
+    lists[1] = trimmed(rest.substr(second + 1));
     // Either order is accepted: each list names its colour.
-    if (!lists[0].empty() && lists[0][0] == 'B') std::swap(lists[0], lists[1]);
+    if (!lists[0].empty() && upper(lists[0][0]) == 'B') std::swap(lists[0], lists[1]);
     if (!parse_pieces(lists[0], WHITE, result.board, error)) return false;
     if (!parse_pieces(lists[1], BLACK, result.board, error)) return false;
     position = result;
@@ -127,6 +145,9 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
 }
 
 std::string unreachable_reason(const Position& position) {
+    // The side that made the last capture keeps its pieces.
+    if (std::all_of(PLAYABLE.begin(), PLAYABLE.end(), [&](int cell) { return position.board[cell] == EMPTY; }))
+        return "there are no pieces on the board";
     for (const int colour : {WHITE, BLACK}) {
         const char* name = colour == WHITE ? "White" : "Black";
         int pieces = 0;

@@ -22,17 +22,20 @@ inline constexpr const char* START_FEN =
     "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12";
 
 // Parses "W:W21,22,K29:B1,2,K5" (squares as numbers 1..32 or algebraic a1..h8,
-// ranges like 1-12 allowed). On failure returns false and a one-line reason.
+// ranges like 1-12 allowed), in upper or lower case, with blanks around the
+// colons and commas. On failure returns false and a one-line reason.
 bool parse_fen(std::string_view text, Position& position, std::string& error);
 std::string to_fen(const Position& position);
 
-// Why no game can reach `position`, or an empty text when one can: a man on the
-// row where it would have been crowned, or more than 12 pieces of a colour.
+// Why no game can reach `position`, or an empty text when one can: no pieces
+// at all, a man on the row where it would have been crowned, or more than 12
+// pieces of a colour.
 std::string unreachable_reason(const Position& position);
 // parse_fen, refusing a position that no game can reach with the reason.
 bool parse_game_fen(std::string_view text, Position& position, std::string& error);
 
-// Square number 1..32 of "22" or "c3"; 0 when the text names no playable square.
+// Square number 1..32 of "22", "c3" or "C3"; 0 when the text names no
+// playable square.
 int parse_square(std::string_view text);
 // Algebraic name of a square number: 29 is "a1", 4 is "h8".
 std::string square_name(int square);

@@ -14,11 +14,13 @@
 #include <unistd.h>
 #endif
 
+#include "host/echo.h"
+
 namespace tavrin::host {
 namespace fs = std::filesystem;
 namespace {
 
-std::string quoted_path(const std::string& path) { return "'" + path + "'"; }
+std::string quoted_path(const std::string& path) { return quoted_input(path); }
 
 fs::path folder_of(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();

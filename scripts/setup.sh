@@ -7,7 +7,7 @@
 #                             32-bit multilib compiler, qemu-user and 32-bit Wine,
 #                             chromium for the browser test
 #   scripts/setup.sh --base   only the native build (compiler, CMake, Ninja, the
-#                             web server's libraries)
+#                             web server's header libraries)
 #
 # 32-bit Wine needs a kernel that runs 32-bit x86 programs. Where the kernel
 # cannot, qemu-i386 is registered with binfmt_misc to run them, and it must be
@@ -53,9 +53,10 @@ if [ "$mode" = all ]; then
     wanted+=(libgtest-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386
              clang libclang-rt-14-dev valgrind pkgconf unzip)
 fi
-# tavrin serve: its HTTP and JSON libraries; for its browser test, Debian's
-# chromium with the matching driver and Selenium.
-wanted+=(pkg-config libcpp-httplib-dev nlohmann-json3-dev)
+# tavrin serve: its HTTP, WebSocket and JSON libraries, headers alone (the
+# cross builds compile them too); for its browser test, Debian's chromium with
+# the matching driver and Selenium.
+wanted+=(libboost-dev nlohmann-json3-dev)
 if [ "$mode" = all ]; then
     wanted+=(chromium chromium-driver python3-selenium)
 fi

@@ -30,7 +30,7 @@ std::string usage_of(const CommandEntry& command) {
 }
 
 TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
-    ASSERT_EQ(all_commands().size(), 13u);
+    ASSERT_EQ(all_commands().size(), 14u);
     for (const CommandEntry* command : all_commands()) {
         SCOPED_TRACE(command->name);
         EXPECT_EQ(find_command(command->name), command);
@@ -46,10 +46,15 @@ TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
             EXPECT_EQ(parse(*command, {"B:W22:B18"}, arguments, error), ParseOutcome::error);
             EXPECT_EQ(error, "unexpected argument 'B:W22:B18'");
         }
-        // The usage names every option and shows an example of the command.
+        // The usage names every option but those tavrin passes to itself, and
+        // shows an example of the command, in lines of a terminal's width.
         const std::string usage = usage_of(*command);
         for (const OptionEntry& option : command->options)
-            EXPECT_NE(usage.find(std::string("  ") + option.name), std::string::npos) << option.name;
+            EXPECT_EQ(usage.find(std::string("  ") + option.name) != std::string::npos, !option.internal)
+                << option.name;
+        size_t start = 0;
+        for (size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, static_cast<size_t>(USAGE_WIDTH)) << usage.substr(start, end - start);
         EXPECT_NE(usage.find(std::string("tavrin ") + command->name), std::string::npos) << usage;
         EXPECT_NE(usage.find("example"), std::string::npos) << usage;
     }
@@ -61,7 +66,7 @@ TEST(CommandLine, OptionsValuesAndOperands) {
         const char* command;
         std::vector<std::string> words;
         ParseOutcome outcome;
-        const char* error;
+        std::string error;
     } cases[] = {
         {"command", {"--engine"}, ParseOutcome::error, "--engine needs a value (PATH)"},
         {"command", {"--engine", "--fen", "x"}, ParseOutcome::error, "--engine needs a value (PATH)"},
@@ -70,8 +75,10 @@ TEST(CommandLine, OptionsValuesAndOperands) {
         {"command", {"--", "--name"}, ParseOutcome::run, ""},
         {"moves", {"--fen", "W:W22:B18", "--fen", "B:W22:B18"}, ParseOutcome::error, "--fen is given twice"},
         {"match", {"--engine", "a.so", "--engine", "b.so"}, ParseOutcome::run, ""},
-        {"legal", {"c3"}, ParseOutcome::error, "missing FROM TO"},
-        {"legal", {"c3", "d4", "e5"}, ParseOutcome::error, "unexpected argument 'e5'"},
+        {"legal", {}, ParseOutcome::error, "missing MOVE"},
+        {"legal", {"c3", "d4"}, ParseOutcome::run, ""},
+        {"board", {std::string(200, 'w')}, ParseOutcome::error, "unexpected argument '" + std::string(60, 'w') + "...'"},
+        {"board", {"--" + std::string(200, 'w')}, ParseOutcome::error, "unknown option '--" + std::string(58, 'w') + "...'"},
         {"match-stats", {}, ParseOutcome::error, "missing FILE.pdn..."},
         {"perft", {"--divide", "--depth", "3"}, ParseOutcome::run, ""},
     };
@@ -95,15 +102,26 @@ TEST(CommandLine, OptionsValuesAndOperands) {
 TEST(CommandLine, BadValuesNameTheOptionTheValueAndTheRange) {
     const struct {
         std::vector<std::string> words;
-        const char* error;
+        std::string error;
     } cases[] = {
         {{"--time", "abc"}, "bad value 'abc' for --time: seconds from 0 to 1000000"},
         {{"--time", "-1"}, "bad value '-1' for --time: seconds from 0 to 1000000"},
+        // Decimal only: no other base, no blanks, no infinity.
+        {{"--time", "0x10"}, "bad value '0x10' for --time: seconds from 0 to 1000000"},
+        {{"--time", " 5"}, "bad value ' 5' for --time"},
+        {{"--time", "1e3"}, "bad value '1e3' for --time"},
+        {{"--time", "inf"}, "bad value 'inf' for --time"},
+        {{"--time", "1.5.2"}, "bad value '1.5.2' for --time"},
+        {{"--depth", "0x7"}, "bad value '0x7' for --depth: a whole number from 1 to 49"},
+        {{"--depth", " 7"}, "bad value ' 7' for --depth"},
         {{"--depth", "50"}, "bad value '50' for --depth: a whole number from 1 to 49"},
         {{"--depth", "7x"}, "bad value '7x' for --depth: a whole number from 1 to 49"},
         {{"--hash", "0"}, "bad value '0' for --hash: a whole number from 1 to 1048576"},
         {{"--fen", "W:W22,1:B9"}, "bad value 'W:W22,1:B9' for --fen: impossible position: White man on 1"},
         {{"--fen", "X:W22:B9"}, "bad value 'X:W22:B9' for --fen: side to move must be W or B"},
+        {{"--fen", "W:W:B"}, "bad value 'W:W:B' for --fen: impossible position: there are no pieces on the board"},
+        // A long value is repeated up to a line's worth.
+        {{"--time", std::string(100000, '7')}, "bad value '" + std::string(60, '7') + "...' for --time"},
     };
     for (const auto& c : cases) {
         Arguments arguments;

@@ -1,11 +1,15 @@
 // The end of the game as the host decides it: no move, repetition, kings
-// only, the move cap, and which rule wins when several apply at once.
+// only, the tournament rules of the endings, the move cap, and which rule
+// wins when several apply at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/game.h"
+#include "game_walk.h"
 #include "host_test_support.h"
 #include "host/move_entry.h"
 #include "host/notation.h"
@@ -59,11 +63,11 @@ TEST(GameEnd, SideWithoutMoveAtTheStartHasLost) {
     EXPECT_EQ(new_game(position_of("W:W29:B25,22")).outcome, Outcome::black_wins);
     EXPECT_EQ(new_game(position_of("B:W29:B")).outcome, Outcome::white_wins);
     EXPECT_EQ(new_game(position_of(START_FEN)).outcome, Outcome::ongoing);
-}
-
-bool side_can_capture(const Position& position) {
-    MoveList list;
-    return legal_moves(position, list) > 0 && capture_count(list[0]) > 0;
+    // A side without pieces has lost even when the other is to move.
+    const Game no_black = new_game(position_of("W:W29:B"));
+    EXPECT_EQ(no_black.outcome, Outcome::white_wins);
+    EXPECT_EQ(no_black.ending, Ending::no_pieces);
+    EXPECT_EQ(no_black.reason, "Black has no pieces left");
 }
 
 // Plays a quiet king move that leaves the opponent no capture and makes no
@@ -116,6 +120,73 @@ TEST(GameEnd, CaptureRestartsTheKingsOnlyCount) {
     // White's king takes on its first move; the count starts after it.
     const int plies = plies_until_end("W:WK29,K32:BK12,25,1", {"a1:c3"});
     EXPECT_EQ(plies, 1 + KINGS_ONLY_DRAW_PLIES);
+}
+
+struct EdgeCase {
+    const char* name;
+    const char* fen;
+    int plies_before;  // quiet plies before the one at the edge
+    bool capture;      // the ply at the edge captures
+    Outcome outcome;
+    Ending ending;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingRules : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EndingRules, EndTheGameAtTheirLastMove) {
+    const EdgeCase& c = GetParam();
+    const Game game = play_to_the_edge(c.fen, c.plies_before, c.capture);
+    EXPECT_EQ(game.moves.size(), static_cast<size_t>(c.plies_before + 1));
+    EXPECT_EQ(game.outcome, c.outcome) << game.reason << " in " << to_fen(current_position(game));
+    EXPECT_EQ(game.ending, c.ending) << game.reason;
+}
+
+// The stronger side's 15th move is the 29th ply when it moves first, the
+// 30th when the lone king does; either way the kings-only count, due at the
+// 30th ply, does not speak first.
+const EdgeCase EDGE_CASES[] = {
+    {"lone_king_hunters_move_first_and_miss", "W:WK29,K31,K32:BK2", 28, false, Outcome::draw, Ending::lone_king},
+    {"lone_king_hunters_move_first_and_take", "W:WK29,K31,K32:BK2", 28, true, Outcome::white_wins,
+     Ending::no_pieces},
+    {"lone_king_moves_first_hunters_miss", "B:WK29,K31,K32:BK2", 29, false, Outcome::draw, Ending::lone_king},
+    {"lone_king_moves_first_hunters_take", "B:WK29,K31,K32:BK2", 29, true, Outcome::white_wins, Ending::no_pieces},
+    {"black_hunts_a_white_lone_king", "B:WK31:BK1,K2,K3", 28, false, Outcome::draw, Ending::lone_king},
+    // 4 or 5 pieces: 30 moves each; men move now and then, so that the
+    // kings-only count never ends the game first.
+    {"four_pieces_30_moves", "W:WK29,22:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
+    {"four_pieces_capture_on_the_30th_move", "W:WK29,22:BK4,11", 59, true, Outcome::ongoing, Ending::none},
+    {"five_pieces_30_moves", "W:WK29,22,21:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
+    // 6 or 7 pieces: 60 moves each.
+    {"six_pieces_60_moves", "W:WK29,22,21:BK4,11,12", 119, false, Outcome::draw, Ending::larger_ending},
+    {"seven_pieces_capture_on_the_60th_move", "W:WK29,22,21,K30:BK4,11,12", 119, true, Outcome::ongoing,
+     Ending::none},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tournament, EndingRules, testing::ValuesIn(EDGE_CASES),
+                         [](const testing::TestParamInfo<EdgeCase>& test) { return std::string(test.param.name); });
+
+TEST(EndingRules, CountFromTheLastCrowning) {
+    // Black crowns on its first move: the 30 moves of the 5-piece ending are
+    // counted from there, not from the start.
+    Game game = new_game(position_of("B:WK29,22:BK4,11,28"), 0);
+    add_move(game, entered(current_position(game), "h2-g1"));
+    EXPECT_EQ(game.balance_plies, 0);
+    const Game edge = play_to_the_edge(game, SMALL_ENDING_DRAW_PLIES - 1, false);
+    EXPECT_EQ(edge.moves.size(), static_cast<size_t>(1 + SMALL_ENDING_DRAW_PLIES));
+    EXPECT_EQ(edge.ending, Ending::small_ending) << edge.reason;
+}
+
+TEST(EndingRules, AreCountedAgainAfterUndo) {
+    Game game = play_to_the_edge("W:WK29,K31,K32:BK2", 28, false);
+    ASSERT_EQ(game.ending, Ending::lone_king);
+    ASSERT_TRUE(undo_move(game));
+    EXPECT_EQ(game.outcome, Outcome::ongoing);
+    EXPECT_EQ(game.ending, Ending::none);
+    ASSERT_TRUE(redo_move(game));
+    EXPECT_EQ(game.ending, Ending::lone_king);
+    EXPECT_EQ(game.reason, "three kings did not catch the lone king in 15 moves");
 }
 
 struct PlayCase {

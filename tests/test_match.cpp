@@ -31,7 +31,7 @@ TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
             const int count = legal_moves(current_position(game), list);
             bool legal = false;
             for (int i = 0; i < count; ++i)
-                legal = legal || move_text(list[i], false, true) == move_text(move, false, true);
+                legal = legal || move_text(list[i], false) == move_text(move, false);
             EXPECT_TRUE(legal) << opening.name;
             EXPECT_EQ(capture_count(move), 0) << opening.name;
             add_move(game, move);
@@ -142,6 +142,12 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
     }
     EXPECT_EQ(tally.wins, wins);
     EXPECT_EQ(tally.losses, losses);
+    // Each game is counted once, under the rule that ended it.
+    const auto endings = count_endings(result.games);
+    int counted = 0;
+    for (const int count : endings) counted += count;
+    EXPECT_EQ(counted, 4);
+    EXPECT_EQ(endings[static_cast<size_t>(Ending::other)], 0);
     EXPECT_EQ(tally.pairs[LL] + tally.pairs[LD] + tally.pairs[DD_WL] + tally.pairs[WD] + tally.pairs[WW], 2);
     // Every engine move was timed: all but the three opening moves.
     size_t engine_moves = 0;

@@ -157,6 +157,30 @@ TEST(GamesOfRecords, RefusesGamesOfAnotherMatch) {
     }
 }
 
+TEST(GameEndings, CountedByTheRuleThatEndedThem) {
+    const char* pdn =
+        "[FEN \"W:W22:B18\"]\n1. 22x15 1-0\n\n"                        // no pieces left
+        "[FEN \"B:W21:B13,14\"]\n1... 13-17 0-1\n\n"                   // no legal move
+        "[FEN \"W:W22:B18\"]\n1. 22x15 1-0\n\n"
+        "[Termination \"Black's engine: it refused\"]\n1. 22-18 1-0\n\n"  // a result the moves do not show
+        "1. 22-18 *\n";                                                      // unfinished: not counted
+    std::vector<GameRecord> records;
+    std::string error;
+    ASSERT_TRUE(read_pdn(pdn, 0, records, error)) << error;
+    ASSERT_EQ(records.size(), 5u);
+    const auto counts = count_endings(records);
+    std::array<int, ENDING_KINDS> expected{};
+    expected[static_cast<size_t>(Ending::no_pieces)] = 2;
+    expected[static_cast<size_t>(Ending::no_move)] = 1;
+    expected[static_cast<size_t>(Ending::other)] = 1;
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(describe_endings(counts),
+              "Games ended by:\n"
+              "      1  no legal move\n"
+              "      2  no pieces left\n"
+              "      1  other reasons\n");
+}
+
 TEST(MoveTimes, LongestAndMedian) {
     EXPECT_EQ(summarize_move_times({}).moves, 0u);
     const MoveTimes odd = summarize_move_times({0.3, 5.0, 0.1});

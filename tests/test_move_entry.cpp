@@ -29,6 +29,14 @@ TEST(MoveEntryParse, ReadsSquaresInEitherNotation) {
         {"c3xe5", {22, 15}, true},
         {"C3-D4", {22, 18}, true},
         {"  c3-d4 \t", {22, 18}, true},
+        // Compact forms: squares side by side, or with blanks between them.
+        {"e3f4", {23, 19}, true},
+        {"E3F4", {23, 19}, true},
+        {"c3 d4", {22, 18}, true},
+        {"c3 - d4", {22, 18}, true},
+        {"22 18", {22, 18}, false},
+        {"c3e5g7", {22, 15, 8}, true},
+        {"C3:E5", {22, 15}, true},
         {"c3:e5:g7", {22, 15, 8}, true},
         {"22x15x8", {22, 15, 8}, false},
         {"a1-h8", {29, 4}, true},
@@ -57,7 +65,9 @@ TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
         {"i1-h2", "'i1' is not a playable square"},
         {"33-18", "'33' is not a playable square"},
         {"0-4", "'0' is not a playable square"},
-        {"c3 d4", "unexpected character ' '"},
+        {"c3- -d4", "missing"},
+        {"c3-d4 -", "missing"},
+        {"2218", "'2218' is not a playable square"},
         {"c3-d4!", "unexpected character '!'"},
         {"22-18-15-11-8-4-3-2-1-5-6-7-10-14", "too many squares"},
         {"quit-now", "not a playable square"},
@@ -88,9 +98,30 @@ TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
     }
 }
 
+TEST(MoveEntryParse, RepeatsAtMostALineOfWhatWasTyped) {
+    MoveEntry entry;
+    std::string error;
+    const std::string long_word(100000, 'q');
+    EXPECT_FALSE(parse_move_entry("c3-" + long_word, entry, error));
+    EXPECT_EQ(error, "'" + std::string(60, 'q') + "...' is not a playable square (a1..h8 or 1..32)");
+    EXPECT_FALSE(parse_move_entry("c3-d4\x1b", entry, error));
+    EXPECT_EQ(error, "unexpected character '?' in the move");
+    // Found by fuzzing: the Latin guess of a Cyrillic move repeated the line
+    // end after it, and the message took two lines.
+    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3B5z9,21,\nd6c7", entry, error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_NE(error.find("(c3B5z9,21,?d6c7?)"), std::string::npos) << error;
+    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3-" + long_word, entry, error));
+    EXPECT_LT(error.size(), 300u);
+}
+
 // A white man on c3 can take d4, d6, b6 and b4 round a loop either way, and
-// ends where it started: two captures with the same two ends.
+// ends where it started: two routes with the same two ends, which take the
+// same pieces and leave the same position, and so are one move.
 constexpr const char* LOOP = "W:W22:B18,10,9,17";
+// Two captures of the king on f6 that end on e1 and take different pieces:
+// f6:c3:e1 and f6:d8:a5:e1.
+constexpr const char* FORK = "W:WK11,K20:B6,7,K14,16,18,26";
 
 struct FindCase {
     const char* fen;
@@ -109,10 +140,15 @@ TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
         {"W:W22,32:B18", "g1-h2", nullptr, "a capture is compulsory; legal: c3:e5"},
         {"W:W22,32:B18", "22x15", "c3:e5", nullptr},
         {"W:W22,32:B18", "22-15", "c3:e5", nullptr},
-        {LOOP, "c3:c3", nullptr, "c3:c3 can be played 2 ways; name the landing squares: "},
+        {LOOP, "c3:c3", "c3:a5:c7:e5:c3", nullptr},
+        {LOOP, "22x22", "c3:a5:c7:e5:c3", nullptr},
         {LOOP, "c3:e5:c3", "c3:e5:c7:a5:c3", nullptr},
         {LOOP, "22x13x22", "c3:a5:c7:e5:c3", nullptr},
-        {LOOP, "c3:c7:c3", nullptr, "can be played 2 ways"},
+        {LOOP, "c3:c7:c3", "c3:a5:c7:e5:c3", nullptr},
+        {FORK, "f6:e1", nullptr, "f6:e1 can be played 2 ways; name the landing squares: f6:c3:e1, f6:d8:a5:e1"},
+        {FORK, "11x31", nullptr, "11x31 can be played 2 ways; name the landing squares: 11x22x31, 11x2x13x31"},
+        {FORK, "f6:c3:e1", "f6:c3:e1", nullptr},
+        {FORK, "f6:a5:e1", "f6:d8:a5:e1", nullptr},
         {LOOP, "c3:a5:e5:c3", "c3:a5:c7:e5:c3", nullptr},
         {LOOP, "c3:c7:e5:c3", "c3:a5:c7:e5:c3", nullptr},
         {LOOP, "c3:e5:a5:c7:c3", nullptr, "lands on the squares named"},
@@ -128,7 +164,7 @@ TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
         const bool found = find_entered_move(entry, position, move, error);
         EXPECT_EQ(found, c.chosen != nullptr) << c.fen << " " << c.text << ": " << error;
         if (found && c.chosen != nullptr) {
-            EXPECT_EQ(move_text(move, true, true), c.chosen) << c.text;
+            EXPECT_EQ(move_text(move, true), c.chosen) << c.text;
         } else if (!found && c.reason != nullptr) {
             EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
         }
@@ -170,12 +206,13 @@ TEST(MoveEntryEngine, AmbiguousCaptureNeedsItsLandingSquares) {
     EngineLibrary engine;
     std::string error;
     ASSERT_TRUE(load_engine("builtin", engine, error)) << error;
-    const Position loop = position_of(LOOP);
     Move move{};
-    EXPECT_FALSE(enter_move("22x22", loop, engine, move, error));
-    EXPECT_NE(error.find("22x15x6x13x22"), std::string::npos) << error;
-    EXPECT_NE(error.find("22x13x6x15x22"), std::string::npos) << error;
-    ASSERT_TRUE(enter_move("c3:a5:c3", loop, engine, move, error)) << error;
+    EXPECT_FALSE(enter_move("f6:e1", position_of(FORK), engine, move, error));
+    EXPECT_NE(error.find("f6:c3:e1, f6:d8:a5:e1"), std::string::npos) << error;
+    ASSERT_TRUE(enter_move("f6:a5:e1", position_of(FORK), engine, move, error)) << error;
+    EXPECT_EQ(describe_move(move), "f6:d8:a5:e1 (11x2x13x31), takes e7 c7 d2");
+    // Round the loop either way is one move: played without asking.
+    ASSERT_TRUE(enter_move("c3:c3", position_of(LOOP), engine, move, error)) << error;
     EXPECT_EQ(describe_move(move), "c3:a5:c7:e5:c3 (22x13x6x15x22), takes b4 b6 d6 d4");
 }
 

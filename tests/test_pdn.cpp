@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ Game game_of(const char* fen, const std::vector<std::string>& moves, int move_ca
 
 std::vector<std::string> whole_moves(const Game& game) {
     std::vector<std::string> texts;
-    for (const Move& move : game.moves) texts.push_back(move_text(move, true, true));
+    for (const Move& move : game.moves) texts.push_back(move_text(move, true));
     return texts;
 }
 
@@ -160,6 +161,123 @@ TEST(Pdn, SevenTagRosterInItsOrder) {
         at = found;
     }
     EXPECT_EQ(read_ok(text)[0].site, "Vilnius");
+}
+
+TEST(PdnNotes, NotesAndOtherTagsReadBackTheSame) {
+    GameRecord record = record_of(game_of(START_FEN, {std::begin(OPENING_WITH_EXCHANGE),
+                                                      std::end(OPENING_WITH_EXCHANGE)}));
+    record.date = "2024.01.02";
+    record.comment = "White: average loss 0.10; Black: 1 ??";
+    record.other_tags = {{"Annotator", "Tavrin"}, {"WhiteElo", "2100"}};
+    record.notes.resize(record.game.moves.size());
+    record.notes[0].eval = 35;
+    record.notes[1] = {NAG_BLUNDER, -120, "a shot {allowed}", {{"h6-g5", "d4-e5"}, {"f6-g5"}}};
+    record.notes[4].nag = NAG_DUBIOUS;
+    record.notes[5].eval = -5;
+    const std::string text = write_pdn(record, true);
+    EXPECT_EQ(text.substr(text.find("[GameType")),
+              "[GameType \"25\"]\n[Annotator \"Tavrin\"]\n[WhiteElo \"2100\"]\n\n"
+              "{White: average loss 0.10; Black: 1 ??} 1. c3-d4 {[%eval 0.35]} 1... f6-e5 $4\n"
+              "{[%eval -1.20] a shot (allowed)} (1... h6-g5 2. d4-e5) (1... f6-g5) 2. d4:f6\n"
+              "g7:e5 3. b2-c3 $6 h6-g5 {[%eval -0.05]} *\n\n");
+    const std::vector<GameRecord> read = read_ok(text);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(whole_moves(read[0].game), whole_moves(record.game));
+    EXPECT_EQ(read[0].comment, record.comment);
+    EXPECT_EQ(read[0].other_tags, record.other_tags);
+    ASSERT_EQ(read[0].notes.size(), record.notes.size());
+    for (size_t i = 0; i < record.notes.size(); ++i) {
+        EXPECT_EQ(read[0].notes[i].nag, record.notes[i].nag) << i;
+        EXPECT_EQ(read[0].notes[i].eval, record.notes[i].eval) << i;
+        EXPECT_EQ(read[0].notes[i].variations, record.notes[i].variations) << i;
+    }
+    EXPECT_EQ(read[0].notes[1].comment, "a shot (allowed)");
+    // Written again, the record is the same text.
+    EXPECT_EQ(write_pdn(read[0], true), text);
+}
+
+TEST(PdnNotes, MarksCommentsAndEvaluationsAsOtherProgramsWriteThem) {
+    const std::vector<GameRecord> read = read_ok(
+        "{Played online}\n1. 22-18?! {[%eval 0.5] [%clk 0:01:00]} 11-15!! $4 2. 18x11 {[%eval #3]}\n"
+        "{ spread\n over lines } 8x15 $2 ; a line comment\n3. 25-22 { [%eval -0.175 ] } *");
+    ASSERT_EQ(read.size(), 1u);
+    const std::vector<MoveNote>& notes = read[0].notes;
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_EQ(read[0].comment, "Played online");
+    EXPECT_EQ(notes[0].nag, NAG_DUBIOUS);
+    EXPECT_EQ(notes[0].eval, 50);
+    EXPECT_EQ(notes[0].comment, "[%clk 0:01:00]");
+    EXPECT_EQ(notes[1].nag, NAG_BRILLIANT);  // the first of its marks
+    EXPECT_EQ(notes[2].eval, std::nullopt);  // not a number of men: kept as text
+    EXPECT_EQ(notes[2].comment, "[%eval #3] spread over lines");
+    EXPECT_EQ(notes[3].nag, NAG_MISTAKE);
+    EXPECT_EQ(notes[3].comment, "a line comment");
+    EXPECT_EQ(notes[4].eval, -18);  // rounded half away from zero
+}
+
+TEST(PdnNotes, EvaluationsAreWrittenInHundredthsOfAMan) {
+    const struct {
+        int hundredths;
+        const char* text;
+    } cases[] = {{0, "0.00"}, {35, "0.35"}, {-5, "-0.05"}, {-120, "-1.20"}, {2499, "24.99"}};
+    for (const auto& c : cases) EXPECT_EQ(eval_text(c.hundredths), c.text);
+}
+
+TEST(PdnNotes, NoTagValueWrittenHoldsALineBreak) {
+    GameRecord record = record_of(game_of(START_FEN, {"c3-d4"}));
+    record.event = "Club\nchampionship\r";
+    record.white = "A\tB";
+    record.other_tags = {{"Annotator", "two\nlines"}, {"bad name", "x"}, {"Event", "twice"}};
+    const std::string text = write_pdn(record, false);
+    EXPECT_NE(text.find("[Event \"Club championship \"]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[White \"A B\"]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Annotator \"two lines\"]\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bad name"), std::string::npos) << text;
+    EXPECT_EQ(text.find("twice"), std::string::npos) << text;
+    // Every line of the tags is one whole tag.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line) && !line.empty();)
+        EXPECT_TRUE(line.front() == '[' && line.back() == ']') << line;
+}
+
+TEST(PdnCollectionReading, EveryGameIsListedAndABrokenOneSaysWhy) {
+    const std::string text =
+        "[Event \"One\"]\n[White \"Ann\"]\n1. 22-18 *\n\n"
+        "[Event \"Two\n1. 22-18 11-15 *\n\n"                 // the tag is not closed on its line
+        "[Event \"Three\"]\n1. 22-18 11-15 2. 18-14 *\n\n"  // 18-14 is not legal
+        "[Event \"Four\"] [Round \"4\"\n1. 21-17 *\n\n"     // no closing bracket
+        "[Event \"Five\"]\n1. 21-17 {never closed\n";
+    const std::vector<PdnGame> games = read_pdn_games(text, DEFAULT_MOVE_CAP);
+    ASSERT_EQ(games.size(), 5u);
+    const struct {
+        int line;
+        const char* event;
+        const char* reason;  // empty: readable
+    } expected[] = {
+        {1, "One", ""},
+        {5, "Two", "game 2, line 5: the tag [Event is not closed"},
+        {8, "Three", "game 3, move 2 '18-14'"},
+        {11, "Four", "game 4, line 11: the tag [Round is not closed"},
+        {14, "Five", "game 5, line 15: the comment { is not closed"},
+    };
+    for (size_t i = 0; i < games.size(); ++i) {
+        const PdnGame& game = games[i];
+        EXPECT_EQ(game.number, static_cast<int>(i) + 1);
+        EXPECT_EQ(game.line, expected[i].line) << i;
+        ASSERT_FALSE(game.tags.empty()) << i;
+        EXPECT_EQ(game.tags[0], (std::pair<std::string, std::string>{"Event", expected[i].event}));
+        EXPECT_EQ(game.readable, *expected[i].reason == '\0') << i << ": " << game.error;
+        if (!game.readable) {
+            EXPECT_NE(game.error.find(expected[i].reason), std::string::npos) << game.error;
+        }
+    }
+    EXPECT_EQ(games[0].record.white, "Ann");
+    EXPECT_EQ(games[0].record.game.moves.size(), 1u);
+    // The strict reading refuses the whole text at the first broken game.
+    std::vector<GameRecord> records;
+    std::string error;
+    EXPECT_FALSE(read_pdn(text, DEFAULT_MOVE_CAP, records, error));
+    EXPECT_NE(error.find("game 2, line 5"), std::string::npos) << error;
 }
 
 const char* const THREE_GAMES =

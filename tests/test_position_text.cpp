@@ -37,7 +37,7 @@ TEST(SquareNames, NumbersAndAlgebraic) {
         {"1", 1},   {"32", 32}, {"9", 9},   {"29", 29}, {"a1", 29}, {"c1", 30}, {"e1", 31},
         {"g1", 32}, {"h8", 4},  {"b8", 1},  {"h2", 28}, {"a7", 5},  {"d4", 18}, {"c3", 22},
         {"0", 0},   {"33", 0},  {"99", 0},  {"-1", 0},  {"", 0},    {"a2", 0},  {"h1", 0},
-        {"i1", 0},  {"a9", 0},  {"a0", 0},  {"A1", 0},  {"1a", 0},  {"001", 0}, {"+5", 0},
+        {"i1", 0},  {"a9", 0},  {"a0", 0},  {"A1", 29}, {"H8", 4},  {"1a", 0},  {"001", 0}, {"+5", 0},
         {"5 ", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_square(c.text), c.square) << '"' << c.text << '"';
@@ -65,6 +65,12 @@ TEST(Fen, ParsesPositions) {
         {"W:W:B", WHITE, "................................"},
         {"  W:W21:B12.\n", WHITE, "...........b........w..........."},
         {"[FEN \"B:W21:B12\"]", BLACK, "...........b........w..........."},
+        // Lower case, and blanks after (and before) the colons and commas.
+        {"w:w21:b1", WHITE, "b...................w..........."},
+        {"b:wk21,c3:bK1", BLACK, "B...................Ww.........."},
+        {"W: W21, 22, K29 : B1, 2,K5", WHITE, "bb..B...............ww......W..."},
+        {"W:W 21:B1", WHITE, "b...................w..........."},
+        {"W:WA1,Kg1:BH8", WHITE, "...b........................w..W"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -81,13 +87,21 @@ TEST(Fen, ParsesPositions) {
     }
 }
 
+TEST(Fen, RepeatsAtMostALineOfTheText) {
+    Position position;
+    std::string error;
+    EXPECT_FALSE(parse_fen("W:W" + std::string(100000, '9') + ":B1", position, error));
+    EXPECT_EQ(error, "bad square '" + std::string(60, '9') + "...'");
+    EXPECT_FALSE(parse_fen(std::string(5000, 'X') + ":W1:B2", position, error));
+    EXPECT_EQ(error, "side to move must be W or B, not '" + std::string(60, 'X') + "...'");
+}
+
 TEST(Fen, RefusesMalformedText) {
     const char* bad[] = {
         "",
         "W",
         "W:W21",
         "X:W21:B1",
-        "w:W21:B1",
         "WB:W21:B1",
         "W:W21:B1:B2",
         "W:B1:B2",
@@ -102,8 +116,9 @@ TEST(Fen, RefusesMalformedText) {
         "W:W5-1:B1",
         "W:W1-33:B2",
         "W:W-3:B1",
-        "W:Wk21:B1",
-        "W:W 21:B1",
+        "W:W2 1:B1",
+        "W:WK 21:B1",
+        "W:W21;22:B1",
         "[FEN \"W:W21:B1",
     };
     for (const char* fen : bad) {
@@ -144,6 +159,9 @@ TEST(Fen, GameFenRefusesPositionsNoGameReaches) {
         {"B:W22:B20,32", "Black man on 32"},
         {"W:W5-17:B1", "White has 13 pieces"},
         {"W:W30:B1-12,K13", "Black has 13 pieces"},
+        {"W:W21:B", ""},  // a game Black has lost
+        {"W:W:B", "impossible position: there are no pieces on the board"},
+        {"b : w : b", "no pieces on the board"},
     };
     for (const auto& c : cases) {
         Position position;

@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "hash/keys.h"
+#include "host/notation.h"
 #include "host/status_line.h"
+#include "host_test_support.h"
+#include "search/alpha_beta.h"
+#include "search/driver.h"
 
 namespace tavrin::host {
 namespace {
@@ -45,6 +54,162 @@ TEST(StatusLine, RefusesWhatIsNoSearchLine) {
     for (const char* text : {"", "Tavrin variklis v1.1", "[pondering] [depth 3]", "[thinking] [depth x]",
                              "[thinking] [depth 3", "[thinking] depth 3", "[thinking] [eval 99999999999]"})
         EXPECT_FALSE(parse_status_line(text, line)) << text;
+}
+
+TEST(StatusLine, EngineMovesAreTheLegalMovesTheyName) {
+    const Position start = position_of(START_FEN);
+    Move move;
+    ASSERT_TRUE(engine_move(start, "22-18", move));
+    EXPECT_EQ(move_text(move, true), "c3-d4");
+    EXPECT_FALSE(engine_move(start, "22-15", move));
+    EXPECT_FALSE(engine_move(start, "nonsense", move));
+    ASSERT_TRUE(engine_move(position_of("W:WK29:B18,19"), "29x28", move));
+    EXPECT_EQ(move_text(move, false), "29x15x28");
+    // The variation as far as it is legal: 30-26 is no move of Black's.
+    std::vector<std::string> texts;
+    for (const Move& m : variation_of(start, variation_moves("22-18 11-15 18x11 30-26"))) texts.push_back(move_text(m, true));
+    EXPECT_EQ(texts, (std::vector<std::string>{"c3-d4", "f6-e5", "d4:f6"}));
+}
+
+// A report read from lines of text, all of which must be status lines.
+SearchReport report_of(const char* fen, const std::vector<std::string>& texts) {
+    SearchReport report = start_search_report(position_of(fen));
+    for (const std::string& text : texts) {
+        StatusLine line;
+        EXPECT_TRUE(parse_status_line(text, line)) << text;
+        read_search_line(report, line);
+    }
+    return report;
+}
+
+std::string thinking(int depth, const char* move, int eval) {
+    return "[thinking] [depth " + std::to_string(depth) + "] [move " + move + "] [time 0.50] [eval " +
+           std::to_string(eval) + "] [nodes " + std::to_string(1000 * depth) + "]";
+}
+
+struct ReportCase {
+    const char* name;
+    const char* fen;
+    std::vector<std::string> lines;
+    bool stopped, forced, figures;
+    int depth, eval;     // the figures kept, when there are some
+    const char* move;    // the move chosen
+};
+
+TEST(SearchReport, KeepsTheFiguresOfTheLastFinishedIteration) {
+    const ReportCase cases[] = {
+        {"ended_by_itself", START_FEN,
+         {thinking(3, "22-18", 5), thinking(4, "23-18", 7),
+          "[done] [depth 4] [move 23-18] [time 0.50] [eval 7] [nodes 4000] [PV 23-18 9-13]"},
+         false, false, true, 4, 7, "23-18"},
+        // Stopped during depth 12: its line carries the score of a search
+        // cut short and the move of no finished iteration.
+        {"stopped_in_an_iteration", START_FEN,
+         {thinking(10, "22-18", 30), thinking(11, "22-18", 35), thinking(12, "21-17", 0),
+          "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 0] [nodes 12000]"},
+         true, false, true, 11, 35, "22-18"},
+        // Stopped as depth 12 ended: its move is not the one played.
+        {"stopped_between_iterations", START_FEN,
+         {thinking(11, "22-18", 35), thinking(12, "21-17", 40),
+          "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 40] [nodes 12000]"},
+         true, false, true, 11, 35, "22-18"},
+        // A host polling the buffer missed depth 11.
+        {"stopped_with_lines_missed", START_FEN,
+         {thinking(10, "22-18", 30), thinking(12, "21-17", 0),
+          "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 0] [nodes 12000]"},
+         true, false, true, 10, 30, "22-18"},
+        {"stopped_before_the_first_iteration_ended", START_FEN,
+         {thinking(3, "21-17", 0), "[interrupted] [depth 2] [move 22-18] [time 0.01] [eval 0] [nodes 30]"},
+         true, false, false, 0, 0, "22-18"},
+        // One legal move: the closing eval 0 is no score, the iteration's is.
+        {"forced", "W:W22:B18,1",
+         {thinking(3, "22x15", 4999), "[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]"},
+         false, true, true, 3, 4999, "22x15"},
+        {"forced_without_its_iteration", "W:W22:B18,1",
+         {"[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]"},
+         false, true, false, 0, 0, "22x15"},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchReport report = report_of(c.fen, c.lines);
+        EXPECT_TRUE(report.ended);
+        EXPECT_EQ(report.stopped, c.stopped);
+        EXPECT_EQ(report.forced, c.forced);
+        EXPECT_EQ(report.figures, c.figures);
+        EXPECT_EQ(report.move, c.move);
+        if (c.figures) {
+            EXPECT_EQ(report.last.depth, c.depth);
+            EXPECT_EQ(report.last.eval, c.eval);
+        }
+    }
+    // The figures come with the variation once the search is done.
+    EXPECT_EQ(report_of(START_FEN, cases[0].lines).last.pv, (std::vector<std::string>{"23-18", "9-13"}));
+    EXPECT_EQ(report_of("W:W22:B18,1", cases[5].lines).last.pv, (std::vector<std::string>{"22x15"}));
+}
+
+// The engine's own lines, read as the command-line host reads them.
+struct EngineSearch {
+    SearchReport report;
+    std::vector<std::string> lines;
+};
+
+void read_engine_line(const char* text, void* context) {
+    auto& search = *static_cast<EngineSearch*>(context);
+    search.lines.emplace_back(text);
+    StatusLine line;
+    if (parse_status_line(text, line)) read_search_line(search.report, line);
+}
+
+EngineSearch search_with_report(const char* fen, int* stop, int max_depth) {
+    const Position position = position_of(fen);
+    EngineSearch search;
+    search.report = start_search_report(position);
+    init_keys_with_seed(3);
+    play_now = stop;
+    SearchLimits limits;
+    limits.max_depth = max_depth;
+    limits.echo_to_stdout = false;
+    limits.on_line = read_engine_line;
+    limits.line_context = &search;
+    char status[STATUS_LINE_MAX + 1] = "";
+    Board board = position.board;
+    find_best_move(board, position.side, 1000000, status, limits);
+    play_now = nullptr;
+    return search;
+}
+
+TEST(SearchReport, ReadsTheEnginesForcedMoveAndStop) {
+    int stop = 0;
+    const EngineSearch forced = search_with_report("W:W22:B18,1", &stop, 0);
+    ASSERT_FALSE(forced.lines.empty());
+    EXPECT_NE(forced.lines.back().find("[eval 0]"), std::string::npos) << forced.lines.back();
+    EXPECT_TRUE(forced.report.forced);
+    ASSERT_TRUE(forced.report.figures);
+    EXPECT_GT(forced.report.last.eval, 0);  // a man up at once, not even
+
+    // Stopped while it searches: the report keeps the depth of the move played.
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::atomic_ref<int>(stop).store(1);
+    });
+    const EngineSearch stopped = search_with_report(START_FEN, &stop, 0);
+    stopper.join();
+    ASSERT_FALSE(stopped.lines.empty());
+    StatusLine closing;
+    ASSERT_TRUE(parse_status_line(stopped.lines.back(), closing));
+    EXPECT_EQ(closing.kind, LineKind::interrupted);
+    EXPECT_TRUE(stopped.report.stopped);
+    ASSERT_TRUE(stopped.report.figures);
+    EXPECT_EQ(stopped.report.last.depth, closing.depth);
+    // Those figures are the engine's line of that depth, word for word.
+    StatusLine same_depth;
+    for (const std::string& text : stopped.lines) {
+        StatusLine line;
+        if (parse_status_line(text, line) && line.kind == LineKind::thinking && line.depth == closing.depth)
+            same_depth = line;
+    }
+    EXPECT_EQ(stopped.report.last.eval, same_depth.eval);
+    EXPECT_EQ(stopped.report.last.nodes, same_depth.nodes);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 
 #include "host/move_stop.h"
 
@@ -116,41 +115,15 @@ void EngineService::move_now(uint64_t ticket) {
         if (job.ticket == ticket) job.search.seconds = 0;
 }
 
-int EngineService::is_legal(const host::Position& position, int from, int to, HostMove& record) {
-    std::promise<int> answer;
-    std::future<int> result = answer.get_future();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return -1;
-        Job& job = queue_.emplace_back();
-        job.ticket = next_ticket_++;
-        job.call = [&](bool run) {
-            if (!run) {
-                answer.set_value(-1);
-                return;
-            }
-            HostBoard host;
-            host::position_to_host(position, host);
-            answer.set_value(engine_.islegal(host, position.side, from, to, &record));
-        };
-        make_way();
-        wake_.notify_one();
-    }
-    return result.get();
-}
-
 void EngineService::shut_down() {
-    std::deque<Job> dropped;
     {
         std::lock_guard lock(mutex_);
         if (stopping_ && !worker_.joinable()) return;
         stopping_ = true;
         stop_if_running(running_);
-        dropped.swap(queue_);
+        queue_.clear();
         wake_.notify_one();
     }
-    for (const Job& job : dropped)
-        if (job.call) job.call(false);
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
@@ -164,14 +137,11 @@ void EngineService::work() {
             job = std::move(queue_.front());
             queue_.pop_front();
             running_ = job.ticket;
-            running_yields_ = !job.call && job.search.yields;
+            running_yields_ = job.search.yields;
             stop_asked_ = false;
             yielded_ = false;
         }
-        if (job.call)
-            job.call(true);
-        else
-            run_search(job);
+        run_search(job);
         std::lock_guard lock(mutex_);
         running_ = 0;
     }

@@ -1,7 +1,9 @@
 // The one engine of the server, shared by every game it holds. The engine
-// keeps process-wide state, so its exports are called from one worker thread,
-// one call at a time, in the order asked; only the stop flag of the running
-// search is written from other threads.
+// keeps process-wide state, so its searches run on one worker thread, one at a
+// time, in the order asked; only the stop flag of the running search is
+// written from other threads. A person's move is checked by the host
+// library's rules, never here, so that it never waits for another game's
+// search.
 #pragma once
 
 #include <condition_variable>
@@ -51,17 +53,13 @@ public:
     // The search is to move now: told so when running, given no time when
     // it starts if it waits; either way it answers as usual.
     void move_now(uint64_t ticket);
-    // islegal, in its turn: 1 or 0 as the engine answers, -1 when the service
-    // shut down first.
-    int is_legal(const host::Position& position, int from, int to, HostMove& record);
     // Stops the running search, drops every waiting request and ends the worker.
     void shut_down();
 
 private:
     struct Job {
         uint64_t ticket;
-        SearchRequest search;  // used when `call` is empty
-        std::function<void(bool run)> call;  // a short call; run false when dropped
+        SearchRequest search;
     };
 
     void work();

@@ -1,5 +1,7 @@
 #include "web/request_fields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "engine/host_exchange.h"
@@ -20,10 +22,44 @@ const Json* field(const Json& body, const char* name, std::string& error) {
 
 }  // namespace
 
-bool read_body(const std::string& text, Json& body, std::string& error) {
+bool nested_deeper_than(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool media_type_is(std::string_view header, std::string_view type) {
+    std::string_view media = header.substr(0, header.find(';'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!media.empty() && blank(media.front())) media.remove_prefix(1);
+    while (!media.empty() && blank(media.back())) media.remove_suffix(1);
+    return media.size() == type.size() &&
+           std::equal(media.begin(), media.end(), type.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool read_body(std::string_view text, Json& body, std::string& error) {
     if (text.empty()) {
         body = Json::object();
         return true;
+    }
+    if (nested_deeper_than(text, MAX_JSON_DEPTH)) {
+        error = "the JSON is nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
+        return false;
     }
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded()) {

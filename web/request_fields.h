@@ -4,14 +4,27 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "host/move_entry.h"
 #include "web/game_json.h"
 
 namespace tavrin::web {
 
+// Deeper JSON is refused before it is parsed: a body of nothing but brackets
+// would otherwise build a tree a hundred times its size.
+inline constexpr int MAX_JSON_DEPTH = 64;
+
 // The body as a JSON object (an empty body counts as {}).
-bool read_body(const std::string& text, Json& body, std::string& error);
+bool read_body(std::string_view text, Json& body, std::string& error);
+
+// Whether arrays and objects in `text` nest deeper than `limit`, counted by
+// their brackets outside strings; the text need not be valid JSON.
+bool nested_deeper_than(std::string_view text, int limit);
+
+// Whether a Content-Type header names `type` ("application/json"): the media
+// type before any parameter, compared whole and without regard to case.
+bool media_type_is(std::string_view header, std::string_view type);
 
 // Each field must be present and of its type.
 bool int_field(const Json& body, const char* name, int low, int high, int& value, std::string& error);

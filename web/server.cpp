@@ -1,337 +1,546 @@
 #include "web/server.h"
 
-#include <csignal>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
-#include <httplib.h>
-
-#include "host/pdn.h"
-#include "web/embedded_files.h"
-#include "web/request_fields.h"
-#include "web/session_table.h"
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
 namespace tavrin::web {
 namespace {
 
-constexpr const char* SESSION_PATH = R"(/api/sessions/([0-9a-f]{32}))";
-constexpr const char* JSON_TYPE = "application/json";
-constexpr size_t MAX_FEN = 400;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using beast::error_code;
 
-std::string json_text(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+constexpr size_t MAX_HEADER = 16 << 10;
+constexpr size_t MAX_REQUEST_LINE = 8 << 10;
+// A page's message beyond max_message is read and dropped, and answered with
+// an error; one beyond this closes the socket.
+constexpr size_t MAX_SOCKET_MESSAGE = 4 << 20;
+// Replies a page has not read yet; its next message waits until they are out.
+constexpr size_t MAX_QUEUED_REPLIES = 16;
+// How long stop() lets the pages answer the close before it ends the rest.
+constexpr auto STOP_GRACE = std::chrono::milliseconds(300);
+// A failed accept (no descriptor left) is tried again after this.
+constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
+// How long a connection that is being closed still reads what its client sends.
+constexpr auto LINGER = std::chrono::seconds(1);
 
-void send_json(httplib::Response& res, int status, const Json& json) {
-    res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(json_text(json), JSON_TYPE);
+using Request = http::request<http::string_body>;
+using Response = http::response<http::string_body>;
+
+// An open connection, so that stop() can end it.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // On the connection's own strand.
+    virtual void shut_down() = 0;
+    virtual asio::any_io_executor executor() = 0;
+};
+
+HttpRequest request_of(const Request& request, const http::request_parser<http::string_body>& parser) {
+    HttpRequest head;
+    head.method = std::string(request.method_string());
+    head.target = std::string(request.target());
+    head.host = std::string(request[http::field::host]);
+    head.origin = std::string(request[http::field::origin]);
+    head.content_type = std::string(request[http::field::content_type]);
+    head.chunked = request.count(http::field::transfer_encoding) > 0;
+    head.content_length = parser.content_length().value_or(0);
+    head.upgrade = websocket::is_upgrade(request);
+    return head;
 }
 
-void send_error(httplib::Response& res, int status, const std::string& reason) {
-    send_json(res, status, {{"error", reason}});
-}
-
-// The host name of a Host header: "localhost:8080" -> "localhost",
-// "[::1]:8080" -> "::1".
-std::string host_name(const std::string& header) {
-    if (!header.empty() && header.front() == '[') return header.substr(1, header.find(']') - 1);
-    return header.substr(0, header.find(':'));
-}
-
-const char* HTTP_REASON(int status) {
-    switch (status) {
-        case 400: return "bad request";
-        case 404: return "no such page or game";
-        case 405: return "method not allowed";
-        case 413: return "the request body is too large";
-        case 414: return "the request line is too long";
-        case 431: return "the request headers are too large";
-        default: return "the request failed";
-    }
-}
-
-Json game_list_json(const std::vector<host::GameRecord>& records) {
-    Json games = Json::array();
-    for (size_t i = 0; i < records.size(); ++i) {
-        const host::GameRecord& record = records[i];
-        games.push_back({{"number", i + 1},
-                         {"white", record.white},
-                         {"black", record.black},
-                         {"event", record.event},
-                         {"date", record.date},
-                         {"result", host::outcome_text(record.result)},
-                         {"moves", record.game.moves.size()}});
-    }
-    return games;
+Response response_of(HttpResponse answer, unsigned version, bool keep_alive) {
+    Response response{static_cast<http::status>(answer.status), version};
+    response.set(http::field::server, "tavrin");
+    if (!answer.content_type.empty()) response.set(http::field::content_type, answer.content_type);
+    for (const auto& [name, value] : answer.headers) response.set(name, value);
+    response.body() = std::move(answer.body);
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    return response;
 }
 
 }  // namespace
 
-bool is_loopback_host(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
+struct Server::Impl {
+    Impl(EngineService& engine, std::string engine_name, const ServerLimits& server_limits, ServerLog server_log)
+        : limits(server_limits),
+          log(server_log),
+          api(engine, std::move(engine_name), server_limits, std::move(server_log)),
+          acceptor(asio::make_strand(context)),
+          grace(acceptor.get_executor()),
+          retry(acceptor.get_executor()) {}
+    ~Impl() {
+        // The connections still held by the context's handlers are destroyed
+        // with it, after this: they must not ask for anything on the way.
+        std::lock_guard lock(mutex);
+        destroying = true;
+    }
 
-struct Server::Routes {
-    Routes(EngineService& engine_service, std::string engine_name, ServerLimits server_limits)
-        : engine(engine_service),
-          limits(server_limits),
-          sessions(engine_service, std::move(engine_name), server_limits.max_sessions, server_limits.idle) {}
+    void accept();
+    void add(const std::shared_ptr<Connection>& connection);
+    void remove(const Connection* connection);
+    void shut_down_all();
 
-    using Action = Reply (*)(Session&, const Json& body, Json& answer);
-
-    void install();
-    void serve_file(const httplib::Request& req, httplib::Response& res);
-    void open_events(const httplib::Request& req, httplib::Response& res);
-    void post_action(const httplib::Request& req, httplib::Response& res, Action action);
-    std::shared_ptr<Session> session_of(const httplib::Request& req, httplib::Response& res);
-
-    EngineService& engine;
-    ServerLimits limits;
-    SessionTable sessions;
-    httplib::Server http;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> running{false};
-    bool loopback_only = false;
+    const ServerLimits limits;
+    const ServerLog log;
+    Api api;
+    std::mutex mutex;  // of the three below
+    std::map<const Connection*, std::weak_ptr<Connection>> connections;
+    bool stopping = false;
+    bool destroying = false;
+    // Declared last, destroyed first: its handlers hold the connections.
+    asio::io_context context;
+    tcp::acceptor acceptor;
+    asio::steady_timer grace;  // on the acceptor's strand, as is everything of the listener
+    asio::steady_timer retry;
 };
-
-std::shared_ptr<Session> Server::Routes::session_of(const httplib::Request& req, httplib::Response& res) {
-    auto session = sessions.find(req.matches[1]);
-    if (!session) send_error(res, 404, "no such game: it may have been dropped after a long pause; reload the page");
-    return session;
-}
-
-void Server::Routes::serve_file(const httplib::Request& req, httplib::Response& res) {
-    const EmbeddedFile* file = find_embedded_file(req.path);
-    if (file == nullptr) {
-        send_error(res, 404, "no such page");
-        return;
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_content(reinterpret_cast<const char*>(file->data.data()), file->data.size(),
-                    std::string(content_type_of(file->path)).c_str());
-}
-
-void Server::Routes::open_events(const httplib::Request& req, httplib::Response& res) {
-    const auto session = session_of(req, res);
-    if (!session) return;
-    if (!session->attach_stream(limits.streams_per_session)) {
-        send_error(res, 429, "this game is open in too many tabs");
-        return;
-    }
-    res.set_header("Cache-Control", "no-store");
-    auto sent = std::make_shared<uint64_t>(0);
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, session, sent](size_t, httplib::DataSink& sink) {
-            const uint64_t version = session->wait_for_change(*sent, limits.heartbeat);
-            if (stopping || session->closed()) {
-                sink.done();
-                return true;
-            }
-            std::string event = ": still here\n\n";  // a write finds a closed tab out
-            if (version != *sent) {
-                const Json state = session->state();
-                *sent = state["version"].get<uint64_t>();
-                event = "event: state\ndata: " + json_text(state) + "\n\n";
-            }
-            return sink.write(event.data(), event.size());
-        },
-        [session](bool) { session->detach_stream(); });
-}
-
-void Server::Routes::post_action(const httplib::Request& req, httplib::Response& res, Action action) {
-    const auto session = session_of(req, res);
-    if (!session) return;
-    Json body;
-    std::string error;
-    if (!read_body(req.body, body, error)) {
-        send_error(res, 400, error);
-        return;
-    }
-    Json answer;
-    const Reply reply = action(*session, body, answer);
-    if (reply.status != 200) {
-        send_error(res, reply.status, reply.error);
-        return;
-    }
-    send_json(res, 200, answer.is_null() ? session->state() : answer);
-}
 
 namespace {
 
-Reply move_action(Session& session, const Json& body, Json&) {
-    host::MoveEntry entry;
-    std::string error;
-    if (!move_entry_field(body, entry, error)) return {400, error};
-    return session.play(entry);
-}
+// One page's WebSocket: the game's state at every change, and the answer to
+// each message the page sends.
+class SocketConnection : public Connection,
+                         public SessionWatcher,
+                         public std::enable_shared_from_this<SocketConnection> {
+public:
+    SocketConnection(tcp::socket&& socket, Server::Impl& server, std::shared_ptr<Session> session, Request request)
+        : ws_(std::move(socket)), server_(server), session_(std::move(session)), request_(std::move(request)) {}
+    ~SocketConnection() override { server_.remove(this); }
 
-Reply undo_action(Session& session, const Json&, Json&) { return session.undo(); }
-Reply redo_action(Session& session, const Json&, Json&) { return session.redo(); }
-Reply hint_action(Session& session, const Json&, Json&) { return session.hint(); }
-Reply stop_action(Session& session, const Json&, Json&) { return session.stop_search(); }
-
-Reply show_action(Session& session, const Json& body, Json&) {
-    int ply = 0;
-    std::string error;
-    if (!int_field(body, "ply", 0, 100000, ply, error)) return {400, error};
-    return session.show(ply);
-}
-
-Reply analysis_action(Session& session, const Json& body, Json&) {
-    bool on = false;
-    std::string error;
-    if (!bool_field(body, "on", on, error)) return {400, error};
-    return session.set_analysis(on);
-}
-
-Reply players_action(Session& session, const Json& body, Json&) {
-    Players players;
-    std::string error;
-    if (!player_field(body, "white", players.engine[WHITE], error) ||
-        !player_field(body, "black", players.engine[BLACK], error) ||
-        !number_field(body, "seconds", players.seconds, error))
-        return {400, error};
-    return session.set_players(players);
-}
-
-// {} for the start position, {"fen": ...} for a set-up one.
-Reply new_game_action(Session& session, const Json& body, Json&) {
-    std::string fen = host::START_FEN, error;
-    if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
-    host::Position start;
-    if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
-    return session.start_from(start);
-}
-
-// {"text": PDN, "game": N}: without "game", a text of several games is
-// answered with their list and changes nothing.
-Reply pdn_action(Session& session, const Json& body, Json& answer) {
-    std::string text, error;
-    if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, error};
-    const int total = host::count_pdn_games(text);
-    if (total == 0) return {400, "PDN: no game in the text"};
-    int number = 1;
-    if (body.contains("game")) {
-        if (!int_field(body, "game", 1, total, number, error)) return {400, error};
-    } else if (total > 1) {
-        std::vector<host::GameRecord> records;
-        if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
-        answer = {{"games", game_list_json(records)}};
-        return {};
+    void start() {
+        server_.add(shared_from_this());
+        beast::get_lowest_layer(ws_).expires_never();
+        websocket::stream_base::timeout timeout{};
+        timeout.handshake_timeout = server_.limits.header_time;
+        timeout.idle_timeout = 2 * server_.limits.ping_time;
+        timeout.keep_alive_pings = true;
+        ws_.set_option(timeout);
+        ws_.read_message_max(MAX_SOCKET_MESSAGE);
+        ws_.async_accept(request_, [self = shared_from_this()](error_code error) { self->on_accept(error); });
     }
-    // Only the game asked for must be sound.
-    host::GameRecord record;
-    int games = 0;
-    if (!host::read_pdn_game(text, number, host::DEFAULT_MOVE_CAP, record, games, error))
-        return {400, "PDN: " + error};
-    return session.load(record);
-}
+
+    void state_changed() override {
+        if (notified_.exchange(true)) return;
+        asio::post(ws_.get_executor(), [self = shared_from_this()] {
+            self->notified_ = false;
+            self->state_due_ = true;
+            self->flush();
+        });
+    }
+
+    void shut_down() override {
+        if (accepted_) return close_with(websocket::close_code::going_away, "the server is stopping");
+        // Still in the handshake, which a close would cut across.
+        error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+    asio::any_io_executor executor() override { return ws_.get_executor(); }
+
+private:
+    void on_accept(error_code error) {
+        if (error) return;
+        accepted_ = true;
+        request_ = {};
+        if (!session_->watch(shared_from_this(), server_.limits.sockets_per_session)) {
+            const char* why = "this game is open in too many tabs";
+            replies_.push_back(Api::error_message(why));
+            close_with(CLOSE_TOO_MANY_TABS, why);
+            return;
+        }
+        watching_ = true;
+        state_due_ = true;
+        flush();
+        read();
+    }
+
+    void read() {
+        if (replies_.size() >= MAX_QUEUED_REPLIES) {
+            read_paused_ = true;
+            return;
+        }
+        ws_.async_read_some(buffer_, server_.limits.max_message,
+                            [self = shared_from_this()](error_code error, size_t) { self->on_read(error); });
+    }
+
+    void on_read(error_code error) {
+        if (error) return finish();
+        if (!too_large_ && message_.size() + buffer_.size() > server_.limits.max_message) {
+            too_large_ = true;
+            std::string().swap(message_);
+        }
+        if (!too_large_) message_.append(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        buffer_.consume(buffer_.size());
+        if (!ws_.is_message_done()) return read();
+        if (too_large_)
+            replies_.push_back(Api::error_message("the message is larger than " +
+                                                  std::to_string(server_.limits.max_message / 1024) + " KiB"));
+        else if (!ws_.got_text())
+            replies_.push_back(Api::error_message("send messages as text"));
+        else
+            replies_.push_back(server_.api.socket_message(*session_, message_));
+        too_large_ = false;
+        message_.clear();
+        flush();
+        read();
+    }
+
+    // Sends what is due, one write at a time: replies first, then the state
+    // as it is now (however many changes came meanwhile), then the close.
+    void flush() {
+        if (writing_ || closing_) return;
+        if (replies_.empty() && state_due_ && !close_reason_) {
+            state_due_ = false;
+            if (session_->closed()) return close_with(CLOSE_GAME_DROPPED, "the game was dropped after a long pause");
+            const uint64_t version = session_->version();
+            if (version != sent_version_) {
+                sent_version_ = version;
+                replies_.push_back(Api::state_message(*session_));
+            }
+        }
+        if (!replies_.empty()) {
+            outgoing_ = std::move(replies_.front());
+            replies_.pop_front();
+            writing_ = true;
+            ws_.text(true);
+            ws_.async_write(asio::buffer(outgoing_),
+                            [self = shared_from_this()](error_code error, size_t) { self->on_write(error); });
+        } else if (close_reason_) {
+            closing_ = true;
+            ws_.async_close(*close_reason_, [self = shared_from_this()](error_code) { self->finish(); });
+        }
+    }
+
+    void on_write(error_code error) {
+        writing_ = false;
+        if (error) return finish();
+        flush();
+        if (read_paused_ && replies_.size() < MAX_QUEUED_REPLIES) {
+            read_paused_ = false;
+            read();
+        }
+    }
+
+    void close_with(std::uint16_t code, const char* why) {
+        if (close_reason_) return;
+        close_reason_ = websocket::close_reason(static_cast<websocket::close_code>(code), why);
+        flush();
+    }
+
+    // The page is gone: its game learns it, here and not in the destructor,
+    // which may run while the game holds its own lock.
+    void finish() {
+        if (!watching_) return;
+        watching_ = false;
+        session_->unwatch(this);
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    Server::Impl& server_;
+    const std::shared_ptr<Session> session_;
+    Request request_;  // the upgrade, until accepted
+    beast::flat_buffer buffer_;
+    std::string message_;  // the message read so far
+    bool too_large_ = false;
+    std::deque<std::string> replies_;
+    std::string outgoing_;
+    bool writing_ = false;
+    bool read_paused_ = false;
+    bool state_due_ = false;
+    bool accepted_ = false;
+    bool watching_ = false;
+    bool closing_ = false;
+    std::optional<websocket::close_reason> close_reason_;
+    uint64_t sent_version_ = 0;
+    std::atomic<bool> notified_{false};
+};
+
+// One HTTP connection: reads a request at a time, each under a deadline,
+// answers it and reads the next while the client keeps the connection.
+class HttpConnection : public Connection, public std::enable_shared_from_this<HttpConnection> {
+public:
+    HttpConnection(tcp::socket&& socket, Server::Impl& server)
+        : stream_(std::move(socket)), server_(server), body_timer_(stream_.get_executor()) {}
+    ~HttpConnection() override { server_.remove(this); }
+
+    void start() {
+        server_.add(shared_from_this());
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
+    }
+
+    void shut_down() override {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+    asio::any_io_executor executor() override { return stream_.get_executor(); }
+
+private:
+    void read_header() {
+        parser_.emplace();
+        parser_->header_limit(MAX_HEADER);
+        // The length is judged by the routes, after the host and the type.
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        stream_.expires_after(server_.limits.header_time);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](error_code error, size_t) { self->on_header(error); });
+    }
+
+    void on_header(error_code error) {
+        if (error == http::error::header_limit) {
+            // The parser takes the request line as soon as it has come whole.
+            const bool line = !parser_->get().target().empty();
+            return send(Api::error_response(line ? 431 : 414, line ? "the request headers are too large"
+                                                                   : "the request line is too long"),
+                        false);
+        }
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == asio::error::operation_aborted || error == asio::error::connection_reset ||
+            error == asio::error::eof)
+            return close();
+        if (error) return send(Api::error_response(400, "bad request"), false);
+        const Request& request = parser_->get();
+        head_ = request_of(request, *parser_);
+        if (head_.target.size() > MAX_REQUEST_LINE)
+            return send(Api::error_response(414, "the request line is too long"), false);
+        if (auto refusal = server_.api.refuse_early(head_)) return send(std::move(*refusal));
+        if (head_.upgrade) return upgrade();
+        if (parser_->is_done()) return answer();
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            // A client such as curl waits for this before it sends a large body.
+            auto go_on = std::make_shared<http::response<http::empty_body>>(http::status::continue_, request.version());
+            stream_.expires_after(server_.limits.body_time);
+            return http::async_write(stream_, *go_on, [self = shared_from_this(), go_on](error_code failed, size_t) {
+                if (failed) return self->close();
+                self->read_body();
+            });
+        }
+        read_body();
+    }
+
+    // The body has a deadline of its own, not the stream's: a stream that
+    // times out closes its socket, and a late body is answered first.
+    void read_body() {
+        parser_->body_limit(server_.limits.max_body);
+        stream_.expires_never();
+        body_late_ = false;
+        body_timer_.expires_after(server_.limits.body_time);
+        body_timer_.async_wait([self = shared_from_this()](error_code error) {
+            if (error) return;
+            self->body_late_ = true;
+            error_code ignored;
+            self->stream_.socket().cancel(ignored);
+        });
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](error_code error, size_t) { self->on_body(error); });
+    }
+
+    void on_body(error_code error) {
+        body_timer_.cancel();
+        if (body_late_) return send(Api::error_response(408, "the request body did not come in time"), false);
+        if (error == http::error::body_limit) return send(Api::error_response(413, "the request body is too large"), false);
+        if (error) return close();
+        head_.body = std::move(parser_->get().body());
+        answer();
+    }
+
+    void answer() { send(server_.api.answer(head_)); }
+
+    void upgrade() {
+        HttpResponse refusal;
+        auto session = server_.api.socket_session(head_, refusal);
+        if (!session) return send(std::move(refusal));
+        stream_.expires_never();
+        std::make_shared<SocketConnection>(stream_.release_socket(), server_, std::move(session), parser_->release())
+            ->start();
+    }
+
+    void send(HttpResponse answer, bool may_keep = true) {
+        const bool header_read = parser_ && parser_->is_header_done();
+        const unsigned version = header_read ? parser_->get().version() : 11;
+        const bool keep = may_keep && !answer.close && header_read && parser_->get().keep_alive();
+        response_ = response_of(std::move(answer), version, keep);
+        stream_.expires_after(server_.limits.header_time);
+        http::async_write(stream_, response_, [self = shared_from_this(), keep](error_code error, size_t) {
+            if (error || !keep) return self->close();
+            self->read_header();
+        });
+    }
+
+    // What the client may still send is read and dropped for a moment: bytes
+    // left unread would make the system reset the connection, and the client
+    // could lose the answer before it has read it.
+    void close() {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(LINGER);
+        linger();
+    }
+
+    void linger() {
+        stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](error_code error, size_t) {
+            if (error) return self->stream_.close();
+            self->linger();
+        });
+    }
+
+    beast::tcp_stream stream_;
+    Server::Impl& server_;
+    asio::steady_timer body_timer_;
+    bool body_late_ = false;
+    char scratch_[4096];
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    HttpRequest head_;
+    Response response_;
+};
 
 }  // namespace
 
-void Server::Routes::install() {
-    http.set_payload_max_length(limits.max_body);
-    http.new_task_queue = [this] {
-        // Every event stream holds a thread while its page is open.
-        return new httplib::ThreadPool(limits.max_sessions * limits.streams_per_session + 8);
-    };
-    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (loopback_only && !is_loopback_host(host_name(req.get_header_value("Host")))) {
-            send_error(res, 403, "the server answers only requests addressed to this computer");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // The library bounds a body by its Content-Length only: a body sent
-        // in chunks would be read whole, however large.
-        if (req.has_header("Transfer-Encoding")) {
-            res.set_header("Connection", "close");
-            send_error(res, 411, "send the body with its length (Content-Length), not in chunks");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method == "POST" && req.get_header_value("Content-Type").rfind(JSON_TYPE, 0) != 0) {
-            send_error(res, 415, "send the request as JSON (Content-Type: application/json)");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        sessions.drop_idle();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) send_error(res, res.status, HTTP_REASON(res.status));
-    });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        send_error(res, 500, "the server failed to answer");
-    });
-
-    http.Post("/api/sessions", [this](const httplib::Request&, httplib::Response& res) {
-        const auto session = sessions.create();
-        if (!session) {
-            send_error(res, 503, "too many games are open; close a tab and try again");
+void Server::Impl::accept() {
+    acceptor.async_accept(asio::make_strand(context), [this](error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (error) {
+            // Out of descriptors, most likely: the connections open now must
+            // end before another can be taken.
+            retry.expires_after(ACCEPT_RETRY);
+            retry.async_wait([this](error_code failed) {
+                if (!failed) accept();
+            });
             return;
         }
-        send_json(res, 201, session->state());
+        std::make_shared<HttpConnection>(std::move(socket), *this)->start();
+        accept();
     });
-    const std::string path = SESSION_PATH;
-    http.Get(path, [this](const httplib::Request& req, httplib::Response& res) {
-        if (const auto session = session_of(req, res)) send_json(res, 200, session->state());
-    });
-    http.Get(path + "/events", [this](const httplib::Request& req, httplib::Response& res) { open_events(req, res); });
-    http.Get(path + "/pdn", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto session = session_of(req, res);
-        if (!session) return;
-        const std::string notation = req.get_param_value("notation");
-        if (!notation.empty() && notation != "numeric" && notation != "algebraic") {
-            send_error(res, 400, "notation is 'numeric' or 'algebraic'");
-            return;
-        }
-        res.set_header("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(session->pdn(notation == "algebraic"), "application/x-pdn; charset=utf-8");
-    });
-    const std::pair<const char*, Action> actions[] = {
-        {"/move", move_action},       {"/undo", undo_action},         {"/redo", redo_action},
-        {"/show", show_action},       {"/new", new_game_action},      {"/players", players_action},
-        {"/hint", hint_action},       {"/analysis", analysis_action}, {"/stop", stop_action},
-        {"/pdn", pdn_action},
-    };
-    for (const auto& [name, action] : actions)
-        http.Post(path + name, [this, action = action](const httplib::Request& req, httplib::Response& res) {
-            post_action(req, res, action);
-        });
-    http.Get(R"(/[^/]*)", [this](const httplib::Request& req, httplib::Response& res) { serve_file(req, res); });
 }
 
-Server::Server(EngineService& engine, std::string engine_name, ServerLimits limits)
-    : routes_(std::make_unique<Routes>(engine, std::move(engine_name), limits)) {
-#if !defined(_WIN32)
-    // A page that went away must not take the server with it.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    routes_->install();
+void Server::Impl::add(const std::shared_ptr<Connection>& connection) {
+    std::lock_guard lock(mutex);
+    connections.emplace(connection.get(), connection);
+    if (stopping) asio::post(connection->executor(), [connection] { connection->shut_down(); });
 }
 
-Server::~Server() { stop(); }
+void Server::Impl::remove(const Connection* connection) {
+    std::lock_guard lock(mutex);
+    connections.erase(connection);
+    if (stopping && !destroying && connections.empty())
+        asio::post(acceptor.get_executor(), [this] { grace.cancel(); });
+}
+
+void Server::Impl::shut_down_all() {
+    error_code ignored;
+    acceptor.close(ignored);
+    retry.cancel();
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        for (const auto& [key, connection] : connections)
+            if (auto live = connection.lock()) open.push_back(std::move(live));
+    }
+    for (const auto& connection : open)
+        asio::post(connection->executor(), [connection] { connection->shut_down(); });
+    // A page that does not answer the close is not waited for long.
+    grace.expires_after(STOP_GRACE);
+    grace.async_wait([this](error_code) { context.stop(); });
+    if (open.empty()) grace.cancel();
+}
+
+Server::Server(EngineService& engine, std::string engine_name, ServerLimits limits, ServerLog log)
+    : impl_(std::make_unique<Impl>(engine, std::move(engine_name), limits, std::move(log))) {}
+
+Server::~Server() = default;
 
 int Server::bind(const std::string& host, int port, std::string& error) {
-    routes_->loopback_only = is_loopback_host(host);
-    const int bound = port == 0 ? routes_->http.bind_to_any_port(host) : routes_->http.bind_to_port(host, port) ? port : -1;
-    if (bound <= 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port) + " (in use, or not an address of this computer)";
+    error_code failure;
+    tcp::resolver resolver(impl_->context);
+    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service,
+                                        failure);
+    if (failure || found.empty()) {
+        error = "cannot listen on " + host + ": no such address";
         return 0;
     }
+    const tcp::endpoint endpoint = found.begin()->endpoint();
+    tcp::acceptor& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), failure);
+#if defined(_WIN32)
+    // Windows would let a second server take the port over beside this one.
+    using exclusive_address_use = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!failure) acceptor.set_option(exclusive_address_use(true), failure);
+#else
+    // Only so that a restarted server need not wait for the old connections'
+    // TIME_WAIT: Linux never lets two sockets listen on one port this way.
+    if (!failure) acceptor.set_option(tcp::acceptor::reuse_address(true), failure);
+#endif
+    if (!failure) acceptor.bind(endpoint, failure);
+    if (!failure) acceptor.listen(asio::socket_base::max_listen_connections, failure);
+    if (failure) {
+#if defined(_WIN32)
+        // Windows also refuses so a port another program holds exclusively or has reserved.
+        const bool in_use = failure == asio::error::address_in_use || failure == asio::error::access_denied;
+#else
+        const bool in_use = failure == asio::error::address_in_use;
+#endif
+        if (in_use)
+            error = "port " + std::to_string(port) + " is in use: try --port 0";
+        else if (failure == boost::system::errc::address_not_available)
+            error = "cannot listen on " + host + ": not an address of this computer";
+        else
+            error = "cannot listen on " + host + " port " + std::to_string(port) + ": " + failure.message();
+        error_code ignored;
+        acceptor.close(ignored);
+        return 0;
+    }
+    const int bound = acceptor.local_endpoint(failure).port();
+    impl_->api.listen_at(host, bound);
     return bound;
 }
 
 void Server::run() {
-    routes_->running = true;
-    if (!routes_->stopping) routes_->http.listen_after_bind();
-    routes_->running = false;
+    Impl& impl = *impl_;
+    asio::dispatch(impl.acceptor.get_executor(), [&impl] {
+        if (impl.acceptor.is_open()) impl.accept();
+    });
+    const auto serve = [&impl] {
+        for (;;) {
+            try {
+                impl.context.run();
+                return;
+            } catch (const std::exception& failure) {
+                impl.log.note(std::string("error: ") + failure.what());
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < impl.limits.threads; ++i) helpers.emplace_back(serve);
+    serve();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 void Server::stop() {
-    routes_->stopping = true;
-    routes_->sessions.close_all();
-    // A listener that is only starting would not hear the stop: wait for it.
-    while (routes_->running && !routes_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    routes_->http.stop();
+    Impl& impl = *impl_;
+    asio::post(impl.acceptor.get_executor(), [&impl] { impl.shut_down_all(); });
 }
 
 }  // namespace tavrin::web

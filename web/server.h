@@ -1,46 +1,40 @@
-// The HTTP side of `tavrin serve`: the embedded page, the JSON API of the
-// games and their event streams.
+// The connections of `tavrin serve`: HTTP requests answered by the routes of
+// web/api.h, and one WebSocket per page, on which the game's state goes out
+// at every change. Asynchronous, on a few threads: every read has a deadline,
+// so a slow or silent client costs a socket, never a thread.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "web/api.h"
 #include "web/engine_service.h"
+#include "web/server_log.h"
 
 namespace tavrin::web {
 
-struct ServerLimits {
-    size_t max_sessions = 16;
-    std::chrono::seconds idle{30 * 60};  // an unwatched game is dropped after this
-    size_t max_body = 2 << 20;           // bytes; a PDN file is the largest body
-    int streams_per_session = 2;         // a duplicated tab shares its game
-    std::chrono::milliseconds heartbeat{2000};  // how soon a closed tab is noticed
-};
-
 class Server {
 public:
-    Server(EngineService& engine, std::string engine_name, ServerLimits limits = {});
+    Server(EngineService& engine, std::string engine_name, ServerLimits limits = {}, ServerLog log = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds the address (port 0: any free port). Returns the port, or 0 with
-    // the reason. On a loopback address requests must name it as their host,
-    // so that no other web site can reach the server through the browser.
+    // Listens on the address (port 0: any free port). Returns the port, or 0
+    // with the reason ("port 8080 is in use: try --port 0"). The port is this
+    // server's alone: a second server on it is refused, not let share it.
     int bind(const std::string& host, int port, std::string& error);
-    // Serves until stop() is called from another thread.
+    // Serves until stop() is called, on limits.threads threads (this one among them).
     void run();
-    // Ends the event streams, then the listener; may be called from any thread.
+    // Closes the listener and every connection, the pages told that the
+    // server is stopping; run() returns soon after. May be called from any
+    // thread, before run() too.
     void stop();
 
-private:
-    struct Routes;
-    std::unique_ptr<Routes> routes_;
-};
+    struct Impl;  // server.cpp's own
 
-bool is_loopback_host(const std::string& host);
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace tavrin::web

@@ -35,20 +35,27 @@ const char* kind_name(SearchKind kind) {
 
 }  // namespace
 
-Session::Session(std::string id, EngineService& engine, std::string engine_name)
-    : id_(std::move(id)), engine_(engine), engine_name_(std::move(engine_name)) {
+Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log)
+    : id_(std::move(id)), engine_(engine), engine_name_(std::move(engine_name)), log_(std::move(log)) {
     host::Position start;
     std::string error;
     host::parse_fen(host::START_FEN, start, error);
     game_ = host::new_game(start);
+    log_.note("game " + tag() + ": started");
 }
 
 void Session::changed() {
     ++version_;
-    changed_.notify_all();
+    for (const auto& watcher : watchers_)
+        if (const auto live = watcher.lock()) live->state_changed();
 }
 
 void Session::touch() { last_used_ = Clock::now(); }
+
+void Session::note_end() {
+    if (game_.outcome != host::Outcome::ongoing)
+        log_.note("game " + tag() + ": ended " + host::outcome_text(game_.outcome) + ", " + game_.reason);
+}
 
 void Session::cancel_search() {
     if (!search_) return;
@@ -82,7 +89,7 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
 
 // Starts what the engine should now do for this game, if anything.
 void Session::advance() {
-    if (closed_ || streams_ == 0 || searching()) return;
+    if (closed_ || watchers_.empty() || searching()) return;
     const host::Position& shown = game_.positions[shown_];
     if (analysis_) {
         MoveList list;
@@ -124,6 +131,7 @@ void Session::add(const Move& move, const std::string& line) {
     lines_.push_back(line);
     redo_lines_.clear();
     edited_ = true;
+    note_end();
 }
 
 bool Session::human_may_move() const {
@@ -135,36 +143,19 @@ bool Session::human_may_move() const {
 }
 
 Reply Session::play(const host::MoveEntry& entry) {
-    Move move;
-    host::Position position;
-    uint64_t seen;
-    {
-        std::lock_guard lock(mutex_);
-        touch();
-        const host::Position& shown = game_.positions[shown_];
-        if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing)
-            return {409, "the game is over: " + game_.reason};
-        if (searching() && search_->kind == SearchKind::move)
-            return {409, "the engine is thinking: wait for its move or press Move now"};
-        if (!analysis_ && players_.engine[shown.side])
-            return {409, std::string(side_title(shown.side)) + " is played by the engine"};
-        std::string error;
-        if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
-        position = shown;
-        if (searching()) {
-            cancel_search();  // a hint or an analysis of the position left behind
-            changed();
-        }
-        seen = version_;
-    }
-    // The engine confirms the move as it would for any host, in its turn.
-    HostMove record{};
-    const int from = cell_to_square(move_from_cell(move)), to = cell_to_square(move_to_cell(move));
-    const int legal = engine_.is_legal(position, from, to, record);
     std::lock_guard lock(mutex_);
-    if (legal < 0) return {503, "the server is stopping"};
-    if (legal == 0) return {400, host::move_text(move, false) + " is refused by the engine"};
-    if (version_ != seen) return {409, "the game changed meanwhile; try again"};
+    touch();
+    const host::Position& shown = game_.positions[shown_];
+    if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing)
+        return {409, "the game is over: " + game_.reason};
+    if (searching() && search_->kind == SearchKind::move)
+        return {409, "the engine is thinking: wait for its move or press Move now"};
+    if (!analysis_ && players_.engine[shown.side])
+        return {409, std::string(side_title(shown.side)) + " is played by the engine"};
+    Move move;
+    std::string error;
+    if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
+    cancel_search();  // a hint or an analysis of the position left behind
     take_back_to(shown_);
     add(move, "");
     return show_new_end();
@@ -219,6 +210,7 @@ Reply Session::start_from(const host::Position& start) {
     hint_.reset();
     loaded_.reset();
     notice_.clear();
+    log_.note("game " + tag() + ": new game from " + host::to_fen(start));
     changed();
     advance();
     return {};
@@ -236,6 +228,8 @@ Reply Session::load(const host::GameRecord& record) {
     loaded_ = record;
     edited_ = false;
     notice_.clear();
+    log_.note("game " + tag() + ": loaded " + record.white + " - " + record.black + ", " +
+              std::to_string(game_.moves.size()) + " plies");
     changed();
     advance();
     return {};
@@ -263,7 +257,7 @@ Reply Session::hint() {
     const host::Position& shown = game_.positions[shown_];
     MoveList list;
     if (host::legal_moves(shown, list) == 0) return {409, "the side to move has no legal move"};
-    if (streams_ == 0) return {409, "the page is not connected"};
+    if (watchers_.empty()) return {409, "the page is not connected"};
     hint_.reset();
     start_search(SearchKind::hint, shown);
     changed();
@@ -312,6 +306,7 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
     std::lock_guard lock(mutex_);
     if (!is_current(ticket) || search_->lines.size() >= MAX_LINES) return;
     search_->lines.push_back(line);
+    if (log_.verbose) log_.note("game " + tag() + ": " + line);
     changed();
 }
 
@@ -320,6 +315,7 @@ void Session::finish_engine_move(const SearchResult& result) {
     if (!result.ok) {
         host::end_game(game_, host::loss_for(side), std::string(side_title(side)) + "'s engine: " + result.error);
         notice_ = game_.reason;
+        note_end();
         return;
     }
     const bool followed = shown_ == static_cast<int>(game_.moves.size());
@@ -332,8 +328,10 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
     if (!is_current(ticket)) return;
     search_->ticket = 0;
     if (result.ok && (search_->lines.empty() || search_->lines.back() != result.answer.status) &&
-        search_->lines.size() < MAX_LINES)
+        search_->lines.size() < MAX_LINES) {
         search_->lines.push_back(result.answer.status);
+        if (log_.verbose) log_.note("game " + tag() + ": " + result.answer.status);
+    }
     search_->end = !result.ok ? "failed" : result.yielded ? "yielded" : search_->stop_asked ? "stopped" : "done";
     switch (search_->kind) {
         case SearchKind::move: finish_engine_move(result); break;
@@ -422,19 +420,24 @@ uint64_t Session::version() {
     return version_;
 }
 
-bool Session::attach_stream(int limit) {
+bool Session::watch(const std::shared_ptr<SessionWatcher>& watcher, int limit) {
     std::lock_guard lock(mutex_);
     touch();
-    if (closed_ || streams_ >= limit) return false;
-    ++streams_;
+    std::erase_if(watchers_, [](const auto& known) { return known.expired(); });
+    if (closed_ || static_cast<int>(watchers_.size()) >= limit) return false;
+    watchers_.push_back(watcher);
     advance();
     return true;
 }
 
-void Session::detach_stream() {
+void Session::unwatch(const SessionWatcher* watcher) {
     std::lock_guard lock(mutex_);
     touch();
-    if (--streams_ > 0) return;
+    std::erase_if(watchers_, [watcher](const auto& known) {
+        const auto live = known.lock();
+        return !live || live.get() == watcher;
+    });
+    if (!watchers_.empty()) return;
     // The page is gone (or reloading, and will ask again): nobody waits for
     // this search any more.
     if (searching()) {
@@ -443,16 +446,10 @@ void Session::detach_stream() {
     }
 }
 
-int Session::streams() {
+int Session::watchers() {
     std::lock_guard lock(mutex_);
-    return streams_;
-}
-
-uint64_t Session::wait_for_change(uint64_t seen, Clock::duration timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return version_ != seen || closed_; });
-    if (streams_ > 0) touch();
-    return version_;
+    std::erase_if(watchers_, [](const auto& known) { return known.expired(); });
+    return static_cast<int>(watchers_.size());
 }
 
 void Session::close() {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "host/pdn.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
+#include "web/server_log.h"
 
 namespace tavrin::web {
 
@@ -39,10 +39,21 @@ enum class SearchKind { move, hint, analysis };
 
 using Clock = std::chrono::steady_clock;
 
+// A page's live connection to its game. Told of every change, on whichever
+// thread made it and with the game's lock held: it only schedules the sending
+// of the new state, and never calls back into the session from there.
+class SessionWatcher {
+public:
+    virtual ~SessionWatcher() = default;
+    virtual void state_changed() = 0;
+};
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::string id, EngineService& engine, std::string engine_name);
+    Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log = {});
     const std::string& id() const { return id_; }
+    // The short name of the game in the server's log.
+    std::string tag() const { return id_.substr(0, 6); }
 
     Reply play(const host::MoveEntry& entry);
     Reply undo();
@@ -59,16 +70,13 @@ public:
     Json state();
     uint64_t version();
 
-    // The page's event streams. Engine work is done only while a page
-    // watches: when its last stream closes, the running search is stopped.
-    // False, attaching nothing, when `limit` streams are open already.
-    bool attach_stream(int limit);
-    void detach_stream();
-    int streams();
-    // Waits until the version differs from `seen`, the session closes or the
-    // time passes; returns the version.
-    uint64_t wait_for_change(uint64_t seen, Clock::duration timeout);
-    // Dropped by the server: stops its search and ends its streams.
+    // The pages watching the game. Engine work is done only while a page
+    // watches: when the last one goes, the running search is stopped. False,
+    // adding nothing, when `limit` pages watch already or the game is closed.
+    bool watch(const std::shared_ptr<SessionWatcher>& watcher, int limit);
+    void unwatch(const SessionWatcher* watcher);
+    int watchers();
+    // Dropped by the server: stops its search and tells its watchers.
     void close();
     bool closed();
     Clock::time_point last_used();
@@ -90,6 +98,7 @@ private:
 
     void changed();  // lock held
     void touch();    // lock held
+    void note_end();  // lock held: logs the game's end once it has one
     bool searching() const { return search_ && search_->ticket != 0; }
     void cancel_search();
     void start_search(SearchKind kind, const host::Position& position);
@@ -109,12 +118,12 @@ private:
     const std::string id_;
     EngineService& engine_;
     const std::string engine_name_;
+    const ServerLog log_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
     uint64_t version_ = 1;
     bool closed_ = false;
-    int streams_ = 0;
+    std::vector<std::weak_ptr<SessionWatcher>> watchers_;
     Clock::time_point last_used_ = Clock::now();
 
     host::Game game_;

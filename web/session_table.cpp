@@ -20,10 +20,11 @@ std::string new_session_id() {
 }
 
 SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity,
-                           Clock::duration idle)
-    : engine_(engine), engine_name_(std::move(engine_name)), capacity_(capacity), idle_(idle) {}
+                           Clock::duration idle, ServerLog log)
+    : engine_(engine), engine_name_(std::move(engine_name)), capacity_(capacity), idle_(idle), log_(std::move(log)) {}
 
-void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at) {
+void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why) {
+    log_.note("game " + at->second->tag() + ": dropped, " + why);
     at->second->close();
     sessions_.erase(at);
 }
@@ -34,13 +35,13 @@ std::shared_ptr<Session> SessionTable::create() {
     if (sessions_.size() >= capacity_) {
         auto oldest = sessions_.end();
         for (auto at = sessions_.begin(); at != sessions_.end(); ++at)
-            if (at->second->streams() == 0 &&
+            if (at->second->watchers() == 0 &&
                 (oldest == sessions_.end() || at->second->last_used() < oldest->second->last_used()))
                 oldest = at;
         if (oldest == sessions_.end()) return nullptr;
-        drop(oldest);
+        drop(oldest, "to make room for a new one");
     }
-    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_);
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_);
     sessions_.emplace(session->id(), session);
     return session;
 }
@@ -56,7 +57,7 @@ void SessionTable::drop_idle() {
     const Clock::time_point now = Clock::now();
     for (auto at = sessions_.begin(); at != sessions_.end();) {
         const auto next = std::next(at);
-        if (at->second->streams() == 0 && now - at->second->last_used() > idle_) drop(at);
+        if (at->second->watchers() == 0 && now - at->second->last_used() > idle_) drop(at, "unwatched for too long");
         at = next;
     }
 }

@@ -14,7 +14,8 @@ namespace tavrin::web {
 
 class SessionTable {
 public:
-    SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle);
+    SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
+                 ServerLog log = {});
 
     // A new game. When the table is full, idle games are dropped first, then
     // the longest unwatched one; null when every game is watched by a page.
@@ -26,12 +27,14 @@ public:
     size_t size();
 
 private:
-    void drop(std::map<std::string, std::shared_ptr<Session>>::iterator at);  // lock held
+    // Lock held; `why` ends the log line.
+    void drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why);
 
     EngineService& engine_;
     const std::string engine_name_;
     const size_t capacity_;
     const Clock::duration idle_;
+    const ServerLog log_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
 };

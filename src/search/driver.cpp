@@ -52,6 +52,7 @@ void write_status(char* status, const SearchLimits& limits, const StatusLine& li
         std::printf("\n%s", status);
         std::fflush(stdout);
     }
+    if (limits.on_line != nullptr) limits.on_line(status, limits.line_context);
 }
 
 int table_root_move(const Board& board, int side, int& from, int& to) {

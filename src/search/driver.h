@@ -20,6 +20,10 @@ inline constexpr int STATUS_LINE_MAX = 255;
 struct SearchLimits {
     int max_depth = 0;           // > 0: stop after the iteration of this depth
     bool echo_to_stdout = true;  // print each status line on standard output
+    // Handed each status line as it is written, so that the host reads every
+    // one, however fast the iterations; null for none.
+    void (*on_line)(const char* line, void* context) = nullptr;
+    void* line_context = nullptr;
 };
 
 // The figures of one status line: "[thinking]" after an iteration, then

@@ -4,27 +4,42 @@
 #   exports-dll DLL        the DLL exports exactly the three plain names and
 #                          imports nothing but system DLLs
 #   stdcall     HOST LIB   the 32-bit Linux host calls the library under qemu-i386
-#   program32   PROGRAM NATIVE SIGNATURE VERSION
+#   program32   PROGRAM NATIVE SIGNATURE VERSION GAMES
 #                          the 32-bit Linux tavrin under qemu-i386 prints the
-#                          version and the bench signature, and analyses as the
-#                          native program NATIVE does
-#   wine        DIR NATIVE QUICK_SIGNATURE VERSION
+#                          version and the bench signature, analyses and
+#                          annotates the PDN file GAMES as the native program
+#                          NATIVE does and serves its page
+#   wine        DIR NATIVE QUICK_SIGNATURE VERSION GAMES CLIENT
 #                          everything Windows in one Wine session, in the
 #                          Windows build DIR: the test host calls Tavrin.dll
 #                          (a move stopped from another thread included), the
 #                          example host plays a move, tavrin.exe prints the
-#                          version and the quick bench signature, analyses as
-#                          NATIVE does and plays a match in game processes
+#                          version and the quick bench signature, analyses and
+#                          annotates GAMES (in worker processes) as NATIVE does,
+#                          plays a match in game processes, says in words why a
+#                          library does not load, imports only system DLLs, and
+#                          serves its board: the native web client CLIENT plays
+#                          a game through the API and headless chromium plays
+#                          one on the page
 #   header      HEADER     the public header compiles as C (C89 on) and C++ with
 #                          GCC and MinGW, and as MSVC reads it (clang in MSVC
 #                          mode), where it must use __stdcall and no GCC syntax
 #   install     CMAKE BUILD SOURCE
 #                          `cmake --install` into a fresh prefix, then the
 #                          example host built there with pkg-config plays
+#   serve-terminal TAVRIN CLIENT
+#                          tavrin serve as its terminal shows it: the address,
+#                          games started and ended, no engine lines unless
+#                          --verbose (then tagged by game); a second server on
+#                          a taken port refused; Ctrl-C ending the server
+#                          within a second while an analysis runs; CLIENT is
+#                          the native web client
 #   packages    CPACK CONFIG SOURCE VERSION
-#                          the two archives hold what they list, and the
+#                          the two archives hold what they list, stripped,
+#                          their READMEs' links lead to files they hold, the
 #                          example host builds and plays from the unpacked
-#                          Linux one
+#                          Linux one, whose programs need the C library alone
+#                          and run from it, `tavrin serve` included
 # TAVRIN_BUILD_SKIPPED, when set, says why the build left out the platform.
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool or a build is missing).
 # Under CI=true nothing may be skipped: a missing tool fails the test.
@@ -77,29 +92,42 @@ exports_so() {
     echo "PASSED: $lib exports exactly $EXPECTED_EXPORTS"
 }
 
-exports_dll() {
-    local dll=$1 objdump dump table imports
-    need_built "$dll"
-    for objdump in objdump i686-w64-mingw32-objdump ""; do
-        [ -n "$objdump" ] || skip "no objdump that reads pei-i386 (install binutils or binutils-mingw-w64-i686)"
+# An objdump that reads 32-bit Windows files, or nothing.
+pe_objdump() { # file
+    local objdump
+    for objdump in objdump i686-w64-mingw32-objdump; do
         command -v "$objdump" >/dev/null 2>&1 || continue
-        dump=$("$objdump" -p "$dll" 2>/dev/null) && grep -q 'file format pei-i386' <<<"$dump" && break
+        "$objdump" -p "$1" 2>/dev/null | grep -q 'file format pei-i386' && { echo "$objdump"; return 0; }
     done
+    return 1
+}
+
+# Only DLLs that every Windows has; no MinGW runtime DLL (libgcc, libstdc++,
+# winpthread).
+check_system_imports() { # file, its objdump -p output on stdin
+    local file=$1 imports
+    imports=$(awk '/DLL Name:/ { print $NF }')
+    echo "imports: $(tr '\n' ' ' <<<"$imports")"
+    while read -r name; do
+        case ${name,,} in
+            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll | ws2_32.dll | mswsock.dll | shell32.dll) ;;
+            *) echo "$file imports $name, which is not a system DLL"; return 1 ;;
+        esac
+    done <<<"$imports"
+}
+
+exports_dll() {
+    local dll=$1 objdump dump table
+    need_built "$dll"
+    objdump=$(pe_objdump "$dll") || skip "no objdump that reads pei-i386 (install binutils or binutils-mingw-w64-i686)"
+    dump=$("$objdump" -p "$dll")
     # The export name table lists one "[ n] name" line per export.
     table=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
                  table && NF == 0 { table = 0 }
                  table { print }' <<<"$dump")
     echo "$table"
     check_export_names <<<"$(awk '{ print $NF }' <<<"$table")"
-    imports=$(awk '/DLL Name:/ { print $NF }' <<<"$dump")
-    echo "imports: $(tr '\n' ' ' <<<"$imports")"
-    # Only DLLs that every Windows has; no MinGW runtime DLL (libgcc, libstdc++, winpthread).
-    while read -r name; do
-        case ${name,,} in
-            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll) ;;
-            *) fail "$dll imports $name, which is not a system DLL" ;;
-        esac
-    done <<<"$imports"
+    check_system_imports "$dll" <<<"$dump" || fail "$dll needs more than the system"
     echo "PASSED: $dll exports exactly $EXPECTED_EXPORTS and imports only system DLLs"
 }
 
@@ -150,15 +178,180 @@ check_analysis() { # native program, then the other program with its runner
     [ "$expected" = "$actual" ] || { diff <(echo "$expected") <(echo "$actual"); return 1; }
 }
 
+# The address that a starting `tavrin serve` prints into FILE, waited for as
+# long as the process PID lives (a minute at most: Wine starts slowly).
+wait_for_url() { # file, pid
+    local file=$1 pid=$2 url
+    for _ in $(seq 600); do
+        url=$(grep -o 'http://[^ ]*/' "$file" | head -n 1)
+        [ -n "$url" ] && { echo "$url"; return 0; }
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# The status of one HTTP request, sent through bash's own /dev/tcp.
+http_status() { # port, method, path
+    local port=$1 method=$2 path=$3 status
+    exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+    printf '%s %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}' \
+        "$method" "$path" "$port" >&3
+    status=$(head -n 1 <&3 | tr -d '\r' | cut -d ' ' -f 2)
+    exec 3<&-
+    echo "$status"
+}
+
+# A `tavrin serve` started in the background: its process, address, port and
+# output.
+serve_pid=""
+serve_url=""
+serve_port=""
+serve_out=""
+start_serve() { # the program with its runner, then serve's options after "--"
+    local out=$scratch/serve-$RANDOM.out program=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        program+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    serve_out=$out
+    "${program[@]}" serve --port 0 "$@" >"$out" 2>&1 &
+    serve_pid=$!
+    serve_url=$(wait_for_url "$out" "$serve_pid") || { cat "$out"; return 1; }
+    serve_port=${serve_url##*:}
+    serve_port=${serve_port%/}
+    echo "serving at $serve_url"
+}
+
+check_page_served() {
+    local page created
+    page=$(http_status "$serve_port" GET /)
+    created=$(http_status "$serve_port" POST /api/sessions)
+    echo "GET / $page, POST /api/sessions $created"
+    [ "$page" = 200 ] && [ "$created" = 201 ]
+}
+
+# Ctrl-C: the server stops the engine and the pages, and ends with status 0.
+stop_serve() {
+    local status
+    kill -INT "$serve_pid"
+    for _ in $(seq 100); do
+        kill -0 "$serve_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$serve_pid" 2>/dev/null; then
+        kill -KILL "$serve_pid"
+        echo "the server did not stop on Ctrl-C"
+        return 1
+    fi
+    wait "$serve_pid"
+    status=$?
+    echo "stopped with status $status"
+    [ $status -eq 0 ]
+}
+
+check_serve() { # the program with its runner
+    start_serve "$@" && check_page_served && stop_serve
+}
+
+# A game played by the web client on a server started with OPTIONS; the
+# server's output is left in $serve_out.
+serve_a_game() { # tavrin, client, options...
+    local tavrin=$1 client=$2
+    shift 2
+    start_serve "$tavrin" -- "$@" && "$client" "$serve_port" play && stop_serve
+}
+
+check_quiet_terminal() { # tavrin, client
+    serve_a_game "$1" "$2" || return 1
+    cat "$serve_out"
+    grep -q "serves its board at http://127.0.0.1:$serve_port/" "$serve_out" &&
+        grep -Eq '^game [0-9a-f]{6}: started$' "$serve_out" &&
+        grep -Eq '^game [0-9a-f]{6}: ended (1-0|0-1|1/2-1/2), ' "$serve_out" &&
+        grep -q '^Stopped\.$' "$serve_out" &&
+        ! grep -Eq '\[(thinking|done|interrupted)\]' "$serve_out"
+}
+
+check_verbose_terminal() { # tavrin, client
+    serve_a_game "$1" "$2" --verbose || return 1
+    grep -E '^game [0-9a-f]{6}: \[done\]' "$serve_out" | tail -n 2
+    grep -Eq '^game [0-9a-f]{6}: \[done\] \[depth [0-9]+\]' "$serve_out" &&
+        grep -Eq '^game [0-9a-f]{6}: ended ' "$serve_out"
+}
+
+check_port_taken() { # tavrin
+    local status
+    start_serve "$1" || return 1
+    timeout 30 "$1" serve --port "$serve_port" >"$scratch/second.out" 2>&1
+    status=$?
+    cat "$scratch/second.out"
+    stop_serve || return 1
+    [ $status -ne 0 ] && [ $status -ne 124 ] &&
+        grep -q "port $serve_port is in use: try --port 0" "$scratch/second.out"
+}
+
+check_stop_during_analysis() { # tavrin, client
+    local client_pid started elapsed
+    start_serve "$1" || return 1
+    "$2" "$serve_port" analyse >"$scratch/client.out" 2>&1 &
+    client_pid=$!
+    for _ in $(seq 300); do
+        grep -q analysing "$scratch/client.out" && break
+        sleep 0.1
+    done
+    grep -q analysing "$scratch/client.out" || { echo "no analysis started"; kill "$client_pid" "$serve_pid"; return 1; }
+    started=$(date +%s%N)
+    stop_serve || return 1
+    elapsed=$((($(date +%s%N) - started) / 1000000))
+    wait "$client_pid"
+    echo "the server ended $elapsed ms after Ctrl-C"
+    [ $elapsed -lt 1000 ]
+}
+
+serve_terminal() {
+    local tavrin=$1 client=$2
+    need_built "$tavrin" "$client"
+    make_scratch
+    run_step check_quiet_terminal "$tavrin" "$client"
+    run_step check_verbose_terminal "$tavrin" "$client"
+    run_step check_port_taken "$tavrin"
+    run_step check_stop_during_analysis "$tavrin" "$client"
+    [ $failures -eq 0 ] || fail "$failures serve step(s)"
+    echo "PASSED: tavrin serve on its terminal"
+}
+
+# The same games give the same annotation, byte for byte, on every build and
+# in worker processes. The files are named relative to the current folder, so
+# that the Windows program reads and writes them as the native one does.
+check_annotation() { # games file, native program, then the other program with its runner
+    local games=$1 native=$2 ok=0
+    shift 2
+    cp "$games" annotate-games.pdn || return 1
+    # Status 1: the file holds a broken game, which is skipped.
+    "$native" annotate annotate-games.pdn --depth 6 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    "$@" annotate annotate-games.pdn --depth 6 --jobs 2 --quiet --out annotate-other.pdn 2>/dev/null
+    if [ -s annotate-native.pdn ] && cmp annotate-native.pdn annotate-other.pdn; then
+        echo "$(grep -c '^\[Event' annotate-other.pdn) games annotated alike"
+    else
+        ok=1
+    fi
+    rm -f annotate-games.pdn annotate-native.pdn annotate-other.pdn
+    return $ok
+}
+
 program32() {
-    local program=$1 native=$2 signature=$3 version=$4
+    local program=$1 native=$2 signature=$3 version=$4 games=$5
     need_tool qemu-i386 qemu-user
     need_built "$program" "$native"
     run_step check_version "$version" qemu-i386 -L / "$program"
     run_step check_bench "$signature" qemu-i386 -L / "$program" bench
     run_step check_analysis "$native" qemu-i386 -L / "$program"
+    run_step check_annotation "$games" "$native" qemu-i386 -L / "$program"
+    make_scratch
+    run_step check_serve qemu-i386 -L / "$program"
     [ $failures -eq 0 ] || fail "$failures step(s) of the 32-bit Linux program"
-    echo "PASSED: the 32-bit Linux tavrin gives the native signature and analysis"
+    echo "PASSED: the 32-bit Linux tavrin gives the native signature, analysis and annotation and serves its page"
 }
 
 # A short match: every game runs in a process of its own (CreateProcess).
@@ -171,11 +364,43 @@ check_match() {
 
 # Everything Windows in one 32-bit Wine prefix of its own, kept between runs
 # (creating one takes minutes under emulation), and one Wine server session.
+# A library that does not load is explained in the system's words, not by
+# the number of its error.
+check_load_error_words() { # runner and program
+    local output
+    echo "no library at all" >"$scratch/not-a-library.dll"
+    output=$("$@" command --engine "$scratch/not-a-library.dll" name 2>&1 | tr -d '\r')
+    echo "$output"
+    grep -q "not-a-library.dll" <<<"$output" && grep -Eq "': [A-Za-z][^(]+ \(Windows error [0-9]+\)" <<<"$output"
+}
+
+check_exe_imports() { # tavrin.exe
+    local objdump
+    objdump=$(pe_objdump "$1") || { echo "no objdump that reads pei-i386"; return 1; }
+    "$objdump" -p "$1" | check_system_imports "$1"
+}
+
+# tavrin.exe serve under Wine: the native client plays a game through the
+# API, then chromium plays one on the page. Wine hands the Unix Ctrl-C to the
+# program as the console's.
+check_wine_serve() { # the native web client, the Windows build folder
+    local client=$1 dir=$2 status=0
+    start_serve wine tavrin.exe || return 1
+    check_page_served || status=1
+    echo "-- the native client plays a game"
+    "$client" "$serve_port" play || status=1
+    echo "-- headless chromium plays a game on the page"
+    bash "$(dirname "$0")/../web/run_browser_test.sh" --url "$serve_url" "$dir" || status=1
+    stop_serve || status=1
+    tr -d '\r' <"$serve_out"
+    return $status
+}
+
 wine_checks() {
-    local dir=$1 native=$2 signature=$3 version=$4
+    local dir=$1 native=$2 signature=$3 version=$4 games=$5 client=${6:-}
     need_tool wine "wine and wine32:i386"
     need_built "$dir/tavrin_windows_host.exe" "$dir/Tavrin.dll" "$dir/tavrin.exe" \
-        "$dir/tavrin_example_host.exe" "$native"
+        "$dir/tavrin_example_host.exe" "$native" ${client:+"$client"}
     wine --version >/dev/null 2>&1 ||
         skip "wine cannot start its 32-bit loader (register qemu-i386 for i386 ELF in binfmt_misc: see scripts/setup.sh)"
     export WINEPREFIX=${TAVRIN_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin/wine32}
@@ -191,7 +416,16 @@ wine_checks() {
     run_step check_version "$version" wine tavrin.exe
     run_step check_bench "$signature" wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
+    run_step check_annotation "$games" "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
+    make_scratch
+    run_step check_load_error_words wine tavrin.exe
+    run_step check_exe_imports tavrin.exe
+    if [ -n "$client" ]; then
+        run_step check_wine_serve "$client" "$dir"
+    else
+        echo "no native web client (built without the web server): tavrin.exe serve is not played on"
+    fi
     # Waits for the server to end, so that nothing outlives the test. It is not
     # killed: another run may share the prefix.
     wineserver -w
@@ -252,34 +486,99 @@ install_tree() {
 }
 
 # Each archive's files, apart from the folder it unpacks into.
-readonly LINUX_PACKAGE="bin/tavrin include/tavrin.h lib/libtavrin.so lib/pkgconfig/tavrin.pc share/doc/tavrin/README.md share/doc/tavrin/examples/host.c"
-readonly WIN32_PACKAGE="README.md Tavrin.dll examples/host.c tavrin.exe tavrin.h"
+readonly LINUX_PACKAGE="bin/tavrin include/tavrin.h lib/libtavrin.so lib/pkgconfig/tavrin.pc
+    share/doc/tavrin/README.md share/doc/tavrin/LICENSE share/doc/tavrin/screenshot.png
+    share/doc/tavrin/examples/host.c"
+readonly WIN32_PACKAGE="README.md LICENSE screenshot.png Tavrin.dll examples/host.c tavrin.exe tavrin.h"
 
 check_listing() { # expected files, then the archive's listing on stdin
     local expected=$1 listing
     listing=$(grep -v '/$' | cut -d/ -f2- | sort | tr '\n' ' ' | sed 's/ $//')
     echo "$listing"
-    [ "$listing" = "$(tr ' ' '\n' <<<"$expected" | sort | tr '\n' ' ' | sed 's/ $//')" ]
+    [ "$listing" = "$(tr -s ' \n' '\n' <<<"$expected" | grep -v '^$' | sort | tr '\n' ' ' | sed 's/ $//')" ]
+}
+
+# Every link of the README to a file leads to a file beside it in the package.
+check_readme_links() { # README
+    local readme=$1 target missing=0
+    while read -r target; do
+        [ -f "$(dirname "$readme")/$target" ] || { echo "the README links to $target, which the package lacks"; missing=1; }
+    done < <(grep -o '](\([^)]*\))' "$readme" | sed 's/^](\(.*\))$/\1/' | grep -Ev '^(https?:|mailto:|#)' | sort -u)
+    [ $missing -eq 0 ] && echo "every link of $(basename "$readme") leads to a file of the package"
+}
+
+# What a program needs of the system: only the C library's own files, of a
+# version no later than that of Ubuntu 22.04 (Debian 12 has 2.36).
+readonly GLIBC_FILES="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2"
+readonly GLIBC_AT_MOST=2.35
+check_glibc_only() { # programs
+    local program needed name latest status=0
+    for program in "$@"; do
+        needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+        latest=$(objdump -T "$program" | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
+        echo "$(basename "$program") needs: $(tr '\n' ' ' <<<"$needed")(glibc $latest)"
+        for name in $needed; do
+            [[ " $GLIBC_FILES " == *" $name "* ]] || { echo "$program needs $name"; status=1; }
+        done
+        [ "$(printf '%s\n' "$latest" "$GLIBC_AT_MOST" | sort -V | tail -n 1)" = "$GLIBC_AT_MOST" ] ||
+            { echo "$program needs glibc $latest, later than $GLIBC_AT_MOST"; status=1; }
+    done
+    return $status
+}
+
+check_elf_stripped() { # files
+    local file status=0
+    for file in "$@"; do
+        readelf -S "$file" | grep -q '\.symtab' && { echo "$file keeps its symbol table"; status=1; }
+    done
+    [ $status -eq 0 ] && echo "stripped: $*"
+    return $status
+}
+
+check_pe_stripped() { # files
+    local file objdump status=0
+    for file in "$@"; do
+        objdump=$(pe_objdump "$file") || { echo "no objdump that reads pei-i386"; return 1; }
+        "$objdump" -t "$file" | grep -q '^\[' && { echo "$file keeps its symbol table"; status=1; }
+    done
+    [ $status -eq 0 ] && echo "stripped: $*"
+    return $status
+}
+
+# The unpacked tarball's program runs with no library path of its own: it
+# prints its version and serves its page.
+check_runs_alone() { # unpacked folder
+    LD_LIBRARY_PATH= "$1/bin/tavrin" --version && check_serve env LD_LIBRARY_PATH= "$1/bin/tavrin"
 }
 
 packages() {
-    local cpack=$1 config=$2 source=$3 version=$4 out linux win32
+    local cpack=$1 config=$2 source=$3 version=$4 out linux win32 unpacked
     [ -f "$config" ] || fail "$config is missing: run the build first"
     need_tool unzip unzip
+    need_tool readelf binutils
     make_scratch
     out=$scratch
     run_step "$cpack" --config "$config" -B "$out"
     linux=$out/tavrin-$version-linux-$(uname -m).tar.gz
     win32=$out/tavrin-$version-win32.zip
     run_step check_listing "$LINUX_PACKAGE" < <(tar tzf "$linux")
+    mkdir -p "$out/unpacked"
+    tar xzf "$linux" -C "$out/unpacked"
+    unpacked=$out/unpacked/tavrin-$version-linux-$(uname -m)
+    run_step check_readme_links "$unpacked/share/doc/tavrin/README.md"
+    run_step check_glibc_only "$unpacked/bin/tavrin"
+    run_step check_elf_stripped "$unpacked/bin/tavrin" "$unpacked/lib/libtavrin.so"
+    run_step check_runs_alone "$unpacked"
+    run_step check_example_host "$source" "$unpacked/lib/pkgconfig" "$out"
     if [ -n "$skip_reason" ]; then
         echo "no Windows package: the build skipped it: $skip_reason"
     else
         run_step check_listing "$WIN32_PACKAGE" < <(unzip -Z1 "$win32")
+        mkdir -p "$out/win32"
+        unzip -q "$win32" -d "$out/win32"
+        run_step check_readme_links "$out/win32/tavrin-$version-win32/README.md"
+        run_step check_pe_stripped "$out/win32/tavrin-$version-win32/Tavrin.dll" "$out/win32/tavrin-$version-win32/tavrin.exe"
     fi
-    mkdir -p "$out/unpacked"
-    tar xzf "$linux" -C "$out/unpacked"
-    run_step check_example_host "$source" "$out/unpacked/tavrin-$version-linux-$(uname -m)/lib/pkgconfig" "$out"
     [ $failures -eq 0 ] || fail "$failures package step(s)"
     echo "PASSED: tavrin-$version-linux-$(uname -m).tar.gz and tavrin-$version-win32.zip hold what they list"
 }
@@ -290,6 +589,7 @@ case $kind in
     stdcall) stdcall "$@" ;;
     program32) program32 "$@" ;;
     wine) wine_checks "$@" ;;
+    serve-terminal) serve_terminal "$@" ;;
     header) header "$@" ;;
     install) install_tree "$@" ;;
     packages) packages "$@" ;;

@@ -1,6 +1,11 @@
 """The page of `tavrin serve` in headless chromium: a move by two clicks and
 the engine's reply, undo, flip, a hint, an analysis, a PDN loaded and stepped
-through, a position set up from a FEN, and screenshots of the board."""
+through, a position set up from a FEN, screenshots of the board; sixteen tabs
+each playing its own game; the page reconnecting to a restarted server.
+
+With --url it plays one game on a server already running (tavrin.exe under
+Wine): a move by two clicks and the engine's reply, then the engine against
+itself to the end."""
 import argparse
 import os
 import re
@@ -34,17 +39,27 @@ AFTER_THREE_PLIES = "B:W18,21,22,23,24,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,1
 SET_UP = "B:W22,K29:B5,6"
 
 
-def start_server(tavrin):
-    server = subprocess.Popen([tavrin, "serve", "--port", "0"], stdout=subprocess.PIPE,
+def start_server(tavrin, port=0):
+    server = subprocess.Popen([tavrin, "serve", "--port", str(port)], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
     line = server.stdout.readline()
     match = re.search(r"http://[^ ]+/", line)
     if not match:
         server.kill()
         sys.exit(f"tavrin serve printed no URL: {line!r}")
-    # The engine echoes its status lines: a pipe nobody empties would stop it.
+    # A pipe nobody empties would stop the server once full.
     threading.Thread(target=server.stdout.read, daemon=True).start()
     return server, match.group(0)
+
+
+def stop_server(server):
+    """Ctrl-C; the exit status, or a text saying it had to be killed."""
+    server.send_signal(signal.SIGINT)
+    try:
+        return server.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        return "none: it had to be killed"
 
 
 def start_browser(chromium, driver_path, profile):
@@ -91,22 +106,46 @@ class Page:
     def button(self, element_id):
         self.find(f"#{element_id}").click()
 
+    def connection(self):
+        return self.find("#connection").text
+
+    def status(self):
+        return self.find("#status").text
+
+    def board_ready(self):
+        self.wait(lambda: page_ready(self), "the board")
+
+    def play_first_move(self):
+        """c3-d4 by two clicks, at 0.1 s a move for the engine, which plays Black."""
+        Select(self.find("#seconds")).select_by_value("0.1")
+        self.wait(lambda: self.find("#seconds").get_attribute("value") == "0.1", "the time per move")
+        self.click_square(22)
+        self.wait(lambda: self.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
+        self.click_square(18)
+
+
+def page_ready(page):
+    return page.driver.find_elements(By.CSS_SELECTOR, 'rect[data-square="22"]') and page.piece(22)
+
 
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
 
 
+def check_no_script_errors(driver):
+    # Refused requests show as network errors, on purpose; script errors, and
+    # anything the page's security policy blocked, do not.
+    errors = [entry for entry in driver.get_log("browser")
+              if entry["level"] == "SEVERE" and entry.get("source") != "network"]
+    check(not errors, f"the page logged errors: {errors}")
+
+
 def run(page, out):
     driver = page.driver
-    page.wait(lambda: page.find('rect[data-square="22"]') and page.piece(22), "the board")
-    Select(page.find("#seconds")).select_by_value("0.1")
-    page.wait(lambda: page.find("#seconds").get_attribute("value") == "0.1", "the time per move")
-
+    page.board_ready()
     # A move by two clicks; the engine, playing Black, answers on the board.
-    page.click_square(22)
-    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
-    page.click_square(18)
+    page.play_first_move()
     page.wait(lambda: len(page.moves()) == 2, "the engine's reply")
     check("white" in page.piece(18), "c3-d4 left no white man on d4")
     check(page.find("#move-list").text.startswith("Start position\n1.\nc3-d4"), "the move list shows c3-d4 first")
@@ -177,38 +216,108 @@ def run(page, out):
 
     page.find("#numbers").click()
     page.find("#board").screenshot(os.path.join(out, "browser-board.png"))
+    page.find("#numbers").click()
+    check_no_script_errors(driver)
 
-    # Refused requests show as network errors, on purpose; script errors do not.
-    errors = [entry for entry in driver.get_log("browser")
-              if entry["level"] == "SEVERE" and entry.get("source") != "network"]
-    check(not errors, f"the page logged errors: {errors}")
+
+TABS = 16
+
+
+def sixteen_tabs(page, url):
+    """Sixteen tabs, as many games as the server holds, each with a game of
+    its own and its own WebSocket: a browser opens only six HTTP connections
+    to a server, which sockets do not count against."""
+    driver = page.driver
+    first = driver.current_window_handle
+    Select(page.find("#black")).select_by_value("engine")
+    page.wait(lambda: page.find("#black").get_attribute("value") == "engine", "Black played by the engine")
+    page.button("new-game")
+    page.wait(lambda: len(page.moves()) == 0, "a new game in the first tab")
+    tabs = [first]
+    for _ in range(TABS - 1):
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        page.board_ready()
+        tabs.append(driver.current_window_handle)
+    for tab in tabs:
+        driver.switch_to.window(tab)
+        page.play_first_move()
+    games = set()
+    for number, tab in enumerate(tabs, 1):
+        driver.switch_to.window(tab)
+        page.wait(lambda: len(page.moves()) == 2, f"the engine's reply in tab {number}")
+        check(page.connection() == "", f"tab {number} says {page.connection()!r}")
+        games.add(driver.execute_script("return sessionStorage.getItem('tavrin-session')"))
+    check(len(games) == TABS, f"{TABS} tabs held {len(games)} games")
+    for tab in tabs[1:]:
+        driver.switch_to.window(tab)
+        driver.close()
+    driver.switch_to.window(first)
+
+
+def reconnection(page, servers, url, tavrin):
+    """The server stops: the page says it waits; it comes back on the same
+    port without the game: the page says so and plays a new one."""
+    check(stop_server(servers[-1]) == 0, "tavrin serve did not stop cleanly on Ctrl-C")
+    page.wait(lambda: "reconnecting" in page.connection(), "the page to notice the server is gone")
+    port = int(re.search(r":(\d+)/$", url).group(1))
+    servers.append(start_server(tavrin, port)[0])
+    page.wait(lambda: page.connection() == "", "the page to reconnect")
+    page.wait(lambda: "new game" in page.status(), "the page to say its game is gone")
+    check(len(page.moves()) == 0, "the page plays a new game")
+    page.play_first_move()
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply after the restart")
+
+
+def one_game(page):
+    """A move by two clicks and the engine's reply, then the engine on both
+    sides to the game's end."""
+    page.board_ready()
+    page.play_first_move()
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply")
+    Select(page.find("#white")).select_by_value("engine")
+    page.wait(lambda: not page.find("#banner").get_attribute("hidden"), "the end of the game")
+    print(f"browser test: the game ended after {len(page.moves())} plies: {page.find('#banner').text}")
+    check_no_script_errors(page.driver)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tavrin", required=True)
+    parser.add_argument("--tavrin")
+    parser.add_argument("--url", help="play one game on this server instead of starting one")
     parser.add_argument("--out", required=True)
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--driver", required=True)
     args = parser.parse_args()
+    if not args.url and not args.tavrin:
+        sys.exit("give --tavrin or --url")
 
-    server, url = start_server(args.tavrin)
+    servers = []
+    url = args.url
+    if not url:
+        server, url = start_server(args.tavrin)
+        servers.append(server)
     profile = tempfile.mkdtemp(prefix="tavrin-chromium-")
     driver = None
+    code = 0
     try:
         driver = start_browser(args.chromium, args.driver, profile)
         driver.get(url)
-        run(Page(driver), args.out)
+        page = Page(driver)
+        if args.url:
+            one_game(page)
+        else:
+            run(page, args.out)
+            sixteen_tabs(page, url)
+            reconnection(page, servers, url, args.tavrin)
+            check_no_script_errors(driver)
     finally:
         if driver is not None:
             driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
-        server.send_signal(signal.SIGINT)
-        try:
-            code = server.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            code = "none: it had to be killed"
+        for server in servers:
+            if server.poll() is None:
+                code = stop_server(server)
     if code != 0:
         sys.exit(f"tavrin serve did not stop cleanly on Ctrl-C (exit status {code})")
     print("browser test: 1 passed, 0 failed")

@@ -2,10 +2,17 @@
 # Runs the browser test: Debian's chromium and chromedriver, driven by
 # python3-selenium. Without them it reports itself skipped (exit 77) with the
 # reason; under CI=true that is a failure instead.
-#   run_browser_test.sh TAVRIN BUILD_DIR
+#   run_browser_test.sh TAVRIN BUILD_DIR      the page of a server it starts
+#   run_browser_test.sh --url URL BUILD_DIR   one game on a server running at URL
 set -uo pipefail
-tavrin=$1
-out=$2
+if [ "$1" = --url ]; then
+    server=(--url "$2")
+    shift 2
+else
+    server=(--tavrin "$1")
+    shift
+fi
+out=$1
 
 skip() {
     if [ "${CI:-}" = true ]; then
@@ -27,5 +34,5 @@ for candidate in /usr/bin/python3 python3; do
     fi
 done
 [ -n "$python" ] || skip "selenium is not installed for python3 (apt-get install python3-selenium)"
-exec "$python" "$(dirname "$0")/browser_test.py" --tavrin "$tavrin" --out "$out" \
+exec "$python" "$(dirname "$0")/browser_test.py" "${server[@]}" --out "$out" \
     --chromium "$chromium" --driver "$driver"

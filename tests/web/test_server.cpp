@@ -1,7 +1,7 @@
-// The web server in-process, through real HTTP on a loopback port: its JSON
-// API for good and bad input, the limits on bodies and games, the isolation of
-// games, and the engine's searches (move now, one search at a time, a closed
-// tab's search stopped).
+// The web server in-process, through real HTTP and WebSockets on a loopback
+// port: its JSON API for good and bad input, the limits on bodies, messages
+// and games, the isolation of games, and the engine's searches (move now, one
+// search at a time, a closed tab's search stopped).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,15 +10,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <httplib.h>
-
+#include "../game_walk.h"
 #include "host/engine_library.h"
+#include "host/notation.h"
+#include "tests/web/test_client.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
 #include "web/server.h"
@@ -27,6 +24,9 @@ namespace tavrin::web {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::HttpAnswer;
+using testing::HttpCall;
+using testing::TestSocket;
 
 constexpr const char* START = "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12";
 
@@ -35,41 +35,11 @@ struct Answer {
     Json body;
 };
 
-// A page's event stream, read on a thread of its own until closed. The
-// constructor returns once the first event has come: the page is watching.
-class Stream {
-public:
-    Stream(int port, const std::string& id) : client_("127.0.0.1", port) {
-        thread_ = std::thread([this, id] {
-            client_.Get("/api/sessions/" + id + "/events", [this](const char*, size_t length) {
-                received_ += length;
-                return !closing_;
-            });
-        });
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (received_ == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    }
-    ~Stream() { close(); }
-    // Closes the connection, as a closed tab does.
-    void close() {
-        closing_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    size_t received() const { return received_; }
-
-private:
-    httplib::Client client_;
-    std::atomic<bool> closing_{false};
-    std::atomic<size_t> received_{0};
-    std::thread thread_;
-};
-
-class ServerTest : public testing::Test {
+class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
 
     void start(ServerLimits limits) {
-        limits.heartbeat = 100ms;
         host::EngineLibrary library;
         std::string error;
         ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
@@ -84,24 +54,16 @@ protected:
         engine_->shut_down();
         server_->stop();
         thread_.join();
+        server_.reset();
     }
 
-    httplib::Client client() {
-        httplib::Client c("127.0.0.1", port_);
-        c.set_read_timeout(30, 0);
-        return c;
-    }
+    HttpAnswer call(HttpCall request) { return testing::http_call(port_, request); }
 
-    static Answer answer_of(const httplib::Result& result) {
-        if (!result) return {};
-        return {result->status, Json::parse(result->body, nullptr, false)};
-    }
+    static Answer answer_of(const HttpAnswer& answer) { return {answer.status, answer.json()}; }
 
-    Answer get(const std::string& path) { return answer_of(client().Get(path)); }
+    Answer get(const std::string& target) { return answer_of(call({"GET", target})); }
 
-    Answer post(const std::string& path, const std::string& body) {
-        return answer_of(client().Post(path, body, "application/json"));
-    }
+    Answer post(const std::string& target, const std::string& body) { return answer_of(call({"POST", target, body})); }
 
     Answer act(const std::string& id, const std::string& action, const Json& body = Json::object()) {
         return post("/api/sessions/" + id + "/" + action, body.dump());
@@ -126,22 +88,12 @@ protected:
         return false;
     }
 
-    // Sends `request` as it stands on a connection of its own and returns all
-    // that comes back until the server closes it.
-    std::string raw_exchange(const std::string& request) {
-        const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::string answer;
-        if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::send(sock, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-            char buffer[4096];
-            for (ssize_t got; (got = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
-        }
-        ::close(sock);
-        return answer;
+    // A page watching the game, as an open tab does.
+    std::unique_ptr<TestSocket> open_page(const std::string& id) {
+        auto page = std::make_unique<TestSocket>(port_, id);
+        EXPECT_TRUE(page->connected());
+        EXPECT_TRUE(page->next_of("state")) << "a page is sent the state as soon as it opens";
+        return page;
     }
 
     static std::string search_state(const Json& state) {
@@ -155,21 +107,28 @@ protected:
 };
 
 TEST_F(ServerTest, ServesOnlyItsEmbeddedFiles) {
-    auto c = client();
-    const auto page = c.Get("/");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->status, 200);
-    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-    EXPECT_NE(page->body.find("id=\"board\""), std::string::npos);
-    const auto script = c.Get("/app.js");
-    ASSERT_TRUE(script);
-    EXPECT_EQ(script->status, 200);
-    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    const HttpAnswer page = call({"GET", "/"});
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("id=\"board\""), std::string::npos);
+    const HttpAnswer script = call({"GET", "/app.js"});
+    EXPECT_EQ(script.status, 200);
+    EXPECT_EQ(script.header("Content-Type"), "text/javascript; charset=utf-8");
     for (const char* path : {"/../CMakeLists.txt", "/etc/passwd", "/web/assets/app.js", "/nothing.html",
-                             "/%2e%2e/%2e%2e/etc/passwd"}) {
-        const auto refused = c.Get(path);
-        ASSERT_TRUE(refused) << path;
-        EXPECT_EQ(refused->status, 404) << path;
+                             "/%2e%2e/%2e%2e/etc/passwd", "/api/app.js"})
+        EXPECT_EQ(call({"GET", path}).status, 404) << path;
+    EXPECT_EQ(call({"POST", "/app.js", "{}"}).status, 405);
+}
+
+TEST_F(ServerTest, EveryAnswerForbidsFramingAndForeignScripts) {
+    const std::string id = new_session();
+    for (const HttpAnswer& answer : {call({"GET", "/"}), call({"GET", "/api/sessions/" + id}),
+                                     call({"GET", "/nothing.html"}), call({"POST", "/api/sessions", "x"})}) {
+        EXPECT_EQ(answer.header("X-Frame-Options"), "DENY");
+        const std::string policy = answer.header("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'self'"), std::string::npos) << policy;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+        EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos) << policy;
     }
 }
 
@@ -183,7 +142,7 @@ struct BadRequest {
 
 void PrintTo(const BadRequest& c, std::ostream* out) { *out << c.name; }
 
-class RefusedRequest : public ServerTest, public testing::WithParamInterface<BadRequest> {};
+class RefusedRequest : public ServerTest, public ::testing::WithParamInterface<BadRequest> {};
 
 TEST_P(RefusedRequest, AnswersWithAReasonAndChangesNothing) {
     const BadRequest& c = GetParam();
@@ -230,8 +189,8 @@ const BadRequest BAD_REQUESTS[] = {
     {"unknown_action", "resign", "{}", 404, "no such page or game"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, testing::ValuesIn(BAD_REQUESTS),
-                         [](const testing::TestParamInfo<BadRequest>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, ::testing::ValuesIn(BAD_REQUESTS),
+                         [](const ::testing::TestParamInfo<BadRequest>& test) { return std::string(test.param.name); });
 
 TEST_F(ServerTest, PlaysAMoveGivenBySquaresOrText) {
     const std::string id = new_session();
@@ -250,19 +209,43 @@ TEST_F(ServerTest, PlaysAMoveGivenBySquaresOrText) {
 TEST_F(ServerTest, CaptureIsEnteredByItsFinalSquareOrItsPath) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // The king on f6 reaches e1 taking other pieces by either route: its
+    // final square leaves the choice open.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK11,K20:B6,7,K14,16,18,26"}}).status, 200);
+    const Answer ambiguous = act(id, "move", {{"squares", {11, 31}}});
+    EXPECT_EQ(ambiguous.status, 400);
+    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
     // The man on c3 takes all four black men around d6 one way or the other,
-    // back on c3 either way: its final square leaves the choice open.
+    // back on c3 either way: the same pieces and the same end make one move.
     ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Json legal = state(id)["legal"];
     ASSERT_EQ(legal.size(), 2u) << legal;
     for (const Json& move : legal) EXPECT_EQ(move["path"].front(), move["path"].back());
-    const Answer ambiguous = act(id, "move", {{"squares", {22, 22}}});
-    EXPECT_EQ(ambiguous.status, 400);
-    EXPECT_NE(ambiguous.body.value("error", "").find("can be played 2 ways"), std::string::npos);
+    ASSERT_EQ(act(id, "move", {{"squares", {22, 22}}}).status, 200);
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18,10,9,17"}}).status, 200);
     const Answer moved = act(id, "move", {{"squares", {22, 15, 22}}});
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_EQ(moved.body["last"]["path"], Json({22, 15, 6, 13, 22}));
     EXPECT_EQ(moved.body["moves"][0]["algebraic"], "c3:e5:c7:a5:c3");  // the record names the path
+}
+
+TEST_F(ServerTest, TheRulesOfTheEndingsEndTheGame) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // Three kings whose 15th move does not take the lone king: a draw.
+    const char* fen = "W:WK29,K31,K32:BK2";
+    ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
+    const host::Game edge = host::play_to_the_edge(fen, 28, false);
+    ASSERT_EQ(edge.ending, host::Ending::lone_king);
+    Answer moved;
+    for (const Move& move : edge.moves) {
+        int squares[MAX_CAPTURES + 1];
+        const int count = host::move_squares(move, squares);
+        moved = act(id, "move", {{"squares", std::vector<int>(squares, squares + count)}});
+        ASSERT_EQ(moved.status, 200) << moved.body;
+    }
+    EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
+    EXPECT_EQ(moved.body["outcome"]["reason"], "three kings did not catch the lone king in 15 moves");
 }
 
 TEST_F(ServerTest, ManCrownedMidCaptureGoesOnAsAKing) {
@@ -283,37 +266,124 @@ TEST_F(ServerTest, ManCrownedMidCaptureGoesOnAsAKing) {
     EXPECT_EQ(moved.body["outcome"]["result"], "1-0");
 }
 
-TEST_F(ServerTest, RefusesOversizedBodiesAndForeignRequests) {
+TEST_F(ServerTest, RefusesOversizedBodiesAndBodiesItCannotMeasure) {
     TearDown();
     ServerLimits limits;
     limits.max_body = 1000;
     start(limits);
     const std::string id = new_session();
     const std::string big = R"({"text":")" + std::string(5000, ' ') + "1. c3-d4 *\"}";
-    Answer answer = post("/api/sessions/" + id + "/pdn", big);
+    const Answer answer = post("/api/sessions/" + id + "/pdn", big);
     EXPECT_EQ(answer.status, 413);
     EXPECT_EQ(answer.body.value("error", ""), "the request body is too large");
     EXPECT_EQ(state(id)["moves"].size(), 0u);
 
     // Sent in chunks, the body has no length to check beforehand.
-    const std::string chunked = raw_exchange(
-        "POST /api/sessions/" + id + "/pdn HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-        "Transfer-Encoding: chunked\r\n\r\n14\r\n{\"text\":\"1. c3-d4 *\"}\r\n0\r\n\r\n");
+    const std::string chunked = testing::raw_exchange(
+        port_, "POST /api/sessions/" + id + "/pdn HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                   "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   "14\r\n{\"text\":\"1. c3-d4 *\"}\r\n0\r\n\r\n");
     EXPECT_EQ(chunked.rfind("HTTP/1.1 411", 0), 0u) << chunked;
     EXPECT_EQ(state(id)["moves"].size(), 0u);
 
-    auto c = client();
-    const auto plain = c.Post("/api/sessions/" + id + "/move", R"({"text":"c3-d4"})", "text/plain");
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->status, 415);
-    // Another site's page reaching the loopback server through a browser
-    // names its own host.
-    const auto foreign = c.Get("/api/sessions/" + id, {{"Host", "evil.example:80"}});
-    ASSERT_TRUE(foreign);
-    EXPECT_EQ(foreign->status, 403);
-    // JSON nested beyond reason is refused, not a crash.
-    const std::string deep = std::string(400, '[') + std::string(400, ']');
-    EXPECT_EQ(post("/api/sessions/" + id + "/move", deep).status, 400);
+    const std::string long_line = testing::raw_exchange(
+        port_, "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
+    EXPECT_EQ(long_line.rfind("HTTP/1.1 414", 0), 0u) << long_line.substr(0, 100);
+    const std::string long_headers = testing::raw_exchange(
+        port_, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Filler: " +
+                   std::string(20000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(long_headers.rfind("HTTP/1.1 431", 0), 0u) << long_headers.substr(0, 100);
+    EXPECT_EQ(testing::raw_exchange(port_, "NONSENSE\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
+}
+
+TEST_F(ServerTest, ComparesTheMediaTypeWholeAndWithoutCase) {
+    const std::string id = new_session();
+    const std::string move = R"({"text":"c3-d4"})";
+    const auto post_as = [&](const std::string& type) {
+        HttpCall request{"POST", "/api/sessions/" + id + "/players",
+                         R"({"white":"human","black":"human","seconds":1})"};
+        request.content_type = type;
+        return call(request).status;
+    };
+    const int before = state(id)["version"];
+    EXPECT_EQ(post_as("APPLICATION/JSON"), 200);
+    EXPECT_EQ(post_as("application/json; charset=utf-8"), 200);
+    for (const char* refused : {"application/jsonx", "text/plain", "application/json-patch+json", "", "application"})
+        EXPECT_EQ(post_as(refused), 415) << refused;
+    EXPECT_EQ(state(id)["version"], before + 2) << "only the accepted requests changed the game";
+}
+
+TEST_F(ServerTest, RefusesJsonNestedDeeperThan64Levels) {
+    const std::string id = new_session();
+    const auto nested = [](int depth) {
+        std::string text = "1";
+        for (int i = 0; i < depth; ++i) text = R"({"a":)" + text + "}";
+        return text;
+    };
+    // 64 levels are read (and then found to hold no move).
+    Answer answer = post("/api/sessions/" + id + "/move", nested(64));
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.value("error", "").find("\"squares\" or \"text\""), std::string::npos) << answer.body;
+    answer = post("/api/sessions/" + id + "/move", nested(65));
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.value("error", "").find("nested deeper than 64 levels"), std::string::npos) << answer.body;
+    // A body of nothing but brackets, the largest allowed, is refused before it is built.
+    answer = post("/api/sessions/" + id + "/move", std::string(1 << 20, '[') + std::string(1 << 20, ']'));
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.value("error", "").find("nested deeper"), std::string::npos);
+    // Brackets inside strings are text, not nesting.
+    answer = post("/api/sessions/" + id + "/new", R"({"fen":")" + std::string(100, '[') + "\"}");
+    EXPECT_NE(answer.body.value("error", "").find("FEN"), std::string::npos) << answer.body;
+}
+
+struct HostCase {
+    std::string host;  // PORT stands for the server's port
+    int status;
+};
+
+TEST_F(ServerTest, AnswersOnlyRequestsThatNameThisComputer) {
+    const std::string id = new_session();
+    const std::string port = std::to_string(port_), other = std::to_string(port_ + 1);
+    const HostCase cases[] = {
+        {"127.0.0.1:" + port, 200},      {"localhost:" + port, 200},        {"LocalHost:" + port, 200},
+        {"[::1]:" + port, 200},          {"127.evil.example:" + port, 403}, {"127.0.0.1.nip.io:" + port, 403},
+        {"localhost.evil:" + port, 403}, {"evil.example:" + port, 403},     {"127.0.0.2:" + port, 403},
+        {"127.0.0.1:" + other, 403},     {"127.0.0.1", 403},                {"127.0.0.1:", 403},
+        {"[::1]", 403},                  {"localhost:" + port + "0", 403},
+    };
+    for (const HostCase& c : cases) {
+        HttpCall request{"GET", "/api/sessions/" + id};
+        request.host = c.host;
+        EXPECT_EQ(call(request).status, c.status) << "Host: " << c.host;
+    }
+    const std::string no_host = testing::raw_exchange(port_, "GET /api/sessions/" + id + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(no_host.rfind("HTTP/1.1 403", 0), 0u) << no_host;
+}
+
+TEST(HostCheck, AServerOnEveryAddressTakesAddressesInFiguresButNoNames) {
+    EXPECT_TRUE(host_allowed("192.168.1.5:8080", "0.0.0.0", 8080));
+    EXPECT_TRUE(host_allowed("[fe80::1]:8080", "::", 8080));
+    EXPECT_TRUE(host_allowed("example.lan:8080", "example.lan", 8080));
+    EXPECT_TRUE(host_allowed("localhost", "127.0.0.1", 80));
+    EXPECT_FALSE(host_allowed("evil.example:8080", "0.0.0.0", 8080));
+    EXPECT_FALSE(host_allowed("192.168.1.5:8080", "192.168.1.6", 8080));
+    EXPECT_FALSE(host_allowed("192.168.1.256:8080", "0.0.0.0", 8080));
+    EXPECT_FALSE(host_allowed("1.2.3:8080", "0.0.0.0", 8080));
+}
+
+TEST_F(ServerTest, ABodyShorterThanItsLengthTimesOut) {
+    TearDown();
+    ServerLimits limits;
+    limits.body_time = 500ms;
+    start(limits);
+    const std::string id = new_session();
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = testing::raw_exchange(
+        port_, "POST /api/sessions/" + id + "/move HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                   "\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"text\":");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    EXPECT_EQ(state(id)["moves"].size(), 0u);
 }
 
 TEST_F(ServerTest, GamesAreIsolated) {
@@ -345,19 +415,43 @@ TEST_F(ServerTest, LoadsAGameOfAMultiGamePdnAndSavesItAgain) {
     EXPECT_EQ(loaded.body["moves"].size(), 3u);
     EXPECT_EQ(loaded.body["ply"], 3);
 
-    auto c = client();
-    const auto saved = c.Get("/api/sessions/" + id + "/pdn?notation=algebraic");
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->status, 200);
-    EXPECT_NE(saved->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
-    EXPECT_NE(saved->body.find("[White \"C\"]"), std::string::npos);
-    EXPECT_NE(saved->body.find("[Result \"1-0\"]"), std::string::npos);
-    EXPECT_NE(saved->body.find("1. c3-b4 b6-a5 2. g3-h4 1-0"), std::string::npos) << saved->body;
+    const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"});
+    EXPECT_EQ(saved.status, 200);
+    EXPECT_NE(saved.header("Content-Disposition").find("attachment"), std::string::npos);
+    EXPECT_NE(saved.body.find("[White \"C\"]"), std::string::npos);
+    EXPECT_NE(saved.body.find("[Result \"1-0\"]"), std::string::npos);
+    EXPECT_NE(saved.body.find("1. c3-b4 b6-a5 2. g3-h4 1-0"), std::string::npos) << saved.body;
     // The saved text loads back to the same game.
-    Answer again = act(id, "pdn", {{"text", saved->body}});
+    Answer again = act(id, "pdn", {{"text", saved.body}});
     ASSERT_EQ(again.status, 200) << again.body;
     EXPECT_EQ(again.body["position"]["fen"], loaded.body["position"]["fen"]);
-    EXPECT_EQ(c.Get("/api/sessions/" + id + "/pdn?notation=roman")->status, 400);
+    EXPECT_EQ(call({"GET", "/api/sessions/" + id + "/pdn?notation=roman"}).status, 400);
+}
+
+TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    // About 2 MB of games, as a collection of a few thousand games is.
+    std::string pdn;
+    for (int game = 1; pdn.size() < 2'000'000; ++game)
+        pdn += "[Event \"Game " + std::to_string(game) + "\"]\n[White \"A\"]\n[Black \"B\"]\n" +
+               "{ a comment, as annotated games have them, with \"quotes\" and \\ too }\n" +
+               "1. c3-d4 f6-g5 2. b2-c3 g7-f6 3. a1-b2 h8-g7 *\n\n";
+    HttpCall upload{"POST", "/api/sessions/" + id + "/pdn-file", pdn};
+    upload.content_type = "application/x-pdn";
+    const Answer listed = answer_of(call(upload));
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const size_t total = listed.body["games"].size();
+    EXPECT_GT(total, 1000u);
+    upload.target += "?game=" + std::to_string(total);
+    const Answer loaded = answer_of(call(upload));
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["moves"].size(), 6u);
+
+    upload.target = "/api/sessions/" + id + "/pdn-file?game=0";
+    EXPECT_EQ(call(upload).status, 400);
+    upload.content_type = "application/json";
+    EXPECT_EQ(call(upload).status, 415);
 }
 
 TEST_F(ServerTest, StepsThroughTheGameAndPlaysOnFromAnEarlierPosition) {
@@ -380,7 +474,7 @@ TEST_F(ServerTest, StepsThroughTheGameAndPlaysOnFromAnEarlierPosition) {
 TEST_F(ServerTest, UndoTakesBackToThePersonsTurnAndRedoReplays) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
-    Stream page(port_, id);
+    const auto page = open_page(id);
     ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
     const Json played = state(id);
@@ -399,7 +493,7 @@ TEST_F(ServerTest, UndoTakesBackToThePersonsTurnAndRedoReplays) {
 
 TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     const std::string id = new_session();
-    Stream page(port_, id);
+    const auto page = open_page(id);
     ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 600}}).status, 200);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running" && !s["search"]["lines"].empty(); }));
     // The engine is thinking: the person cannot move for it meanwhile.
@@ -413,7 +507,7 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
 
 TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
     const std::string a = new_session(), b = new_session();
-    Stream page_a(port_, a), page_b(port_, b);
+    const auto page_a = open_page(a), page_b = open_page(b);
     const Json slow_white = {{"white", "engine"}, {"black", "human"}, {"seconds", 600}};
     ASSERT_EQ(act(a, "players", slow_white).status, 200);
     ASSERT_TRUE(wait_for(a, [](const Json& s) { return search_state(s) == "running"; }));
@@ -428,15 +522,29 @@ TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
     EXPECT_EQ(search_state(state(b)), "stopped");
 }
 
+TEST_F(ServerTest, APersonsMoveDoesNotWaitForAnotherGamesSearch) {
+    const std::string a = new_session(), b = new_session();
+    const auto page_a = open_page(a), page_b = open_page(b);
+    ASSERT_EQ(act(a, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 600}}).status, 200);
+    ASSERT_TRUE(wait_for(a, [](const Json& s) { return search_state(s) == "running"; }));
+    // The engine is busy for ten minutes; b's move is checked by the rules alone.
+    ASSERT_EQ(act(b, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(act(b, "move", {{"text", "c3-d4"}}).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(search_state(state(a)), "running");
+    ASSERT_EQ(act(a, "stop").status, 200);
+}
+
 TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     const std::string a = new_session(), b = new_session();
-    Stream page_a(port_, a), page_b(port_, b);
+    const auto page_a = open_page(a), page_b = open_page(b);
     ASSERT_EQ(act(a, "analysis", {{"on", true}}).status, 200);
     ASSERT_TRUE(wait_for(a, [](const Json& s) { return search_state(s) == "running"; }));
-    // b's move needs the engine's islegal: a's endless analysis stops for it.
-    const Answer moved = act(b, "move", {{"text", "c3-d4"}});
-    ASSERT_EQ(moved.status, 200) << moved.body;
+    // b's hint needs the engine: a's endless analysis stops for it.
+    ASSERT_EQ(act(b, "hint").status, 200);
     ASSERT_TRUE(wait_for(a, [](const Json& s) { return search_state(s) == "yielded"; }));
+    ASSERT_TRUE(wait_for(b, [](const Json& s) { return !s["hint"].is_null(); }));
     const Json after = state(a);
     EXPECT_FALSE(after["analysis"].get<bool>());
     EXPECT_EQ(after["moves"].size(), 0u);
@@ -445,18 +553,19 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
 
 TEST_F(ServerTest, AClosedTabsSearchIsStopped) {
     const std::string id = new_session();
-    auto page = std::make_unique<Stream>(port_, id);
+    auto page = open_page(id);
     ASSERT_EQ(act(id, "analysis", {{"on", true}}).status, 200);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running"; }));
-    page->close();
+    page->drop();
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["search"].is_null(); }, 20s));
+    page.reset();
     // The engine is free again: another game's search runs at once.
     const std::string other = new_session();
-    Stream other_page(port_, other);
+    const auto other_page = open_page(other);
     ASSERT_EQ(act(other, "hint").status, 200);
     ASSERT_TRUE(wait_for(other, [](const Json& s) { return !s["hint"].is_null(); }, 20s));
     // Its page back (a reload), the game analyses again.
-    Stream again(port_, id);
+    const auto again = open_page(id);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running"; }));
 }
 
@@ -466,12 +575,12 @@ TEST_F(ServerTest, GamesAreBoundedAndWatchedOnesKept) {
     limits.max_sessions = 2;
     start(limits);
     const std::string a = new_session(), b = new_session();
-    Stream page_a(port_, a);
+    const auto page_a = open_page(a);
     // Full: the unwatched game makes room, the watched one stays.
     const std::string c = new_session();
     EXPECT_EQ(get("/api/sessions/" + b).status, 404);
     EXPECT_EQ(get("/api/sessions/" + a).status, 200);
-    Stream page_c(port_, c);
+    const auto page_c = open_page(c);
     const Answer refused = post("/api/sessions", "{}");
     EXPECT_EQ(refused.status, 503);
     EXPECT_NE(refused.body.value("error", "").find("too many games"), std::string::npos);
@@ -487,14 +596,170 @@ TEST_F(ServerTest, IdleGamesAreDropped) {
     EXPECT_EQ(get("/api/sessions/" + id).status, 404);
 }
 
-TEST_F(ServerTest, EventStreamsPerGameAreBounded) {
+TEST_F(ServerTest, SocketsPerGameAreBoundedAndTheThirdToldWhy) {
     const std::string id = new_session();
-    Stream first(port_, id), second(port_, id);
-    ASSERT_TRUE(wait_for(id, [&](const Json&) { return first.received() > 0 && second.received() > 0; }));
-    auto c = client();
-    const auto third = c.Get("/api/sessions/" + id + "/events");
-    ASSERT_TRUE(third);
-    EXPECT_EQ(third->status, 429);
+    const auto first = open_page(id), second = open_page(id);
+    TestSocket third(port_, id);
+    ASSERT_TRUE(third.connected());
+    const auto error = third.next_of("error");
+    ASSERT_TRUE(error);
+    EXPECT_EQ((*error)["error"], "this game is open in too many tabs");
+    ASSERT_TRUE(third.wait_closed());
+    EXPECT_EQ(third.close_code(), CLOSE_TOO_MANY_TABS);
+    EXPECT_EQ(third.close_reason(), "this game is open in too many tabs");
+}
+
+TEST_F(ServerTest, SocketsOpenOnlyOnAGameAndFromThisServersPage) {
+    const std::string id = new_session();
+    const auto upgrade = [&](const std::string& game, const std::string& origin) {
+        HttpCall request{"GET", "/api/sessions/" + game + "/socket"};
+        request.headers = {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"},
+                           {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
+        if (!origin.empty()) request.headers.emplace_back("Origin", origin);
+        return call(request).status;
+    };
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port_);
+    EXPECT_EQ(upgrade(id, origin), 101);
+    EXPECT_EQ(upgrade(id, ""), 101) << "a client that is no browser names no origin";
+    EXPECT_EQ(upgrade("0123456789abcdef0123456789abcdef", origin), 404);
+    EXPECT_EQ(upgrade(id, "http://evil.example"), 403);
+    EXPECT_EQ(upgrade(id, origin + "0"), 403);
+    EXPECT_EQ(upgrade(id, "null"), 403);
+    EXPECT_EQ(get("/api/sessions/" + id + "/socket").status, 426);
+}
+
+TEST_F(ServerTest, APageIsSentEveryChangeOnItsSocket) {
+    const std::string id = new_session();
+    TestSocket page(port_, id);
+    auto state_message = page.next_of("state");
+    ASSERT_TRUE(state_message);
+    EXPECT_EQ((*state_message)["state"]["id"], id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    // The engine's reply comes to the page without asking.
+    for (;;) {
+        state_message = page.next_of("state");
+        ASSERT_TRUE(state_message);
+        if ((*state_message)["state"]["moves"].size() == 2) break;
+    }
+}
+
+TEST_F(ServerTest, PlaysThroughSocketMessagesAndRefusesBadOnes) {
+    const std::string id = new_session();
+    TestSocket page(port_, id);
+    ASSERT_TRUE(page.next_of("state"));
+    page.send(Json{{"kind", "players"}, {"white", "human"}, {"black", "human"}, {"seconds", 1}, {"ref", 1}});
+    auto reply = page.next_of("reply");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["ref"], 1);
+    const uint64_t version = state(id)["version"];
+
+    struct BadMessage {
+        std::string text;
+        const char* reason;
+    };
+    const BadMessage bad[] = {
+        {"{\"kind\":\"move\",", "not valid JSON"},
+        {"[1,2]", "JSON object"},
+        {R"({"kind":"resign"})", "unknown message kind 'resign'"},
+        {R"({"text":"c3-d4"})", "names its 'kind'"},
+        {R"({"kind":"move","text":"c3-e5","ref":"x"})", "not a legal move"},
+        {R"({"kind":"move","squares":[22,18],"pad":")" + std::string(70 << 10, 'x') + "\"}", "larger than 64 KiB"},
+        {std::string(100, '[') + std::string(100, ']'), "nested deeper"},
+    };
+    for (const BadMessage& message : bad) {
+        page.send(message.text);
+        const auto error = page.next_of("error");
+        ASSERT_TRUE(error) << message.text.substr(0, 60);
+        EXPECT_NE((*error)["error"].get<std::string>().find(message.reason), std::string::npos) << *error;
+    }
+    EXPECT_EQ(state(id)["version"], version) << "no bad message changed the game";
+
+    page.send(Json{{"kind", "move"}, {"text", "c3-d4"}, {"ref", 2}});
+    reply = page.next_of("reply");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["ref"], 2);
+    EXPECT_EQ(state(id)["moves"].size(), 1u);
+}
+
+// Sixteen tabs, each with its own game on its own socket, play to the end at
+// once: the moves of each side picked from the legal ones by a seeded rule.
+TEST_F(ServerTest, SixteenTabsEachPlayAGameToTheEnd) {
+    constexpr int TABS = 16;
+    std::vector<std::string> ids;
+    for (int tab = 0; tab < TABS; ++tab) ids.push_back(new_session());
+    std::vector<std::thread> tabs;
+    std::vector<std::string> failures(TABS);
+    std::vector<Json> ends(TABS);
+    for (int tab = 0; tab < TABS; ++tab)
+        tabs.emplace_back([&, tab] {
+            TestSocket page(port_, ids[tab]);
+            page.send(Json{{"kind", "players"}, {"white", "human"}, {"black", "human"}, {"seconds", 1}});
+            uint32_t seed = 2463534242u + static_cast<uint32_t>(tab);
+            for (int plies = 0; plies < 1000; ++plies) {
+                const auto message = page.next_of("state");
+                if (!message) {
+                    failures[tab] = "no state came";
+                    return;
+                }
+                const Json& state = (*message)["state"];
+                if (!state["outcome"].is_null()) {
+                    ends[tab] = state;
+                    return;
+                }
+                if (state["players"]["black"] != "human" || state["legal"].empty()) continue;
+                if (state["id"] != ids[tab]) failures[tab] = "another game's state";
+                seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+                const Json& move = state["legal"][seed % state["legal"].size()];
+                page.send(Json{{"kind", "move"}, {"squares", move["path"]}});
+            }
+            failures[tab] = "no end after 1000 states";
+        });
+    for (std::thread& tab : tabs) tab.join();
+    for (int tab = 0; tab < TABS; ++tab) {
+        EXPECT_EQ(failures[tab], "") << "tab " << tab;
+        EXPECT_FALSE(ends[tab]["outcome"].is_null()) << "tab " << tab;
+        EXPECT_EQ(state(ids[tab])["moves"], ends[tab]["moves"]) << "tab " << tab << " kept its own game";
+    }
+}
+
+// Slow clients cost a socket each, not a thread: half of them silent, half
+// sending a header byte a second, while a page's requests are answered at once.
+TEST_F(ServerTest, SlowClientsDoNotDelayOthers) {
+    const std::string id = new_session();
+    std::atomic<bool> done{false};
+    std::vector<std::thread> slow;
+    for (int client = 0; client < 80; ++client)
+        slow.emplace_back([&, client] {
+            const std::string header = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n";
+            testing::RawConnection connection(port_);
+            for (size_t sent = 0; !done; ++sent) {
+                if (client % 2 == 1 && sent < header.size()) connection.send(header.substr(sent, 1));
+                for (int tick = 0; tick < 20 && !done; ++tick) std::this_thread::sleep_for(50ms);
+            }
+        });
+    std::this_thread::sleep_for(500ms);
+    std::chrono::steady_clock::duration slowest{};
+    for (int request = 0; request < 20; ++request) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(get("/api/sessions/" + id).status, 200);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
+        std::this_thread::sleep_for(100ms);
+    }
+    done = true;
+    for (std::thread& client : slow) client.join();
+    EXPECT_LT(slowest, 1s);
+}
+
+TEST_F(ServerTest, ASecondServerOnTheSamePortIsRefused) {
+    host::EngineLibrary library;
+    std::string error;
+    ASSERT_TRUE(host::load_engine(nullptr, library, error));
+    EngineService engine(library);
+    Server second(engine, "second");
+    EXPECT_EQ(second.bind("127.0.0.1", port_, error), 0);
+    EXPECT_EQ(error, "port " + std::to_string(port_) + " is in use: try --port 0");
+    engine.shut_down();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The page: keeps the state the server sends (after every request and on its
-// event stream), draws it, and turns clicks and keys into requests. Every
+// The page: keeps the state the server sends (after every request and on the
+// page's WebSocket), draws it, and turns clicks and keys into requests. Every
 // rule (legal moves, notation, game end, FEN, PDN) is decided by the server.
 "use strict";
 
@@ -8,6 +8,10 @@
   const SESSION_KEY = "tavrin-session";
   const MAN_POINTS = 200;       // the engine's evaluation counts a man 200 points
   const DECISIVE = 4950;        // from here on a score is a won or lost game
+  const UNREACHABLE = "the server cannot be reached";
+  // The server closes the socket with these when it sends the page away for good.
+  const CLOSE_TOO_MANY_TABS = 4429;
+  const CLOSE_GAME_DROPPED = 4404;
   const prefs = JSON.parse(localStorage.getItem("tavrin-prefs") || "{}");
   const ui = {
     flipped: !!prefs.flipped,
@@ -15,10 +19,13 @@
     algebraic: prefs.algebraic !== false,
     entered: [],          // the squares of the move entered so far
     setup: null,          // the board being set up, 32 letters, or null
+    pdnFile: null,        // the PDN file chosen, sent as it stands
     error: "",
+    info: "",             // what happened to the game meanwhile (a new one after a restart)
   };
   let state = null;
-  let events = null;
+  let socket = null;
+  let retry = { timer: 0, delay: 1000 };
   let board = null;
 
   function savePrefs() {
@@ -27,17 +34,18 @@
 
   // ---- Talking to the server --------------------------------------------
 
-  async function request(method, path, body) {
+  // A body is sent as JSON, or as it stands when its type is given.
+  async function request(method, path, body, type) {
     const options = { method, headers: {} };
     if (body !== undefined) {
-      options.headers["Content-Type"] = "application/json";
-      options.body = JSON.stringify(body);
+      options.headers["Content-Type"] = type || "application/json";
+      options.body = type ? body : JSON.stringify(body);
     }
     let response;
     try {
       response = await fetch(path, options);
     } catch (error) {
-      return { ok: false, status: 0, data: { error: "the server cannot be reached" } };
+      return { ok: false, status: 0, data: { error: UNREACHABLE } };
     }
     let data = null;
     try { data = await response.json(); } catch (error) { data = { error: `the server answered ${response.status}` }; }
@@ -48,12 +56,13 @@
   // it was refused, shown under the board.
   async function act(action, body = {}) {
     const answer = await request("POST", `/api/sessions/${state.id}/${action}`, body);
-    if (answer.status === 404) return restart();
+    if (answer.status === 404) return restart("The server no longer had this game: a new game begins.");
     if (!answer.ok) {
       showError(answer.data.error || "refused");
       return answer;
     }
     ui.error = "";
+    ui.info = "";
     if (answer.data.version !== undefined) accept(answer.data);
     return answer;
   }
@@ -71,33 +80,67 @@
     render();
   }
 
-  function listen() {
-    if (events) events.close();
-    events = new EventSource(`/api/sessions/${state.id}/events`);
-    events.addEventListener("state", (event) => {
-      $("connection").textContent = "";
-      accept(JSON.parse(event.data));
-    });
-    events.onerror = async () => {
-      $("connection").textContent = "reconnecting…";
-      if (events.readyState === EventSource.CLOSED) {
-        const answer = await request("GET", `/api/sessions/${state.id}`);
-        if (answer.status === 404) restart();
-        else setTimeout(listen, 1500);
-      }
+  function setConnection(text) { $("connection").textContent = text; }
+
+  // The game's state comes on the page's WebSocket at every change. A socket
+  // that drops (the server restarting, the network) is opened again, less
+  // often the longer it fails; one the server sends away is not.
+  function connect() {
+    if (socket) {
+      socket.onclose = null;
+      socket.close();
+    }
+    const scheme = location.protocol === "https:" ? "wss" : "ws";
+    const opened = new WebSocket(`${scheme}://${location.host}/api/sessions/${state.id}/socket`);
+    socket = opened;
+    opened.onopen = () => {
+      retry.delay = 1000;
+      setConnection("");
+      if (ui.error === UNREACHABLE) showError("");
+    };
+    opened.onmessage = (event) => {
+      let message;
+      try { message = JSON.parse(event.data); } catch (error) { return; }
+      if (message.kind === "state") accept(message.state);
+      else if (message.kind === "error") showError(message.error);
+    };
+    opened.onclose = (event) => {
+      if (socket !== opened) return;
+      socket = null;
+      if (event.code === CLOSE_TOO_MANY_TABS) return setConnection(event.reason);
+      if (event.code === CLOSE_GAME_DROPPED) return restart("The server had dropped this game after a long pause: a new game begins.");
+      setConnection(`${UNREACHABLE}: reconnecting…`);
+      clearTimeout(retry.timer);
+      retry.timer = setTimeout(reconnect, retry.delay);
+      retry.delay = Math.min(2 * retry.delay, 8000);
     };
   }
 
-  async function restart() {
+  async function reconnect() {
+    const answer = await request("GET", `/api/sessions/${state.id}`);
+    if (answer.status === 404) return restart("The server was restarted and no longer has this game: a new game begins.");
+    if (answer.ok) accept(answer.data);
+    // Opened again even when the server did not answer: a failed socket
+    // schedules the next try.
+    connect();
+  }
+
+  async function restart(info = "") {
     const answer = await request("POST", "/api/sessions", {});
     if (!answer.ok) {
-      $("connection").textContent = answer.data.error;
+      setConnection(answer.data.error);
+      if (answer.status === 0) {
+        clearTimeout(retry.timer);
+        retry.timer = setTimeout(() => restart(info), retry.delay);
+      }
       return;
     }
     sessionStorage.setItem(SESSION_KEY, answer.data.id);
     state = null;
+    ui.info = info;
+    setConnection("");
     accept(answer.data);
-    listen();
+    connect();
   }
 
   async function start() {
@@ -107,7 +150,7 @@
       const answer = await request("GET", `/api/sessions/${id}`);
       if (answer.ok) {
         accept(answer.data);
-        listen();
+        connect();
         return;
       }
     }
@@ -340,7 +383,8 @@
     const side = state.position.side === "white" ? "White" : "Black";
     const search = state.search;
     let text = `${side} to move.`;
-    if (state.notice) text = state.notice;
+    if (ui.info) text = ui.info;
+    else if (state.notice) text = state.notice;
     else if (state.outcome && state.ply === state.moves.length) text = "Game over: take moves back or start a new game.";
     else if (state.ply < state.moves.length) text = `Move ${state.ply} of ${state.moves.length}: ${side} to move. A move played here replaces the rest.`;
     else if (search && search.kind === "move" && search.state === "waiting") text = `${side} (engine) waits: another game is using the engine.`;
@@ -397,10 +441,12 @@
 
   // ---- PDN ----------------------------------------------------------------
 
+  // The text or the file is sent as it stands, however large; with no game
+  // number, a text of several games is answered with their list.
   async function loadPdn(game) {
-    const text = $("pdn-text").value;
-    const body = game ? { text, game } : { text };
-    const answer = await request("POST", `/api/sessions/${state.id}/pdn`, body);
+    const body = ui.pdnFile || $("pdn-text").value;
+    const answer = await request("POST", `/api/sessions/${state.id}/pdn-file${game ? `?game=${game}` : ""}`,
+      body, "application/x-pdn");
     if (!answer.ok) {
       $("pdn-error").textContent = answer.data.error;
       return;
@@ -494,12 +540,19 @@
         loadPdn();
       }
     });
-    $("pdn-file").addEventListener("change", async (event) => {
-      const file = event.target.files[0];
-      if (!file) return;
-      $("pdn-text").value = await file.text();
+    $("pdn-file").addEventListener("change", (event) => {
+      const file = event.target.files[0] || null;
+      ui.pdnFile = file;
+      $("pdn-text").value = "";
+      $("pdn-text").placeholder = file ? `${file.name} (${Math.ceil(file.size / 1024)} KB) is loaded as it stands` : "";
       $("pdn-games").hidden = true;
       $("pdn-error").textContent = "";
+    });
+    $("pdn-text").addEventListener("input", () => {
+      if (!ui.pdnFile) return;
+      ui.pdnFile = null;
+      $("pdn-file").value = "";
+      $("pdn-text").placeholder = "";
     });
 
     document.addEventListener("keydown", (event) => {

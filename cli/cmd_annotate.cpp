@@ -1,0 +1,345 @@
+// tavrin annotate: every move of a game judged by the engine, written back as
+// annotated PDN; tavrin annotate --merge: the outputs of shards put together.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/cli.h"
+#include "cli/interrupt.h"
+#include "host/annotate.h"
+#include "host/engine_calls.h"
+#include "host/text_file.h"
+#include "search/driver.h"
+
+namespace tavrin::cli {
+
+using namespace tavrin::host;
+namespace {
+
+// The most jobs at a time: Windows waits on at most 64 processes.
+constexpr int MAX_JOBS = 64;
+// Seconds a position for an engine library, which takes no depth.
+constexpr double LIBRARY_SECONDS = 1.0;
+
+constexpr const char* STOP_MESSAGE = "\n[stop] writing what is finished; Ctrl-C again quits\n";
+
+struct AnnotateCommand {
+    std::string input;
+    std::string out;  // empty: standard output
+    std::string engine_path = "builtin";
+    int depth = DEFAULT_ANNOTATE_DEPTH;
+    double seconds = 0;  // > 0: a time a position instead of the depth
+    bool quiet = false;
+    AnnotateOptions options;
+};
+
+int default_jobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores), 1, MAX_JOBS);
+}
+
+bool is_terminal(FILE* file) {
+#if defined(_WIN32)
+    return _isatty(_fileno(file)) != 0;
+#else
+    return isatty(fileno(file)) != 0;
+#endif
+}
+
+bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command, std::string& error) {
+    AnnotateOptions& options = command.options;
+    options.jobs = default_jobs();
+    if (!read_count(arguments, "--game", 1, 1000000, options.game, error) ||
+        !read_count(arguments, "--depth", 1, DEPTH_LIMIT - 1, command.depth, error) ||
+        !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
+        !read_count(arguments, "--jobs", 1, MAX_JOBS, options.jobs, error) ||
+        !read_shard(arguments, options.shard, options.shards, error))
+        return false;
+    if (arguments.flag("--game") && (arguments.flag("--all") || arguments.flag("--shard"))) {
+        error = "--game chooses one game: it goes with neither --all nor --shard";
+        return false;
+    }
+    if (arguments.flag("--depth") && arguments.flag("--time")) {
+        error = "give --depth or --time, not both";
+        return false;
+    }
+    if (const char* path = arguments.value("--engine")) command.engine_path = path;
+    if (command.engine_path != "builtin") {
+        if (arguments.flag("--depth")) {
+            error = "an engine library is told a time, not a depth: give --time";
+            return false;
+        }
+        if (command.seconds == 0) command.seconds = LIBRARY_SECONDS;
+    }
+    if (const char* path = arguments.value("--out")) command.out = path;
+    command.quiet = arguments.flag("--quiet");
+    options.algebraic = arguments.flag("--algebraic");
+    if (arguments.operands.size() != 1) {
+        error = "annotate takes one PDN file (several only with --merge)";
+        return false;
+    }
+    command.input = arguments.operands.front();
+    return true;
+}
+
+// What the Annotator tag says: the engine and how long it looked.
+std::string annotator_of(const AnnotateCommand& command, const EngineLibrary& engine) {
+    char how[64];
+    if (command.seconds > 0) std::snprintf(how, sizeof how, ", %g s a position", command.seconds);
+    else std::snprintf(how, sizeof how, ", depth %d", command.depth);
+    return engine_name(engine, "engine") + how;
+}
+
+// "1:05", "1:02:03".
+std::string clock_text(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+// Progress on standard error: a bar redrawn in place on a terminal, else a
+// line for each game finished and, in a long game, one every half minute.
+class ProgressDisplay {
+public:
+    explicit ProgressDisplay(bool quiet) : quiet_(quiet), terminal_(is_terminal(stderr)) {}
+
+    void show(const AnnotateProgress& progress) {
+        if (quiet_) return;
+        const double elapsed = seconds_since(started_);
+        const double left = progress.positions_done > 0
+                                ? elapsed / static_cast<double>(progress.positions_done) *
+                                      static_cast<double>(progress.positions - progress.positions_done)
+                                : 0;
+        const std::string figures = "games " + std::to_string(progress.games_done) + "/" +
+                                    std::to_string(progress.games) + "  positions " +
+                                    std::to_string(progress.positions_done) + "/" + std::to_string(progress.positions) +
+                                    "  " + clock_text(elapsed) + "  about " + clock_text(left) + " left";
+        const bool all_done = progress.positions_done == progress.positions;
+        if (terminal_) {
+            if (!all_done && seconds_since(last_shown_) < 0.1) return;
+            constexpr int WIDTH = 24;
+            const int filled = progress.positions == 0 ? WIDTH
+                                                       : static_cast<int>(progress.positions_done * WIDTH / progress.positions);
+            std::fprintf(stderr, "\r[%s%s] %s   ", std::string(static_cast<size_t>(filled), '#').c_str(),
+                         std::string(static_cast<size_t>(WIDTH - filled), '.').c_str(), figures.c_str());
+            drawn_ = true;
+        } else if (progress.finished != nullptr) {
+            std::fprintf(stderr, "game %d annotated: %s\n", progress.finished->number, figures.c_str());
+        } else if (seconds_since(last_shown_) >= 30) {
+            std::fprintf(stderr, "%s\n", figures.c_str());
+        } else {
+            return;
+        }
+        std::fflush(stderr);
+        last_shown_ = std::chrono::steady_clock::now();
+    }
+
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void finish() {
+        if (drawn_) std::fprintf(stderr, "\n");
+        drawn_ = false;
+    }
+
+    double elapsed() const { return seconds_since(started_); }
+
+private:
+    static double seconds_since(std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+    }
+
+    bool quiet_, terminal_, drawn_ = false;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_shown_ = started_;
+};
+
+bool write_output(const std::string& path, const std::string& text, std::string& error) {
+    if (!path.empty()) return replace_text_file(path, text, error);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0) return true;
+    error = "cannot write to standard output";
+    return false;
+}
+
+// The output must not replace the games it is made from.
+bool check_output_path(const std::string& out, const std::vector<std::string>& inputs, std::string& error) {
+    if (out.empty()) return true;
+    for (const std::string& input : inputs) {
+        std::error_code code;
+        if (out == input || std::filesystem::equivalent(out, input, code)) {
+            error = "--out '" + out + "' is an input; the annotated games go to another file";
+            return false;
+        }
+    }
+    return check_writable_file(out, error);
+}
+
+// Where an annotation stopped, and what was written.
+void report_stop(const AnnotateRun& run) {
+    size_t whole = 0;
+    std::string part;
+    for (const AnnotatedGame& game : run.games) {
+        const size_t assessed = game.analysis.moves.size();
+        if (assessed == game.record.game.moves.size()) {
+            ++whole;
+        } else if (assessed > 0) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%sgame %d to ply %zu of %zu", part.empty() ? "" : ", ", game.number,
+                          assessed, game.record.game.moves.size());
+            part += text;
+        }
+    }
+    std::fprintf(stderr, "tavrin annotate: stopped: %zu of %zu games annotated whole%s%s; the rest are left out\n",
+                 whole, run.games.size(), part.empty() ? "" : ", in part: ", part.c_str());
+}
+
+int merge_main(const Arguments& arguments) {
+    std::string error;
+    const std::string out = arguments.value("--out") ? arguments.value("--out") : "";
+    if (!check_output_path(out, arguments.operands, error)) return command_error(arguments, error, 2);
+    std::vector<ShardOutput> shards;
+    for (const std::string& path : arguments.operands) {
+        ShardOutput shard{path, {}};
+        if (!read_text_file(path, shard.text, error)) return command_error(arguments, error, 2);
+        shards.push_back(std::move(shard));
+    }
+    std::string merged;
+    std::vector<int> missing;
+    if (!merge_annotated(shards, merged, missing, error)) return command_error(arguments, error, 2);
+    if (!missing.empty()) {
+        std::string list;
+        for (const int number : missing) {
+            if (!list.empty()) list += ' ';
+            list += std::to_string(number);
+        }
+        std::fprintf(stderr, "tavrin annotate: no shard holds game%s %s (skipped, or a shard is missing)\n",
+                     missing.size() == 1 ? "" : "s", list.c_str());
+    }
+    if (!write_output(out, merged, error)) return command_error(arguments, error, 2);
+    return 0;
+}
+
+// The work of a Windows worker: one task of the run, its text into a file.
+int run_worker_task(const Arguments& arguments, const AnnotateCommand& command, const AnnotateRun& run,
+                    const PositionSearch& search) {
+    std::string error;
+    size_t task = 0;
+    const char* output_path = arguments.value(ANNOTATE_OUTPUT_OPTION);
+    const std::vector<AnnotateTask> tasks = annotate_tasks(run, command.options.jobs);
+    int64_t index = 0;
+    if (output_path == nullptr ||
+        !read_count(arguments, ANNOTATE_TASK_OPTION, 0, static_cast<int64_t>(tasks.size()) - 1, index, error))
+        return usage_error(arguments, std::string(ANNOTATE_TASK_OPTION) + " needs a task of this run and " +
+                                          ANNOTATE_OUTPUT_OPTION);
+    task = static_cast<size_t>(index);
+    std::string text;
+    run_annotate_task(run, tasks[task], search, [&text](std::string_view piece) { text += piece; });
+    return write_worker_output(output_path, text) ? 0 : 1;
+}
+
+int annotate_main(const Arguments& arguments) {
+    if (arguments.flag("--merge")) return merge_main(arguments);
+    AnnotateCommand command;
+    std::string error, text;
+    if (!read_annotate_options(arguments, command, error)) return usage_error(arguments, error);
+    EngineLibrary engine;
+    AnnotateRun run;
+    if (!load_engine(command.engine_path.c_str(), engine, error)) return command_error(arguments, error, 2);
+    if (!read_text_file(command.input, text, error) || !choose_games(text, command.options, run, error))
+        return command_error(arguments, command.input + ": " + error, 2);
+    static int stop = 0;
+    const PositionSearch search = command.engine_path == "builtin"
+                                      ? builtin_search(command.seconds > 0 ? 0 : command.depth, command.seconds, &stop)
+                                      : library_search(engine, command.seconds, &stop);
+    if (arguments.flag(ANNOTATE_TASK_OPTION)) return run_worker_task(arguments, command, run, search);
+    if (!check_output_path(command.out, {command.input}, error)) return command_error(arguments, error, 2);
+
+    for (const std::string& reason : run.skipped) std::fprintf(stderr, "tavrin annotate: skipped %s\n", reason.c_str());
+    ProgressDisplay display(command.quiet);
+    install_interrupt_handler();
+    {
+        const InterruptTarget interrupt(&stop, STOP_MESSAGE);
+        analyse_games(run, command.options, search, &stop,
+                      [&display](const AnnotateProgress& progress) { display.show(progress); });
+    }
+    display.finish();
+    if (!write_output(command.out, annotated_text(run, command.options, annotator_of(command, engine)), error))
+        return command_error(arguments, error, 2);
+
+    bool failed = !run.skipped.empty();
+    size_t positions = 0;
+    for (const AnnotatedGame& game : run.games) {
+        for (const PositionAnalysis& position : game.analysis.positions) positions += position.done;
+        if (game.error.empty()) continue;
+        std::fprintf(stderr, "tavrin annotate: game %d: %s\n", game.number, game.error.c_str());
+        failed = true;
+    }
+    if (run.stopped) report_stop(run);
+    if (!command.quiet) {
+        const double seconds = display.elapsed();
+        std::fprintf(stderr, "%zu positions in %.1f s, %.2f a second%s%s\n", positions, seconds,
+                     seconds > 0 ? static_cast<double>(positions) / seconds : 0.0,
+                     command.out.empty() ? "" : "; written to ", command.out.c_str());
+    }
+    if (run.stopped) return 130;
+    return failed ? 1 : 0;
+}
+
+static_assert(DEFAULT_ANNOTATE_DEPTH == 15, "the help of --depth gives the default");
+constexpr OptionEntry OPTIONS[] = {
+    {"--game", "N", "annotate only game N of the file (default: every game)"},
+    {"--all", nullptr, "annotate every game of the file (the default)"},
+    {"--depth", "D", "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
+                     "the same annotation on every run, with any --jobs, on every build"},
+    {"--time", "S", "search each position for S seconds instead, 0.001 to 1000000"},
+    {"--jobs", "N", "engine processes at a time, 1 to 64 (default: the number of cores); many games\n"
+                    "split across them by game, fewer games than jobs by position"},
+    {"--shard", "K/N", "annotate only shard K of N: every N-th game, from game K; --merge puts the\n"
+                       "shards' outputs back together"},
+    {"--out", "FILE", "write the annotated games to FILE (through a temporary file; never the input)\n"
+                      "instead of standard output"},
+    {"--merge", nullptr, "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
+                         "their collection"},
+    ENGINE_OPTION,
+    ALGEBRAIC_OPTION,
+    {"--quiet", nullptr, "no progress on standard error"},
+    {ANNOTATE_TASK_OPTION, "I", "on Windows, annotate starts tavrin again with this option for each task:\n"
+                                "do only task I of the run that started it"},
+    {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go"},
+};
+
+}  // namespace
+
+const CommandEntry annotate_command = {
+    "annotate", "judge every move of a game and write it as annotated PDN", "FILE.pdn", 1, -1, OPTIONS,
+    "Each position is searched; a move's loss is the engine's move's value less the\n"
+    "played move's, both searched after the move, in men from the mover's view.\n"
+    "Marks: ?! from a loss of 0.3 men, ? from 0.7, ?? from 1.5, and ?? for a move\n"
+    "that throws away a won position (above +1.5) or a forced win; forced moves\n"
+    "are never marked. The output gives each move's evaluation from White's side\n"
+    "as {[%eval 0.35]}, the mark as a NAG ($6 ?!, $2 ?, $4 ?\?), the engine's move\n"
+    "and line as a variation after a marked move, and a summary of each side\n"
+    "before the first move. A broken game is reported and skipped. Ctrl-C writes\n"
+    "what is finished and says where it stopped; a second Ctrl-C quits. An engine\n"
+    "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"
+    "exports take no depth. Exit status 0 when every game was annotated whole, 1\n"
+    "when one was skipped or failed, 130 when stopped.\n\n"
+    "examples:\n"
+    "  tavrin annotate game.pdn --out annotated.pdn\n"
+    "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"
+    "  tavrin annotate --merge shard*.pdn --out annotated.pdn",
+    annotate_main};
+
+}  // namespace tavrin::cli

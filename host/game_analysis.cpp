@@ -1,0 +1,300 @@
+#include "host/game_analysis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include "host/notation.h"
+
+namespace tavrin::host {
+namespace {
+
+// Forced moves followed from a position before it is searched: more than any
+// game has in a row, few enough to bound a made-up position.
+constexpr int MAX_FORCED_PLIES = 64;
+
+// The first words of the summary, by which an earlier one is known.
+constexpr std::string_view SUMMARY_OPENING = "Average loss a move:";
+
+int clamped(int score) { return std::clamp(score, -LOSS_CLAMP, LOSS_CLAMP); }
+
+// Engine points as hundredths of a man, rounded half away from zero.
+int hundredths_of_points(int points) { return points >= 0 ? (points + 1) / 2 : -((1 - points) / 2); }
+
+// The value of `position` for its side to move: its forced moves played
+// through, then a search; a side without a move has lost.
+bool value_of(const Position& position, const PositionSearch& search, SearchResult& result, std::string& error) {
+    std::vector<Move> forced;
+    Position at = position;
+    SearchResult found;
+    for (;;) {
+        MoveList list;
+        const int count = legal_moves(at, list);
+        if (count == 0) {
+            found.score = -WIN_SCORE;
+            break;
+        }
+        if (count > 1 || static_cast<int>(forced.size()) == MAX_FORCED_PLIES) {
+            if (!search(at, found, error)) return false;
+            break;
+        }
+        forced.push_back(list[0]);
+        at = play_move(at, list[0]);
+    }
+    result.score = forced.size() % 2 == 0 ? found.score : -found.score;
+    result.line = forced;
+    result.line.insert(result.line.end(), found.line.begin(), found.line.end());
+    return true;
+}
+
+// The values of the positions analysed for their sides to move, a forced
+// position's taken from the next.
+std::vector<std::optional<int>> position_values(const GameAnalysis& analysis) {
+    const size_t count = analysis.positions.size();
+    std::vector<std::optional<int>> values(count);
+    for (size_t i = count; i-- > 0;) {
+        const PositionAnalysis& position = analysis.positions[i];
+        if (!position.done) continue;
+        if (position.score) values[i] = position.score;
+        else if (i + 1 < count && values[i + 1]) values[i] = -*values[i + 1];
+    }
+    return values;
+}
+
+void count_move(SideSummary& side, const MoveAssessment& move) {
+    if (move.forced) return;
+    ++side.moves;
+    side.total_loss += move.loss;
+    side.dubious += move.nag == NAG_DUBIOUS;
+    side.mistakes += move.nag == NAG_MISTAKE;
+    side.blunders += move.nag == NAG_BLUNDER;
+}
+
+// The move after which the evaluation stayed against `side` to the end of
+// what was assessed, or -1; none when the game began that way.
+int lost_balance_ply(const Game& game, const GameAnalysis& analysis, int start_value, int side) {
+    const auto against = [side](int white_view) { return (side == WHITE ? white_view : -white_view) < -BALANCE_EVAL; };
+    const int count = static_cast<int>(analysis.moves.size());
+    int first = count;
+    while (first > 0 && against(analysis.moves[static_cast<size_t>(first) - 1].eval_after)) --first;
+    if (first == count) return -1;
+    const int start_white_view = game.positions.front().side == WHITE ? start_value : -start_value;
+    if (first == 0 && against(start_white_view)) return -1;
+    return first;
+}
+
+std::string men_text(int points) { return eval_text(hundredths_of_points(points)); }
+
+// "17. 22-18" or "17... 9-14".
+std::string numbered_move(const Game& game, size_t ply, bool algebraic) {
+    const Position& before = game.positions[ply];
+    const size_t number = (ply + (game.positions.front().side == BLACK ? 1 : 0)) / 2 + 1;
+    return std::to_string(number) + (before.side == WHITE ? ". " : "... ") +
+           record_move_text(before, game.moves[ply], algebraic);
+}
+
+// The place of `move` in the legal moves of `position`, or -1.
+int move_index(const Position& position, const Move& move) {
+    MoveList list;
+    const int count = legal_moves(position, list);
+    for (int i = 0; i < count; ++i)
+        if (same_move(list[i], move)) return i;
+    return -1;
+}
+
+void write_optional(std::ostringstream& out, const std::optional<int>& value) {
+    if (value) out << ' ' << *value;
+    else out << " -";
+}
+
+bool read_optional(std::string_view word, std::optional<int>& value) {
+    if (word == "-") {
+        value.reset();
+        return true;
+    }
+    int number = 0;
+    const auto [end, fault] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (fault != std::errc() || end != word.data() + word.size()) return false;
+    value = number;
+    return true;
+}
+
+}  // namespace
+
+int mark_of_move(int best, int played, bool forced) {
+    if (forced) return 0;
+    if (best >= FORCED_WIN_EVAL && played < FORCED_WIN_EVAL) return NAG_BLUNDER;
+    if (best > WON_EVAL && played <= 0) return NAG_BLUNDER;
+    const int loss = clamped(best) - clamped(played);
+    if (loss >= BLUNDER_LOSS) return NAG_BLUNDER;
+    if (loss >= MISTAKE_LOSS) return NAG_MISTAKE;
+    if (loss >= DUBIOUS_LOSS) return NAG_DUBIOUS;
+    return 0;
+}
+
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search,
+                      PositionAnalysis& analysis, std::string& error) {
+    const Position& position = game.positions[index];
+    const bool last = index + 1 == game.positions.size();
+    PositionAnalysis found;
+    MoveList list;
+    found.legal_moves = legal_moves(position, list);
+    if (found.legal_moves == 0) {
+        found.score = -WIN_SCORE;
+    } else if (found.legal_moves == 1 && !last) {
+        found.line = {list[0]};  // its value is the next position's
+    } else {
+        SearchResult searched;
+        if (!value_of(position, search, searched, error)) return false;
+        found.score = searched.score;
+        found.line = searched.line;
+        if (!last && !same_move(found.line.front(), game.moves[index])) {
+            SearchResult after;
+            if (!value_of(play_move(position, found.line.front()), search, after, error)) return false;
+            found.alternative = -after.score;
+            found.line.resize(1);
+            found.line.insert(found.line.end(), after.line.begin(), after.line.end());
+        }
+    }
+    found.done = true;
+    analysis = std::move(found);
+    return true;
+}
+
+void assess_game(const Game& game, GameAnalysis& analysis) {
+    analysis.positions.resize(game.positions.size());
+    analysis.moves.clear();
+    analysis.sides[0] = analysis.sides[1] = SideSummary{};
+    const std::vector<std::optional<int>> values = position_values(analysis);
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+        const PositionAnalysis& position = analysis.positions[i];
+        if (!position.done || !values[i + 1]) break;
+        MoveAssessment move;
+        const int played = -*values[i + 1];
+        const int best = position.alternative.value_or(played);
+        move.forced = position.legal_moves == 1;
+        move.eval_after = game.positions[i + 1].side == WHITE ? *values[i + 1] : -*values[i + 1];
+        move.loss = move.forced ? 0 : std::max(0, clamped(best) - clamped(played));
+        move.nag = mark_of_move(best, played, move.forced);
+        if (move.nag != 0) move.better = position.line;
+        count_move(analysis.sides[game.positions[i].side == WHITE ? 0 : 1], move);
+        analysis.moves.push_back(std::move(move));
+    }
+    if (analysis.moves.empty()) return;
+    for (const int side : {WHITE, BLACK})
+        analysis.sides[side == WHITE ? 0 : 1].lost_balance_ply = lost_balance_ply(game, analysis, *values[0], side);
+}
+
+bool analyse_game(const Game& game, const PositionSearch& search,
+                  const std::function<void(size_t done, size_t total)>& progress, GameAnalysis& analysis,
+                  std::string& error) {
+    analysis = GameAnalysis{};
+    analysis.positions.resize(game.positions.size());
+    bool ok = true;
+    for (size_t i = 0; i < game.positions.size() && ok; ++i) {
+        ok = analyse_position(game, i, search, analysis.positions[i], error);
+        if (ok && progress) progress(i + 1, game.positions.size());
+    }
+    assess_game(game, analysis);
+    return ok;
+}
+
+std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic) {
+    std::string text(SUMMARY_OPENING);
+    const char* const names[2] = {"White", "Black"};
+    for (int s = 0; s < 2; ++s) {
+        const SideSummary& side = analysis.sides[s];
+        text += s == 0 ? " " : ", ";
+        text += names[s];
+        if (side.moves == 0) {
+            text += " none";
+            continue;
+        }
+        const int average = (side.total_loss + side.moves / 2) / side.moves;
+        char counts[96];
+        std::snprintf(counts, sizeof counts, " %s men (%d ?!, %d ?, %d ?\?)", men_text(average).c_str(), side.dubious,
+                      side.mistakes, side.blunders);
+        text += counts;
+    }
+    text += ".";
+    for (int s = 0; s < 2; ++s) {
+        const int ply = analysis.sides[s].lost_balance_ply;
+        if (ply >= 0)
+            text += std::string(" ") + names[s] + " out of balance for good after " +
+                    numbered_move(game, static_cast<size_t>(ply), algebraic) + ".";
+    }
+    if (analysis.moves.size() < game.moves.size())
+        text += " The analysis ends before " + numbered_move(game, analysis.moves.size(), algebraic) + ".";
+    return text;
+}
+
+void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
+                     bool algebraic) {
+    const Game& game = record.game;
+    record.notes.resize(game.moves.size());
+    for (size_t i = 0; i < analysis.moves.size(); ++i) {
+        const MoveAssessment& move = analysis.moves[i];
+        MoveNote& note = record.notes[i];
+        note.eval = hundredths_of_points(move.eval_after);
+        if (move.nag != 0) {
+            note.nag = move.nag;
+            std::vector<std::string> better = line_texts(game.positions[i], move.better, algebraic);
+            std::erase(note.variations, better);
+            note.variations.insert(note.variations.begin(), std::move(better));
+        } else if (note.nag == NAG_DUBIOUS || note.nag == NAG_MISTAKE || note.nag == NAG_BLUNDER) {
+            note.nag = 0;  // a mark that this analysis does not give
+        }
+    }
+    // The summary replaces an earlier one; what people wrote stays after it.
+    std::string comment = summary_text(game, analysis, algebraic);
+    std::istringstream paragraphs(record.comment);
+    for (std::string paragraph; std::getline(paragraphs, paragraph);)
+        if (!paragraph.starts_with(SUMMARY_OPENING)) comment += "\n" + paragraph;
+    record.comment = std::move(comment);
+    set_other_tag(record, "Annotator", annotator);
+}
+
+std::string position_analysis_text(const Position& position, const PositionAnalysis& analysis) {
+    std::ostringstream out;
+    out << analysis.legal_moves;
+    write_optional(out, analysis.score);
+    write_optional(out, analysis.alternative);
+    Position at = position;
+    for (const Move& move : analysis.line) {
+        out << ' ' << move_index(at, move);
+        at = play_move(at, move);
+    }
+    return out.str();
+}
+
+bool read_position_analysis(std::string_view text, const Position& position, PositionAnalysis& analysis) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find(' '), text.size());
+        if (end > 0) words.push_back(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    PositionAnalysis read;
+    std::optional<int> legal;
+    if (words.size() < 3 || !read_optional(words[0], legal) || !legal || !read_optional(words[1], read.score) ||
+        !read_optional(words[2], read.alternative))
+        return false;
+    read.legal_moves = *legal;
+    Position at = position;
+    for (size_t i = 3; i < words.size(); ++i) {
+        std::optional<int> index;
+        MoveList list;
+        const int count = legal_moves(at, list);
+        if (!read_optional(words[i], index) || !index || *index < 0 || *index >= count) return false;
+        read.line.push_back(list[static_cast<size_t>(*index)]);
+        at = play_move(at, read.line.back());
+    }
+    MoveList list;
+    if (read.legal_moves != legal_moves(position, list)) return false;
+    read.done = true;
+    analysis = std::move(read);
+    return true;
+}
+
+}  // namespace tavrin::host

@@ -1,0 +1,108 @@
+// The analysis of a game: the engine's view of every position, each move's
+// loss against the engine's choice, the marks, and a summary of each side.
+// The board analyses a game with analyse_game; `tavrin annotate` spreads the
+// positions over worker processes with analyse_position and assesses the
+// results with assess_game.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine_search.h"
+#include "host/game.h"
+#include "host/pdn.h"
+
+namespace tavrin::host {
+
+// Engine points in one man.
+inline constexpr int POINTS_PER_MAN = 200;
+
+// What the marks and the summary read, in engine points (a man 200), from the
+// mover's view.
+inline constexpr int DUBIOUS_LOSS = 60;       // a move that loses 0.3 men is ?!
+inline constexpr int MISTAKE_LOSS = 140;      // 0.7 men: ?
+inline constexpr int BLUNDER_LOSS = 300;      // 1.5 men: ??
+inline constexpr int WON_EVAL = 300;          // above 1.5 men a side stands to win: a move to even or worse is ??
+inline constexpr int FORCED_WIN_EVAL = 4950;  // a win the search saw through: a move that lets it go is ??
+inline constexpr int LOSS_CLAMP = 1000;       // beyond 5 men a position is as good as won: a loss counts up to there
+inline constexpr int BALANCE_EVAL = 100;      // beyond half a man one side stands better
+
+// What the engine found in one position of a game.
+struct PositionAnalysis {
+    bool done = false;
+    int legal_moves = 0;  // 0: the side to move has lost; 1: its move is forced
+    // The position's value for the side to move, in engine points: the
+    // search's score, forced moves played through to the next choice. A
+    // forced position before the game's last takes the next one's instead.
+    std::optional<int> score;
+    std::vector<Move> line;  // the engine's move and the line it expects
+    // When the engine's move is not the one played: its value for the mover,
+    // from a search of the position after it, as deep as the search of the
+    // position after the move played.
+    std::optional<int> alternative;
+};
+
+struct MoveAssessment {
+    bool forced = false;
+    int eval_after = 0;  // the value of the position after the move, from White's view
+    int loss = 0;        // what the move gave away against the engine's move, at least 0
+    int nag = 0;         // NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER or 0
+    std::vector<Move> better;  // on a marked move: the engine's move and its line
+};
+
+struct SideSummary {
+    int moves = 0;  // moves assessed, forced ones aside
+    int total_loss = 0;
+    int dubious = 0, mistakes = 0, blunders = 0;
+    // The move after which the evaluation stayed against this side to the
+    // end, -1 for none.
+    int lost_balance_ply = -1;
+};
+
+struct GameAnalysis {
+    std::vector<PositionAnalysis> positions;  // one for each position of the game
+    std::vector<MoveAssessment> moves;        // every move, or those before the first not yet known
+    SideSummary sides[2];                     // White's, Black's
+};
+
+// The mark of a move that is worth `played` to the mover where the engine's
+// move is worth `best`.
+int mark_of_move(int best, int played, bool forced);
+
+// Analyses position `index` of the game (0 the start): a search of it and,
+// when the engine prefers another move than the one played, of the position
+// after that move. False with the reason when a search fails.
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search,
+                      PositionAnalysis& analysis, std::string& error);
+
+// The assessment of the moves and the summaries from the positions analysed.
+void assess_game(const Game& game, GameAnalysis& analysis);
+
+// Analyses every position in turn and assesses the game, calling `progress`
+// (when set) after each position with the positions done and their total.
+// False with the reason when a search fails or is stopped: `analysis` then
+// holds what was done, assessed.
+bool analyse_game(const Game& game, const PositionSearch& search,
+                  const std::function<void(size_t done, size_t total)>& progress, GameAnalysis& analysis,
+                  std::string& error);
+
+// The summary of both sides in words.
+std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic);
+
+// The analysis written into the record: after each move assessed its
+// evaluation, its mark and, on a marked move, the engine's move and line as
+// the first variation; the summary leads the game's comment; `annotator`
+// names the engine and its depth or time in the Annotator tag.
+void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
+                     bool algebraic);
+
+// A position's analysis as one line of text, for a worker process to hand
+// back, and read back against the position.
+std::string position_analysis_text(const Position& position, const PositionAnalysis& analysis);
+bool read_position_analysis(std::string_view text, const Position& position, PositionAnalysis& analysis);
+
+}  // namespace tavrin::host

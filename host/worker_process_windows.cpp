@@ -1,0 +1,127 @@
+// Worker processes on Windows: this program started again to do one job,
+// handing its text back in a temporary file.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/worker_process.h"
+
+namespace tavrin::host {
+namespace {
+
+std::wstring widened(const std::string& text) {
+    std::wstring wide;
+    for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+// A fresh empty file in the temporary folder, or an empty name.
+std::wstring temporary_file() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"tvr", 0, path) == 0) return {};
+    return path;
+}
+
+// The null device, inheritable: the worker's standard handles, so that the
+// engines' status lines go nowhere.
+HANDLE null_device() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+bool read_output_file(const std::wstring& path, std::string& text) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+void release(WorkerProcess& process) {
+    CloseHandle(process.process);
+    process.process = nullptr;
+    DeleteFileW(process.output_path.c_str());
+}
+
+}  // namespace
+
+bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& process) {
+    wchar_t program[MAX_PATH + 1];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH || job.output_option == nullptr) return false;
+    const std::wstring output_path = temporary_file();
+    if (output_path.empty()) return false;
+    std::wstring command = GetCommandLineW();
+    // The job's arguments are the program's own option names and numbers.
+    for (const std::string& argument : job.arguments) command += L" " + widened(argument);
+    command += L" " + widened(job.output_option) + L" \"" + output_path + L"\"";
+
+    const HANDLE null = null_device();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &info);
+    if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+    if (!started) {
+        DeleteFileW(output_path.c_str());
+        return false;
+    }
+    CloseHandle(info.hThread);
+    process = WorkerProcess{};
+    process.process = info.hProcess;
+    process.output_path = output_path;
+    process.index = index;
+    return true;
+}
+
+size_t wait_for_worker_process(std::vector<WorkerProcess>& running, int timeout_ms) {
+    // The callers run at most MAXIMUM_WAIT_OBJECTS (64) processes at a time.
+    HANDLE handles[MAXIMUM_WAIT_OBJECTS] = {};
+    const DWORD count = static_cast<DWORD>(std::min<size_t>(running.size(), MAXIMUM_WAIT_OBJECTS));
+    for (DWORD i = 0; i < count; ++i) handles[i] = running[i].process;
+    const DWORD which =
+        WaitForMultipleObjects(count, handles, FALSE, timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    return which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count ? which - WAIT_OBJECT_0 : running.size();
+}
+
+bool finish_worker_process(WorkerProcess& process, std::string& error) {
+    WaitForSingleObject(process.process, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.process, &status);
+    const bool read = status == 0 && read_output_file(process.output_path, process.output);
+    release(process);
+    if (status != 0) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "its process failed (exit status 0x%lx)",
+                      static_cast<unsigned long>(status));
+        error = reason;
+        return false;
+    }
+    if (!read) {
+        error = "its output cannot be read";
+        return false;
+    }
+    return true;
+}
+
+void stop_worker_process(WorkerProcess& process) {
+    TerminateProcess(process.process, 1);
+    WaitForSingleObject(process.process, INFINITE);
+    release(process);
+}
+
+}  // namespace tavrin::host
+
+#endif

@@ -1,0 +1,136 @@
+// tavrin play as a person meets it: moves typed at the prompt, the game's end
+// by the host's rules, the notes on an engine's search and the PDN it keeps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "game_walk.h"
+#include "host/notation.h"
+#include "host/pdn.h"
+
+namespace tavrin::cli {
+namespace {
+
+using host::Game;
+
+struct PlayRun {
+    int status;
+    std::string out;
+};
+
+// Runs tavrin play with `words` and `input` typed at its prompt.
+PlayRun run_play(std::vector<std::string> words, const std::string& input) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    Arguments arguments;
+    std::string error;
+    EXPECT_EQ(parse_arguments(play_command, static_cast<int>(argv.size()), argv.data(), arguments, error),
+              ParseOutcome::run)
+        << error;
+    int pipe_ends[2];
+    EXPECT_EQ(pipe(pipe_ends), 0);
+    EXPECT_EQ(write(pipe_ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(pipe_ends[1]);
+    const int saved_input = dup(STDIN_FILENO);
+    dup2(pipe_ends[0], STDIN_FILENO);
+    close(pipe_ends[0]);
+    testing::internal::CaptureStdout();
+    PlayRun run;
+    run.status = play_command.run(arguments);
+    std::fflush(stdout);
+    run.out = testing::internal::GetCapturedStdout();
+    dup2(saved_input, STDIN_FILENO);
+    close(saved_input);
+    return run;
+}
+
+// The moves of a game as typed at the prompt, one a line.
+std::string typed(const Game& game) {
+    std::string text;
+    for (const Move& move : game.moves) text += host::move_text(move, true) + "\n";
+    return text;
+}
+
+class PlayCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        pdn_ = std::filesystem::temp_directory_path() /
+               ("tavrin-play-" + std::to_string(getpid()) + "-" + test->name() + ".pdn");
+        std::filesystem::remove(pdn_);
+    }
+    void TearDown() override { std::filesystem::remove(pdn_); }
+
+    std::string read_pdn_file() const {
+        std::string text, error;
+        EXPECT_TRUE(host::read_text_file(pdn_.string(), text, error)) << error;
+        return text;
+    }
+
+    std::filesystem::path pdn_;
+};
+
+TEST_F(PlayCommand, TheRulesOfTheEndingsEndTheGame) {
+    // Three kings hunt the lone king; their 15th move that does not take it
+    // draws, in the terminal and in the record.
+    const char* fen = "W:WK29,K31,K32:BK2";
+    const Game edge = host::play_to_the_edge(fen, 28, false);
+    ASSERT_EQ(edge.ending, host::Ending::lone_king);
+    const PlayRun run = run_play({"--white", "human", "--black", "human", "--fen", fen, "--pdn", pdn_.string()},
+                                 typed(edge));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Result 1/2-1/2: three kings did not catch the lone king in 15 moves."),
+              std::string::npos)
+        << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+    const std::string record = read_pdn_file();
+    EXPECT_NE(record.find("[Result \"1/2-1/2\"]"), std::string::npos) << record;
+    EXPECT_NE(record.find("[Termination \"three kings did not catch the lone king in 15 moves\"]"),
+              std::string::npos)
+        << record;
+    // The 15th move that takes the king wins.
+    const Game taken = host::play_to_the_edge(fen, 28, true);
+    ASSERT_EQ(taken.outcome, host::Outcome::white_wins);
+    const PlayRun won = run_play({"--white", "human", "--black", "human", "--fen", fen}, typed(taken));
+    EXPECT_NE(won.out.find("Result 1-0: Black has no pieces left."), std::string::npos);
+}
+
+TEST_F(PlayCommand, AGameWithoutAMoveIsNotSaved) {
+    const PlayRun run = run_play({"--pdn", pdn_.string()}, "moves\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("nothing saved"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(pdn_));
+    // A move taken back leaves nothing behind either.
+    run_play({"--white", "human", "--black", "human", "--pdn", pdn_.string()}, "c3-d4\nundo\nquit\n");
+    EXPECT_FALSE(std::filesystem::exists(pdn_)) << read_pdn_file();
+}
+
+TEST_F(PlayCommand, ASideBothAPersonAndTheEngineIsNamedForBoth) {
+    const PlayRun run = run_play({"--time", "0.01", "--max-moves", "2", "--pdn", pdn_.string()}, "e3f4\ngo\n");
+    EXPECT_NE(run.out.find("The engine plays White from here on."), std::string::npos) << run.out;
+    const std::string record = read_pdn_file();
+    EXPECT_NE(record.find("[White \"Human and Tavrin variklis v1.1\"]"), std::string::npos) << record;
+    EXPECT_NE(record.find("[Black \"Tavrin variklis v1.1\"]"), std::string::npos) << record;
+}
+
+TEST_F(PlayCommand, AForcedEngineMoveIsSaidToBeForced) {
+    const PlayRun run = run_play({"--white", "engine", "--black", "human", "--time", "1", "--fen", "W:W22:B18,1"}, "");
+    EXPECT_NE(run.out.find("forced move: the only legal one"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1. c3:e5 (22x15), takes d4"), std::string::npos) << run.out;
+}
+
+TEST_F(PlayCommand, TypedMovesInEveryFormAndHintsWithoutPadding) {
+    const PlayRun run = run_play({"--white", "human", "--black", "human"},
+                                 "E3F4\nf6 g5\n22-17\nhint\nquit\n");
+    EXPECT_NE(run.out.find("1. e3-f4 (23-19)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1... f6-g5 (11-16)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2. c3-b4 (22-17)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("hint: "), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tavrin::cli

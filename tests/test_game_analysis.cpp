@@ -1,0 +1,359 @@
+// The analysis of a game: the marks by their thresholds, a shot that the
+// engine finds, forced moves, the summary, the annotated record, and the
+// annotation of a collection in shards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/annotate.h"
+#include "host/game_analysis.h"
+#include "host/notation.h"
+#include "host_test_support.h"
+
+namespace tavrin::host {
+namespace {
+
+// Deep enough to see the shot below through, quick enough for a unit test.
+constexpr int TEST_DEPTH = 8;
+
+Game game_of(const char* fen, const std::vector<std::string>& moves) {
+    Game game = new_game(position_of(fen), 0);
+    for (const std::string& text : moves) add_move(game, entered(current_position(game), text));
+    return game;
+}
+
+// White to move and three men a side. After d2-e3?? Black gives a man with
+// a5-b4, White must take it (a3:c5), and Black takes two with b6:d4:f2.
+constexpr const char* SHOT_FEN = "W:Wa3,c1,d2,h2:Ba5,a7,b6,h8";
+const std::vector<std::string> SHOT_MOVES = {"d2-e3", "a5-b4", "a3:c5", "b6:d4:f2"};
+
+// A search that counts its calls.
+struct CountedSearch {
+    PositionSearch inner = builtin_search(TEST_DEPTH, 0, nullptr);
+    int calls = 0;
+    PositionSearch search() {
+        return [this](const Position& position, SearchResult& result, std::string& error) {
+            ++calls;
+            return inner(position, result, error);
+        };
+    }
+};
+
+GameAnalysis analysed(const Game& game, const PositionSearch& search) {
+    GameAnalysis analysis;
+    std::string error;
+    EXPECT_TRUE(analyse_game(game, search, {}, analysis, error)) << error;
+    return analysis;
+}
+
+TEST(MoveMarks, FollowTheNamedThresholds) {
+    const struct {
+        int best, played;
+        bool forced;
+        int nag;
+    } cases[] = {
+        {0, -DUBIOUS_LOSS + 1, false, 0},
+        {0, -DUBIOUS_LOSS, false, NAG_DUBIOUS},
+        {100, 100 - MISTAKE_LOSS + 1, false, NAG_DUBIOUS},
+        {100, 100 - MISTAKE_LOSS, false, NAG_MISTAKE},
+        {-50, -50 - BLUNDER_LOSS + 1, false, NAG_MISTAKE},
+        {-50, -50 - BLUNDER_LOSS, false, NAG_BLUNDER},
+        {0, -4000, true, 0},  // a forced move is never marked
+        // Far ahead either way, the difference counts only up to LOSS_CLAMP.
+        {4000, 1200, false, 0},
+        {-1200, -4000, false, 0},
+        // A forced win let go is ?? whatever the loss.
+        {FORCED_WIN_EVAL, LOSS_CLAMP - 1, false, NAG_BLUNDER},
+        {4990, FORCED_WIN_EVAL, false, 0},
+        // A won position turned into even.
+        {WON_EVAL + 1, 0, false, NAG_BLUNDER},
+        {WON_EVAL + 1, 2, false, NAG_MISTAKE},
+        // The played move found better than the engine's at the same depth.
+        {-100, 50, false, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mark_of_move(c.best, c.played, c.forced), c.nag) << c.best << " " << c.played << " " << c.forced;
+}
+
+TEST(GameAnalysis, AMoveThatAllowsAShotIsABlunderAndTheForcedCapturesAreNotMarked) {
+    const Game game = game_of(SHOT_FEN, SHOT_MOVES);
+    const GameAnalysis analysis = analysed(game, builtin_search(TEST_DEPTH, 0, nullptr));
+    ASSERT_EQ(analysis.moves.size(), 4u);
+    const MoveAssessment& blunder = analysis.moves[0];
+    EXPECT_EQ(blunder.nag, NAG_BLUNDER);
+    EXPECT_GE(blunder.loss, BLUNDER_LOSS);
+    EXPECT_LT(blunder.eval_after, -POINTS_PER_MAN);  // a man down at least, from White's view
+    ASSERT_FALSE(blunder.better.empty());
+    EXPECT_NE(move_text(blunder.better.front(), true), "d2-e3");
+    // The better line is legal from the position before the blunder.
+    EXPECT_EQ(moves_of_line(game.positions[0], [&] {
+                  std::vector<std::string> texts;
+                  Position at = game.positions[0];
+                  for (const Move& move : blunder.better) {
+                      texts.push_back(move_text(move, true));
+                      at = play_move(at, move);
+                  }
+                  return texts;
+              }()).size(),
+              blunder.better.size());
+    EXPECT_EQ(analysis.moves[1].nag, 0);  // the sacrifice is Black's best
+    for (const size_t forced : {2u, 3u}) {
+        EXPECT_TRUE(analysis.moves[forced].forced) << forced;
+        EXPECT_EQ(analysis.moves[forced].nag, 0) << forced;
+        EXPECT_EQ(analysis.moves[forced].loss, 0) << forced;
+    }
+    // A forced move keeps the evaluation of the position it leads to.
+    EXPECT_EQ(analysis.moves[2].eval_after, analysis.moves[3].eval_after);
+    EXPECT_EQ(analysis.sides[0].blunders, 1);
+    EXPECT_EQ(analysis.sides[0].moves, 1);  // the forced capture aside
+    EXPECT_EQ(analysis.sides[0].lost_balance_ply, 0);
+    EXPECT_EQ(analysis.sides[1].lost_balance_ply, -1);
+}
+
+TEST(GameAnalysis, AGameOfForcedMovesHasNoMarksAndSearchesOnlyItsEnd) {
+    // The position after d2-e3 a5-b4: each capture is the only legal move.
+    const Game game = game_of("W:Wa3,c1,e3,h2:Bb4,a7,b6,h8", {"a3:c5", "b6:d4:f2"});
+    CountedSearch counted;
+    const GameAnalysis analysis = analysed(game, counted.search());
+    ASSERT_EQ(analysis.moves.size(), 2u);
+    for (const MoveAssessment& move : analysis.moves) {
+        EXPECT_TRUE(move.forced);
+        EXPECT_EQ(move.nag, 0);
+    }
+    EXPECT_EQ(counted.calls, 1);  // the last position, where White has a choice
+    EXPECT_EQ(analysis.sides[0].moves + analysis.sides[1].moves, 0);
+}
+
+TEST(GameAnalysis, ASearchGivesTheSameAfterOtherSearches) {
+    const Game game = game_of(SHOT_FEN, SHOT_MOVES);
+    const PositionSearch search = builtin_search(TEST_DEPTH, 0, nullptr);
+    std::string error;
+    PositionAnalysis first, other, again;
+    ASSERT_TRUE(analyse_position(game, 0, search, first, error)) << error;
+    for (const char* fen : {START_FEN, "B:W18,22:B5,9,14"}) {
+        SearchResult ignored;
+        ASSERT_TRUE(search(position_of(fen), ignored, error)) << error;
+    }
+    ASSERT_TRUE(analyse_position(game, 1, search, other, error)) << error;
+    ASSERT_TRUE(analyse_position(game, 0, search, again, error)) << error;
+    EXPECT_EQ(position_analysis_text(game.positions[0], again), position_analysis_text(game.positions[0], first));
+}
+
+TEST(GameAnalysis, AStoppedAnalysisKeepsWhatItAssessed) {
+    const Game game = game_of(SHOT_FEN, SHOT_MOVES);
+    CountedSearch counted;
+    const PositionSearch search = counted.search();
+    // Stops at the third search: the first two are the blunder and its better move.
+    const PositionSearch stopping = [&](const Position& position, SearchResult& result, std::string& error) {
+        if (counted.calls == 2) {
+            error = "stopped";
+            return false;
+        }
+        return search(position, result, error);
+    };
+    GameAnalysis analysis;
+    std::string error;
+    size_t reported = 0;
+    EXPECT_FALSE(analyse_game(game, stopping, [&](size_t done, size_t total) {
+        EXPECT_EQ(total, game.positions.size());
+        reported = done;
+    }, analysis, error));
+    EXPECT_EQ(error, "stopped");
+    EXPECT_EQ(reported, 1u);
+    EXPECT_TRUE(analysis.positions[0].done);
+    EXPECT_FALSE(analysis.positions[1].done);
+    EXPECT_TRUE(analysis.moves.empty());  // the first move's worth needs the next position
+}
+
+TEST(GameAnalysis, PositionAnalysesTravelAsTextAndBack) {
+    const Game game = game_of(SHOT_FEN, SHOT_MOVES);
+    const GameAnalysis analysis = analysed(game, builtin_search(TEST_DEPTH, 0, nullptr));
+    for (size_t i = 0; i < game.positions.size(); ++i) {
+        const std::string text = position_analysis_text(game.positions[i], analysis.positions[i]);
+        PositionAnalysis read;
+        ASSERT_TRUE(read_position_analysis(text, game.positions[i], read)) << text;
+        EXPECT_EQ(read.legal_moves, analysis.positions[i].legal_moves);
+        EXPECT_EQ(read.score, analysis.positions[i].score);
+        EXPECT_EQ(read.alternative, analysis.positions[i].alternative);
+        EXPECT_EQ(position_analysis_text(game.positions[i], read), text);
+    }
+    PositionAnalysis read;
+    for (const char* bad : {"", "5 12", "5 12 - 9", "3 12 - 0", "5 x - 0", "5 12 - 0 0 0 0 0 0 0 0 0 0 99"})
+        EXPECT_FALSE(read_position_analysis(bad, game.positions[0], read)) << bad;
+}
+
+// A game whose analysis is made up, so that every figure is known.
+struct MadeUpAnalysis {
+    Game game = game_of(START_FEN, {"c3-d4", "f6-g5", "b2-c3", "g7-f6"});
+    GameAnalysis analysis;
+
+    MadeUpAnalysis() {
+        // Each position's value for its side to move, and the engine's move
+        // where it differs from the one played.
+        const int scores[] = {0, 0, 150, -60, 900};
+        const std::optional<int> alternatives[] = {std::nullopt, 0, 4990, -850, std::nullopt};
+        const char* better[] = {"c3-d4", "f6-e5", "a3-b4", "e7-f6", "d4-e5"};
+        analysis.positions.resize(game.positions.size());
+        for (size_t i = 0; i < game.positions.size(); ++i) {
+            PositionAnalysis& position = analysis.positions[i];
+            MoveList list;
+            position.legal_moves = legal_moves(game.positions[i], list);
+            position.score = scores[i];
+            position.alternative = alternatives[i];
+            position.line = {entered(game.positions[i], better[i])};
+            position.done = true;
+        }
+        assess_game(game, analysis);
+    }
+};
+
+TEST(GameAssessment, LossesMarksAndTheSummaryOfEachSide) {
+    const MadeUpAnalysis made_up;
+    const GameAnalysis& analysis = made_up.analysis;
+    ASSERT_EQ(analysis.moves.size(), 4u);
+    const struct {
+        int eval_after, loss, nag;
+    } expected[] = {
+        {0, 0, 0},                 // as the engine would
+        {150, 150, NAG_MISTAKE},   // 0 given for -150
+        {60, LOSS_CLAMP - 60, NAG_BLUNDER},  // a forced win let go
+        {900, 50, 0},              // -850 for -900: little, in a lost position
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(analysis.moves[i].eval_after, expected[i].eval_after) << i;
+        EXPECT_EQ(analysis.moves[i].loss, expected[i].loss) << i;
+        EXPECT_EQ(analysis.moves[i].nag, expected[i].nag) << i;
+        EXPECT_EQ(analysis.moves[i].better.size(), expected[i].nag != 0 ? 1u : 0u) << i;
+    }
+    EXPECT_EQ(analysis.sides[0].total_loss, LOSS_CLAMP - 60);
+    EXPECT_EQ(analysis.sides[1].total_loss, 200);
+    // After 2. b2-c3 White stood only 0.3 men better, so Black lost the
+    // balance for good with its last move.
+    EXPECT_EQ(analysis.sides[0].lost_balance_ply, -1);
+    EXPECT_EQ(analysis.sides[1].lost_balance_ply, 3);
+    EXPECT_EQ(summary_text(made_up.game, analysis, true),
+              "Average loss a move: White 2.35 men (0 ?!, 0 ?, 1 ?\?), Black 0.50 men (0 ?!, 1 ?, 0 ?\?). "
+              "Black out of balance for good after 2... g7-f6.");
+}
+
+TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisAndKeepsWhatPeopleWrote) {
+    const MadeUpAnalysis made_up;
+    GameRecord record = record_of(made_up.game);
+    record.comment = "Club game";
+    record.notes.resize(4);
+    record.notes[0] = {NAG_GOOD, 999, "the usual start", {}};
+    record.notes[3].nag = NAG_DUBIOUS;  // an earlier analysis's mark
+    for (int round = 0; round < 2; ++round) {
+        annotate_record(record, made_up.analysis, "Tavrin, depth 8", true);
+        SCOPED_TRACE(round);
+        EXPECT_EQ(record.comment, summary_text(made_up.game, made_up.analysis, true) + "\nClub game");
+        ASSERT_NE(find_other_tag(record, "Annotator"), nullptr);
+        EXPECT_EQ(*find_other_tag(record, "Annotator"), "Tavrin, depth 8");
+        const struct {
+            int eval, nag;
+            const char* comment;
+            std::vector<std::vector<std::string>> variations;
+        } expected[] = {
+            {0, NAG_GOOD, "the usual start", {}},
+            {75, NAG_MISTAKE, "", {{"f6-e5"}}},
+            {30, NAG_BLUNDER, "", {{"a3-b4"}}},
+            {450, 0, "", {}},
+        };
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(record.notes[i].eval, expected[i].eval) << i;
+            EXPECT_EQ(record.notes[i].nag, expected[i].nag) << i;
+            EXPECT_EQ(record.notes[i].comment, expected[i].comment) << i;
+            EXPECT_EQ(record.notes[i].variations, expected[i].variations) << i;
+        }
+    }
+    // Written and read back, the board finds the same marks and evaluations.
+    std::vector<GameRecord> read;
+    std::string error;
+    ASSERT_TRUE(read_pdn(write_pdn(record, false), 0, read, error)) << error;
+    ASSERT_EQ(read[0].notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(read[0].notes[i].eval, record.notes[i].eval);
+        EXPECT_EQ(read[0].notes[i].nag, record.notes[i].nag);
+    }
+    // The variations are written in the record's notation.
+    EXPECT_EQ(read[0].notes[1].variations, (std::vector<std::vector<std::string>>{{"11-15"}}));
+}
+
+// Four short games, the third broken.
+const char* const COLLECTION =
+    "[Event \"1\"]\n[FEN \"W:Wa3,c1,d2,h2:Ba5,a7,b6,h8\"]\n1. d2-e3 a5-b4 2. a3:c5 *\n\n"
+    "[Event \"2\"]\n1. 22-18 11-15 2. 18x11 8x15 *\n\n"
+    "[Event \"3\"]\n1. 22-18 11-15 2. 18-14 *\n\n"
+    "[Event \"4\"]\n[FEN \"W:Wa3,c1,e3,h2:Bb4,a7,b6,h8\"]\n1. a3:c5 b6:d4:f2 *\n";
+
+std::string annotated(const AnnotateOptions& options, std::vector<std::string>& skipped) {
+    AnnotateRun run;
+    std::string error;
+    EXPECT_TRUE(choose_games(COLLECTION, options, run, error)) << error;
+    analyse_games(run, options, builtin_search(4, 0, nullptr), nullptr, {});
+    EXPECT_FALSE(run.stopped);
+    skipped.insert(skipped.end(), run.skipped.begin(), run.skipped.end());
+    return annotated_text(run, options, "Tavrin, depth 4");
+}
+
+TEST(Annotate, ABrokenGameIsSkippedWithItsReasonAndShardsMergeIntoTheWhole) {
+    std::vector<std::string> skipped;
+    const std::string whole = annotated({}, skipped);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find("game 3, move 2 '18-14'"), std::string::npos) << skipped[0];
+    std::vector<GameRecord> records;
+    std::string error;
+    ASSERT_TRUE(read_pdn(whole, 0, records, error)) << error;
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].event, "4");
+    for (const GameRecord& record : records) {
+        EXPECT_EQ(record.notes.size(), record.game.moves.size());
+        for (const MoveNote& note : record.notes) EXPECT_TRUE(note.eval.has_value());
+        EXPECT_TRUE(record.comment.starts_with("Average loss a move:")) << record.comment;
+    }
+
+    std::vector<std::string> shards;
+    skipped.clear();
+    for (int shard = 1; shard <= 3; ++shard) {
+        AnnotateOptions options;
+        options.shard = shard;
+        options.shards = 3;
+        shards.push_back(annotated(options, skipped));
+    }
+    EXPECT_EQ(skipped.size(), 1u);
+    std::string merged;
+    std::vector<int> missing;
+    ASSERT_TRUE(merge_annotated({{"3", shards[2]}, {"1", shards[0]}, {"2", shards[1]}}, merged, missing, error))
+        << error;
+    EXPECT_EQ(merged, whole);
+    EXPECT_EQ(missing, std::vector<int>{3});
+    EXPECT_FALSE(merge_annotated({{"a", shards[0]}, {"b", shards[0]}}, merged, missing, error));
+    EXPECT_EQ(error, "'b' holds game 1 again");
+    EXPECT_FALSE(merge_annotated({{"whole.pdn", whole}}, merged, missing, error));
+    EXPECT_NE(error.find("'whole.pdn' is no output of tavrin annotate --shard"), std::string::npos) << error;
+}
+
+TEST(Annotate, ManyGamesSplitByGameAndFewByPosition) {
+    AnnotateRun run;
+    std::string error;
+    ASSERT_TRUE(choose_games(COLLECTION, {}, run, error)) << error;
+    ASSERT_EQ(run.games.size(), 3u);
+    EXPECT_EQ(annotate_tasks(run, 1).size(), 3u);
+    EXPECT_EQ(annotate_tasks(run, 3).size(), 3u);
+    const std::vector<AnnotateTask> tasks = annotate_tasks(run, 4);
+    EXPECT_EQ(tasks.size(), 4u + 5u + 3u);  // every position of every game
+    for (const AnnotateTask& task : tasks) EXPECT_FALSE(task.whole_game);
+
+    AnnotateOptions one;
+    one.game = 2;
+    ASSERT_TRUE(choose_games(COLLECTION, one, run, error)) << error;
+    ASSERT_EQ(run.games.size(), 1u);
+    EXPECT_EQ(run.games[0].number, 2);
+    one.game = 5;
+    EXPECT_FALSE(choose_games(COLLECTION, one, run, error));
+    EXPECT_EQ(error, "there is no game 5: the text holds 4 games");
+}
+
+}  // namespace
+}  // namespace tavrin::host

@@ -1,0 +1,408 @@
+#include "web/api.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <utility>
+
+#include "host/pdn.h"
+#include "web/embedded_files.h"
+#include "web/request_fields.h"
+
+namespace tavrin::web {
+namespace {
+
+constexpr std::string_view SESSIONS_PATH = "/api/sessions";
+constexpr std::string_view JSON_TYPE = "application/json";
+// A PDN file sent as it stands, as the body of its own request.
+constexpr std::string_view PDN_TYPE = "application/x-pdn";
+constexpr size_t SESSION_ID_LENGTH = 32;
+constexpr size_t MAX_FEN = 400;
+
+// Sent with every answer: the page runs only its own scripts and styles and
+// is shown in no other site's frame.
+const std::pair<const char*, const char*> SECURITY_HEADERS[] = {
+    {"Content-Security-Policy",
+     "default-src 'self'; object-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'"},
+    {"X-Frame-Options", "DENY"},
+    {"X-Content-Type-Options", "nosniff"},
+};
+
+std::string json_text(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+HttpResponse respond(int status, std::string_view type, std::string body, const char* cache) {
+    HttpResponse response;
+    response.status = status;
+    response.content_type = type;
+    response.body = std::move(body);
+    response.headers.emplace_back("Cache-Control", cache);
+    for (const auto& [name, value] : SECURITY_HEADERS) response.headers.emplace_back(name, value);
+    return response;
+}
+
+HttpResponse json_response(int status, const Json& json) {
+    return respond(status, JSON_TYPE, json_text(json), "no-store");
+}
+
+HttpResponse method_not_allowed(const char* allowed) {
+    HttpResponse response = Api::error_response(405, "method not allowed");
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+}
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool is_ip_v4(std::string_view name) {
+    int parts = 0;
+    while (true) {
+        int value = -1;
+        const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), value);
+        const size_t digits = static_cast<size_t>(end - name.data());
+        if (failure != std::errc() || digits == 0 || digits > 3 || value > 255) return false;
+        name.remove_prefix(digits);
+        if (++parts == 4) return name.empty();
+        if (name.empty() || name.front() != '.') return false;
+        name.remove_prefix(1);
+    }
+}
+
+// "[...]" holding only what an IPv6 address in figures may hold.
+bool is_ip_v6(std::string_view name) {
+    if (name.size() < 4 || name.front() != '[' || name.back() != ']') return false;
+    return std::all_of(name.begin() + 1, name.end() - 1, [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+    });
+}
+
+// The address as a Host header writes it: an IPv6 one in brackets.
+std::string host_form(const std::string& address) {
+    return address.find(':') != std::string::npos && address.front() != '[' ? "[" + address + "]" : address;
+}
+
+// "/a/b?x=1" -> "/a/b" and "x=1".
+std::pair<std::string_view, std::string_view> split_target(std::string_view target) {
+    const size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return {target, {}};
+    return {target.substr(0, mark), target.substr(mark + 1)};
+}
+
+// The value of `name` in a query ("a=1&b=2"), as sent, or nothing.
+std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const size_t end = std::min(query.find('&'), query.size());
+        const std::string_view pair = query.substr(0, end);
+        const size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == name)
+            return equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+        query.remove_prefix(std::min(end + 1, query.size()));
+    }
+    return std::nullopt;
+}
+
+bool is_session_id(std::string_view id) {
+    return id.size() == SESSION_ID_LENGTH && std::all_of(id.begin(), id.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+           });
+}
+
+Json game_list_json(const std::vector<host::GameRecord>& records) {
+    Json games = Json::array();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const host::GameRecord& record = records[i];
+        games.push_back({{"number", i + 1},
+                         {"white", record.white},
+                         {"black", record.black},
+                         {"event", record.event},
+                         {"date", record.date},
+                         {"result", host::outcome_text(record.result)},
+                         {"moves", record.game.moves.size()}});
+    }
+    return games;
+}
+
+// ---- The actions on a game, by HTTP POST or WebSocket message -------------
+
+using Action = Reply (*)(Session&, const Json& body, Json& answer);
+
+Reply move_action(Session& session, const Json& body, Json&) {
+    host::MoveEntry entry;
+    std::string error;
+    if (!move_entry_field(body, entry, error)) return {400, error};
+    return session.play(entry);
+}
+
+Reply undo_action(Session& session, const Json&, Json&) { return session.undo(); }
+Reply redo_action(Session& session, const Json&, Json&) { return session.redo(); }
+Reply hint_action(Session& session, const Json&, Json&) { return session.hint(); }
+Reply stop_action(Session& session, const Json&, Json&) { return session.stop_search(); }
+
+Reply show_action(Session& session, const Json& body, Json&) {
+    int ply = 0;
+    std::string error;
+    if (!int_field(body, "ply", 0, 100000, ply, error)) return {400, error};
+    return session.show(ply);
+}
+
+Reply analysis_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, error};
+    return session.set_analysis(on);
+}
+
+Reply players_action(Session& session, const Json& body, Json&) {
+    Players players;
+    std::string error;
+    if (!player_field(body, "white", players.engine[WHITE], error) ||
+        !player_field(body, "black", players.engine[BLACK], error) ||
+        !number_field(body, "seconds", players.seconds, error))
+        return {400, error};
+    return session.set_players(players);
+}
+
+// {} for the start position, {"fen": ...} for a set-up one.
+Reply new_game_action(Session& session, const Json& body, Json&) {
+    std::string fen = host::START_FEN, error;
+    if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
+    host::Position start;
+    if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
+    return session.start_from(start);
+}
+
+// Game `number` of a PDN text; with no number, a text of several games is
+// answered with their list and changes nothing.
+Reply load_pdn(Session& session, std::string_view text, std::optional<int> number, Json& answer) {
+    std::string error;
+    const int total = host::count_pdn_games(text);
+    if (total == 0) return {400, "PDN: no game in the text"};
+    if (number && (*number < 1 || *number > total))
+        return {400, "'game' must be a whole number from 1 to " + std::to_string(total)};
+    if (!number && total > 1) {
+        std::vector<host::GameRecord> records;
+        if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
+        answer = {{"games", game_list_json(records)}};
+        return {};
+    }
+    // Only the game asked for must be sound.
+    host::GameRecord record;
+    int games = 0;
+    if (!host::read_pdn_game(text, number.value_or(1), host::DEFAULT_MOVE_CAP, record, games, error))
+        return {400, "PDN: " + error};
+    return session.load(record);
+}
+
+// {"text": PDN, "game": N}
+Reply pdn_action(Session& session, const Json& body, Json& answer) {
+    std::string text, error;
+    if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, error};
+    std::optional<int> number;
+    if (body.contains("game")) {
+        int value = 0;
+        if (!int_field(body, "game", 1, 1000000, value, error)) return {400, error};
+        number = value;
+    }
+    return load_pdn(session, text, number, answer);
+}
+
+constexpr std::pair<std::string_view, Action> ACTIONS[] = {
+    {"move", move_action},       {"undo", undo_action},         {"redo", redo_action},
+    {"show", show_action},       {"new", new_game_action},      {"players", players_action},
+    {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
+    {"pdn", pdn_action},
+};
+
+Action find_action(std::string_view name) {
+    for (const auto& [known, action] : ACTIONS)
+        if (known == name) return action;
+    return nullptr;
+}
+
+}  // namespace
+
+bool host_allowed(std::string_view header, const std::string& listen_host, int port) {
+    std::string_view name = header;
+    std::string_view port_text;
+    const size_t colon = header.rfind(':');
+    if (colon != std::string_view::npos && header.find(']', colon) == std::string_view::npos) {
+        name = header.substr(0, colon);
+        port_text = header.substr(colon + 1);
+    }
+    if (port_text.empty() ? port != 80 : port_text != std::to_string(port)) return false;
+    for (const std::string_view known : {std::string_view("localhost"), std::string_view("127.0.0.1"),
+                                         std::string_view("[::1]")})
+        if (same_text_ignoring_case(name, known)) return true;
+    if (same_text_ignoring_case(name, host_form(listen_host))) return true;
+    const bool every_address = listen_host == "0.0.0.0" || listen_host == "::";
+    return every_address && (is_ip_v4(name) || is_ip_v6(name));
+}
+
+bool is_loopback_address(const std::string& host) {
+    return host == "localhost" || host == "::1" || (host.rfind("127.", 0) == 0 && is_ip_v4(host));
+}
+
+Api::Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log)
+    : limits_(limits), sessions_(engine, std::move(engine_name), limits.max_sessions, limits.idle, std::move(log)) {}
+
+void Api::listen_at(const std::string& host, int port) {
+    host_ = host;
+    port_ = port;
+}
+
+HttpResponse Api::error_response(int status, const std::string& reason) {
+    return json_response(status, {{"error", reason}});
+}
+
+std::optional<HttpResponse> Api::refuse_early(const HttpRequest& head) {
+    std::optional<HttpResponse> refusal;
+    const std::string_view path = split_target(head.target).first;
+    if (!host_allowed(head.host, host_, port_)) {
+        refusal = error_response(403, "the server answers only requests addressed to this computer");
+    } else if (head.chunked) {
+        refusal = error_response(411, "send the body with its length (Content-Length), not in chunks");
+    } else if (head.method == "POST" && path.ends_with("/pdn-file")) {
+        if (!media_type_is(head.content_type, PDN_TYPE))
+            refusal = error_response(415, "send the PDN file as it stands (Content-Type: application/x-pdn)");
+    } else if (head.method == "POST" && !media_type_is(head.content_type, JSON_TYPE)) {
+        refusal = error_response(415, "send the request as JSON (Content-Type: application/json)");
+    }
+    if (!refusal && head.content_length > limits_.max_body)
+        refusal = error_response(413, "the request body is too large");
+    // Its body is left unread, so the connection cannot carry another request.
+    if (refusal && (head.chunked || head.content_length > 0)) refusal->close = true;
+    return refusal;
+}
+
+std::shared_ptr<Session> Api::session_at(std::string_view id, HttpResponse& refusal) {
+    auto session = is_session_id(id) ? sessions_.find(std::string(id)) : nullptr;
+    if (!session)
+        refusal = error_response(404, "no such game: it may have been dropped after a long pause; reload the page");
+    return session;
+}
+
+HttpResponse Api::answer(const HttpRequest& request) {
+    try {
+        sessions_.drop_idle();
+        const auto [path, query] = split_target(request.target);
+        if (path == SESSIONS_PATH) {
+            if (request.method != "POST") return method_not_allowed("POST");
+            const auto session = sessions_.create();
+            if (!session) return error_response(503, "too many games are open; close a tab and try again");
+            return json_response(201, session->state());
+        }
+        if (path.starts_with(SESSIONS_PATH) && path.size() > SESSIONS_PATH.size() &&
+            path[SESSIONS_PATH.size()] == '/') {
+            const std::string_view rest = path.substr(SESSIONS_PATH.size() + 1);
+            const size_t slash = rest.find('/');
+            if (slash == std::string_view::npos) return answer_session(request, rest, {}, query);
+            return answer_session(request, rest.substr(0, slash), rest.substr(slash + 1), query);
+        }
+        const EmbeddedFile* file = path.starts_with("/api/") ? nullptr : find_embedded_file(path);
+        if (file == nullptr) return error_response(404, "no such page or game");
+        if (request.method != "GET") return method_not_allowed("GET");
+        return respond(200, content_type_of(file->path),
+                       std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), "no-cache");
+    } catch (const std::exception&) {
+        return error_response(500, "the server failed to answer");
+    }
+}
+
+HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id, std::string_view action,
+                                 std::string_view query) {
+    const Action perform = find_action(action);
+    const bool known = action.empty() || action == "pdn-file" || action == "socket" || perform != nullptr;
+    if (!known || !is_session_id(id)) return error_response(404, "no such page or game");
+    HttpResponse refusal;
+    const auto session = session_at(id, refusal);
+    if (!session) return refusal;
+    if (action.empty()) {
+        if (request.method != "GET") return method_not_allowed("GET");
+        return json_response(200, session->state());
+    }
+    if (action == "socket") return error_response(426, "open this address as a WebSocket");
+    if (action == "pdn" && request.method == "GET") {
+        const std::string_view notation = query_value(query, "notation").value_or("");
+        if (!notation.empty() && notation != "numeric" && notation != "algebraic")
+            return error_response(400, "notation is 'numeric' or 'algebraic'");
+        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8", session->pdn(notation == "algebraic"),
+                                     "no-store");
+        saved.headers.emplace_back("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
+        return saved;
+    }
+    if (request.method != "POST") return method_not_allowed(action == "pdn" ? "GET, POST" : "POST");
+    Json answer;
+    Reply reply;
+    if (action == "pdn-file") {
+        std::optional<int> number;
+        if (const auto text = query_value(query, "game")) {
+            int value = 0;
+            const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
+            if (failure != std::errc() || end != text->data() + text->size() || value < 1)
+                return error_response(400, "'game' must be a whole number from 1");
+            number = value;
+        }
+        reply = load_pdn(*session, request.body, number, answer);
+    } else {
+        Json body;
+        std::string error;
+        if (!read_body(request.body, body, error)) return error_response(400, error);
+        reply = perform(*session, body, answer);
+    }
+    if (reply.status != 200) return error_response(reply.status, reply.error);
+    return json_response(200, answer.is_null() ? session->state() : answer);
+}
+
+std::shared_ptr<Session> Api::socket_session(const HttpRequest& request, HttpResponse& refusal) {
+    const auto [path, query] = split_target(request.target);
+    constexpr std::string_view SOCKET = "/socket";
+    const bool socket_path = path.starts_with(SESSIONS_PATH) && path.ends_with(SOCKET) &&
+                             path.size() == SESSIONS_PATH.size() + 1 + SESSION_ID_LENGTH + SOCKET.size();
+    if (!socket_path || request.method != "GET") {
+        refusal = error_response(404, "no such page or game");
+        return nullptr;
+    }
+    // A page of another site may open a WebSocket to this computer: the
+    // browser names that page's origin, which must be this server's own.
+    if (!request.origin.empty() && !same_text_ignoring_case(request.origin, "http://" + request.host)) {
+        refusal = error_response(403, "the server answers only its own page");
+        return nullptr;
+    }
+    sessions_.drop_idle();
+    return session_at(path.substr(SESSIONS_PATH.size() + 1, SESSION_ID_LENGTH), refusal);
+}
+
+std::string Api::socket_message(Session& session, std::string_view text) {
+    try {
+        Json message;
+        std::string error;
+        if (!read_body(text, message, error)) return error_message(error);
+        const auto kind = message.find("kind");
+        if (kind == message.end() || !kind->is_string()) return error_message("a message names its 'kind'");
+        const Action perform = find_action(kind->get_ref<const std::string&>());
+        if (perform == nullptr) return error_message("unknown message kind '" + kind->get<std::string>() + "'");
+        const Json ref = message.value("ref", Json());
+        Json answer;
+        const Reply reply = perform(session, message, answer);
+        if (reply.status != 200)
+            return json_text({{"kind", "error"}, {"ref", ref}, {"status", reply.status}, {"error", reply.error}});
+        Json done = {{"kind", "reply"}, {"ref", ref}};
+        if (answer.is_object()) done.update(answer);
+        return json_text(done);
+    } catch (const std::exception&) {
+        return error_message("the server failed to answer");
+    }
+}
+
+std::string Api::state_message(Session& session) {
+    return json_text({{"kind", "state"}, {"state", session.state()}});
+}
+
+std::string Api::error_message(const std::string& error) { return json_text({{"kind", "error"}, {"error", error}}); }
+
+void Api::close_all() { sessions_.close_all(); }
+
+}  // namespace tavrin::web

@@ -1,0 +1,90 @@
+// The routes of `tavrin serve`: the embedded page, the JSON API of the games
+// and the messages of their WebSockets, as plain functions from a request to
+// its answer. The connections that carry them live in server.cpp.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/engine_service.h"
+#include "web/http_message.h"
+#include "web/server_log.h"
+#include "web/session_table.h"
+
+namespace tavrin::web {
+
+struct ServerLimits {
+    size_t max_sessions = 16;
+    std::chrono::seconds idle{30 * 60};  // an unwatched game is dropped after this
+    size_t max_body = 2 << 20;           // bytes; a PDN file is the largest body
+    int sockets_per_session = 2;         // a duplicated tab shares its game
+    size_t max_message = 64 << 10;       // bytes of one WebSocket message from a page
+    // A request's header must have come this long after the connection, or
+    // after the answer before it on a kept-alive one; its body this long after.
+    std::chrono::milliseconds header_time{10000};
+    std::chrono::milliseconds body_time{4000};
+    // A WebSocket silent this long is pinged; silent twice as long, closed.
+    std::chrono::milliseconds ping_time{10000};
+    int threads = 2;  // that run the connections
+};
+
+// The page's WebSocket closes with one of these codes, its reason in words,
+// when the server sends it away for good; any other close it may retry.
+inline constexpr unsigned short CLOSE_TOO_MANY_TABS = 4429;
+inline constexpr unsigned short CLOSE_GAME_DROPPED = 4404;
+
+class Api {
+public:
+    Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log);
+
+    const ServerLimits& limits() const { return limits_; }
+    // The address the server listens on: a request must name it, or this
+    // computer by a loopback name, with the port.
+    void listen_at(const std::string& host, int port);
+
+    // A request whose header has come: its refusal (a foreign host, a body in
+    // chunks, of the wrong type or too large), or nothing to read its body.
+    std::optional<HttpResponse> refuse_early(const HttpRequest& head);
+    // The answer to a whole request.
+    HttpResponse answer(const HttpRequest& request);
+    // A WebSocket upgrade: the game whose page opens it, or null with the
+    // answer that refuses it.
+    std::shared_ptr<Session> socket_session(const HttpRequest& request, HttpResponse& refusal);
+
+    // The reply to one message of a page's WebSocket, a JSON text.
+    std::string socket_message(Session& session, std::string_view text);
+    // {"kind": "state", "state": ...}
+    static std::string state_message(Session& session);
+    // {"kind": "error", "error": ...}
+    static std::string error_message(const std::string& error);
+
+    // Every failure is answered in JSON with its reason.
+    static HttpResponse error_response(int status, const std::string& reason);
+
+    void close_all();
+
+private:
+    std::shared_ptr<Session> session_at(std::string_view id, HttpResponse& refusal);
+    HttpResponse answer_session(const HttpRequest& request, std::string_view id, std::string_view action,
+                                std::string_view query);
+
+    const ServerLimits limits_;
+    SessionTable sessions_;
+    std::string host_;
+    int port_ = 0;
+};
+
+// Whether a Host header names this server: localhost, 127.0.0.1, [::1] or
+// the address it listens on, with its port (which may be left out only when
+// it is 80). A server on every address (0.0.0.0, ::) also takes any address
+// in figures: only a name can be made to point here by someone else's DNS.
+bool host_allowed(std::string_view header, const std::string& listen_host, int port);
+
+// 127.x.x.x, ::1 or localhost: an address that only this computer reaches.
+bool is_loopback_address(const std::string& host);
+
+}  // namespace tavrin::web
