@@ -114,7 +114,10 @@ engine_output() {
         "$tavrin" analyse --fen "$fen" --depth "$depth" --seed "$n" "${hash[@]}" |
             sed -nE '/^\[(thinking|interrupted|done)\]/ s/ \[time [0-9.]+\]//p'
         echo "moves $fen"
-        "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' | while read -r line; do numbers_only <<<"$line"; done
+        # Each move by its number, its path in algebraic squares and the
+        # pieces it takes: the columns that every version prints alike.
+        "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' |
+            sed -E 's/^ *([0-9]+)\. .* ([a-h][1-8][-:][^ ]*)( +takes ([^l]*))?.*$/\1 \2 \4/; s/ +$//'
     done <"$root/bench/check_positions.txt"
     for fen_depth in "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 9" \
         "W:WK18:B6,7,8,14,15,16,22,23,24 6" "B:W6,7,15,16,23,24:BK1 7" \
