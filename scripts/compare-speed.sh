@@ -117,14 +117,15 @@ engine_output() {
         # Each move by its number, its path in algebraic squares and the
         # pieces it takes: the columns that every version prints alike.
         "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' |
-            sed -E 's/^ *([0-9]+)\. .* ([a-h][1-8][-:][^ ]*)( +takes ([^l]*))?.*$/\1 \2 \4/; s/ +$//'
+            sed -E 's/^ *([0-9]+)\. .* ([a-h][1-8][-:][^ ]*)( +takes ([^l]*))?.*$/\1 \2 \4/; s/ +(crowned)?$//'
     done <"$root/bench/check_positions.txt"
     for fen_depth in "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 9" \
         "W:WK18:B6,7,8,14,15,16,22,23,24 6" "B:W6,7,15,16,23,24:BK1 7" \
         "W:WK1,K3,K30,K32:BK5,K12,K20,K28 5" "W:W13,14,15,16,20,K24:B5,6,7,8,K28,K29 7"; do
         echo "perft ${fen_depth}"
         "$tavrin" perft --fen "${fen_depth% *}" --depth "${fen_depth##* }" --divide |
-            sed -E 's/  time .*//' | grep -E '^(perft|  ) *[0-9]' | while read -r line; do numbers_only <<<"$line"; done
+            sed -E 's/  time .*//' | grep -E '^(perft|  ) *[0-9]' | while read -r line; do numbers_only <<<"$line"; done |
+            awk '{ print $1, $(NF - 1), $NF }' # a move by its first and last squares
     done
 }
 
