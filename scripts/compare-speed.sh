@@ -98,7 +98,7 @@ done
 # Everything the engine decides, times taken out, and only the engine's
 # figures: the two builds may print them in different words.
 numbers_only() {
-    sed -E 's/([0-9])([-x]) *([0-9])/\1 \2 \3/g' | grep -oE '(^|[ (])[0-9]+\b' | tr -d ' (' | tr '\n' ' '
+    sed -E ':a; s/([0-9])([-x]) *([0-9])/\1 \2 \3/; ta' | grep -oE '(^|[ (])[0-9]+\b' | tr -d ' (' | tr '\n' ' '
     echo
 }
 engine_output() {
