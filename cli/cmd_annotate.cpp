@@ -257,7 +257,9 @@ int annotate_main(const Arguments& arguments) {
     EngineLibrary engine;
     AnnotateRun run;
     if (!load_engine(command.engine_path.c_str(), engine, error)) return command_error(arguments, error, 2);
-    if (!read_text_file(command.input, text, error) || !choose_games(text, command.options, run, error))
+    // A read error names the file itself.
+    if (!read_text_file(command.input, text, error)) return command_error(arguments, error, 2);
+    if (!choose_games(text, command.options, run, error))
         return command_error(arguments, command.input + ": " + error, 2);
     static int stop = 0;
     const PositionSearch search = command.engine_path == "builtin"

@@ -65,12 +65,19 @@ void print_record(const HostMove& record) {
     std::printf("\n");
 }
 
-}  // namespace
-
-// "22x15 (c3:e5)": the two ends of a move in both notations.
-std::string ends_text(int from, int to, bool capture) {
-    return std::to_string(from) + (capture ? "x" : "-") + std::to_string(to) + " (" + square_name(from) +
-           (capture ? ":" : "-") + square_name(to) + ")";
+// "22x15x6 (c3:e5:c7)": a move's squares in both notations, every landing
+// square of a capture among them.
+std::string route_text(const std::vector<int>& route, bool capture) {
+    std::string numbers, names;
+    for (size_t k = 0; k < route.size(); ++k) {
+        if (k > 0) {
+            numbers += capture ? 'x' : '-';
+            names += capture ? ':' : '-';
+        }
+        numbers += std::to_string(route[k]);
+        names += square_name(route[k]);
+    }
+    return numbers + " (" + names + ")";
 }
 
 // The route the record describes: its origin and landing squares.
@@ -81,6 +88,8 @@ std::vector<int> record_route(const HostMove& record) {
         route.push_back(cell_to_square(xy_to_cell(record.landing_squares[k][0], record.landing_squares[k][1])));
     return route;
 }
+
+}  // namespace
 
 // Asks the engine's islegal whether the side to move may play the move's two
 // ends and shows the whole move from the returned record. Exit status 0 for a
@@ -107,11 +116,12 @@ int legal_main(const Arguments& arguments) {
     const bool route_named = entry.count > 2;
     const bool found = find_entered_move(entry, position, move, error);
     if (legal == 0 || (route_named && !found)) {
-        std::printf("%s %s: not legal\n", side, ends_text(from, to, entry.capture).c_str());
+        const std::vector<int> typed(entry.squares, entry.squares + entry.count);
+        std::printf("%s %s: not legal\n", side, route_text(typed, entry.capture).c_str());
         if (!found) std::printf("  %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s %s: legal\n", side, ends_text(from, to, record.capture_count > 0).c_str());
+    std::printf("%s %s: legal\n", side, route_text(record_route(record), record.capture_count > 0).c_str());
     print_record(record);
     if (route_named) {
         int squares[MAX_CAPTURES + 1];

@@ -5,23 +5,25 @@
 # in build-fuzz/work/<target> and carried into the next run; a failing input
 # is saved in build-fuzz/artifacts/ and turns the exit status to 1.
 #   fuzz/run.sh [SECONDS] [TARGET...]   targets: enginecommand islegal getmove captures
-#                                       fen pdn move_entry status_line
+#                                       fen pdn move_entry status_line server_actions
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${TAVRIN_FUZZ_BUILD:-$here/../build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(enginecommand islegal getmove captures fen pdn move_entry status_line)
+[ ${#targets[@]} -eq 0 ] && targets=(enginecommand islegal getmove captures fen pdn move_entry status_line
+                                     server_actions)
 
 "$here/build.sh" >/dev/null
 
 # Longest inputs: commands with words of thousands of characters; a host
 # position of raw ints with its squares, budget and delay; a board of cells;
 # a FEN, or a FEN line and a typed move; a few games of PDN; a FEN line and a
-# search's status lines.
+# search's status lines; a game's worth of the server's requests.
 declare -A max_len=([enginecommand]=8192 [islegal]=300 [getmove]=300 [captures]=64
-                    [fen]=512 [pdn]=8192 [move_entry]=512 [status_line]=4096)
+                    [fen]=512 [pdn]=8192 [move_entry]=512 [status_line]=4096
+                    [server_actions]=8192)
 
 status=0
 mkdir -p "$out/artifacts" "$out/logs"

@@ -1,13 +1,15 @@
 // Writes the seed corpus: real positions (openings, middle games, forced
 // captures, king endings) in the input form of each fuzz target, the host's
 // text commands, and for the texts the hosts read a few hundred games played
-// at random: as PDN, the FENs of their positions, moves typed in every form
-// and the status lines of short searches. Run as: write_seeds CORPUS_DIR.
+// at random: as PDN, the FENs of their positions, moves typed in every form,
+// the status lines of short searches and the server's requests that play
+// them. Run as: write_seeds CORPUS_DIR.
 #include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/host_exchange.h"
@@ -219,6 +221,98 @@ bool write_text_seeds(const std::string& dir) {
     return write_file(dir + "/status_line/stopped", stopped) && write_file(dir + "/status_line/forced", forced);
 }
 
+// ---- the server's actions ----
+
+// `text` as a JSON string.
+std::string json_string(std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') json += '\\';
+        if (c == '\n') json += "\\n";
+        else if (c == '\r') json += "\\r";
+        else if (c == '\t') json += "\\t";
+        else json += c;
+    }
+    return json + "\"";
+}
+
+std::string squares_json(const Move& move) {
+    int squares[MAX_CAPTURES + 1];
+    const int count = host::move_squares(move, squares);
+    std::string json = "[";
+    for (int i = 0; i < count; ++i) json += (i > 0 ? "," : "") + std::to_string(squares[i]);
+    return json + "]";
+}
+
+constexpr const char* BOTH_HUMAN = "players {\"white\":\"human\",\"black\":\"human\",\"seconds\":1}\n";
+
+// A game played through the server's actions: its moves by squares, by text
+// and by the page's messages, with takings back, replays, steps through the
+// moves, saves and the requests that need an engine among them.
+std::string server_requests(std::mt19937& random, const host::Game& game) {
+    std::string requests = BOTH_HUMAN;
+    const host::Position& start = game.positions.front();
+    if (host::to_fen(start) != host::START_FEN) requests += "new {\"fen\":" + json_string(host::to_fen(start)) + "}\n";
+    constexpr size_t MOST_MOVES = 50;
+    for (size_t i = 0; i < game.moves.size() && i < MOST_MOVES; ++i) {
+        const Move& move = game.moves[i];
+        switch (random() % 3) {
+            case 0: requests += "move {\"squares\":" + squares_json(move) + "}\n"; break;
+            case 1: requests += "move {\"text\":" + json_string(host::move_text(move, i % 2 == 0)) + "}\n"; break;
+            default:
+                requests += "ws {\"kind\":\"move\",\"ref\":" + std::to_string(i) + ",\"squares\":" + squares_json(move) +
+                            "}\n";
+        }
+        const char* const extras[] = {"undo {}\nredo {}\n", "show {\"ply\":0}\n", "GET pdn?notation=algebraic\n",
+                                      "ws {\"kind\":\"undo\"}\nws {\"kind\":\"redo\"}\n", "hint {}\n",
+                                      "analysis {\"on\":true}\nstop {}\nanalysis {\"on\":false}\n", "GET\n"};
+        if (random() % 6 == 0) requests += extras[random() % std::size(extras)];
+    }
+    if (random() % 2 == 0) requests += "show {\"ply\":" + std::to_string(random() % (game.moves.size() + 1)) + "}\n";
+    return requests;
+}
+
+// The bodies of the server's tests, good and bad.
+constexpr const char* SERVER_REQUESTS[] = {
+    "move {\"squares\":[22,13]}", "move {\"text\":\"22-26\"}", "move {\"text\":\"f6-g5\"}",
+    "move {\"squares\":[22,33]}", "move {\"squares\":[22]}", "move {\"squares\":[\"22\",\"18\"]}",
+    "move {\"text\":\"c3-z9\"}", "move {}", "move {\"squares\":[22,18]", "move [22,18]",
+    "new {\"fen\":\"W:W33:B1\"}", "new {\"fen\":\"B:W2,22:B9\"}", "new {\"fen\":\"W:W17-32:B1-4\"}",
+    "new {\"fen\":\"W:W22,22:B1\"}", "new {\"fen\":12}", "new {}", "pdn {\"text\":\"1. c3-d4 c3-d4 *\"}",
+    "pdn {\"text\":\"  \"}", "pdn {\"text\":\"1. c3-d4 *\",\"game\":2}", "show {\"ply\":1}", "show {\"ply\":-1}",
+    "players {\"white\":\"human\",\"black\":\"engine\",\"seconds\":0}",
+    "players {\"white\":\"robot\",\"black\":\"engine\",\"seconds\":1}", "analysis {\"on\":\"yes\"}", "undo {}",
+    "redo {}", "stop {}", "resign {}", "move {\"text\":\"c3-d4\"}\nundo {}\nredo {}\nshow {\"ply\":0}",
+    "ws {\"kind\":\"move\",\"text\":\"c3-e5\",\"ref\":\"x\"}", "ws {\"kind\":\"resign\"}", "ws {\"a\":",
+    "ws [1]", "GET pdn?notation=roman", "GET pdn-file", "pdn-file?game=2\n1. 22-18 *\n\n1. 21-17 *\n",
+    "pdn-file?game=x\n1. 22-18 *\n",
+};
+
+bool write_server_seeds(const std::string& dir) {
+    std::mt19937 random(SEED + 1);
+    constexpr int GAMES = 200;
+    for (int number = 1; number <= GAMES; ++number) {
+        const host::Game game = random_game(random, number % 4 == 0 ? 120 : 40);
+        std::string requests = server_requests(random, game);
+        // Every tenth game is then saved and loaded again, by body or as a file.
+        if (number % 10 == 0) {
+            host::GameRecord record = host::record_of(game);
+            record.date = "2024.05.01";
+            const std::string pdn = host::write_pdn(record, number % 20 == 0);
+            requests += number % 20 == 0 ? "pdn {\"text\":" + json_string(pdn) + "}\n" : "pdn-file\n" + pdn;
+        }
+        if (!write_file(dir + "/server_actions/game-" + std::to_string(number), requests)) return false;
+    }
+    int number = 0;
+    for (const char* request : SERVER_REQUESTS)
+        if (!write_file(dir + "/server_actions/request-" + std::to_string(++number), BOTH_HUMAN + std::string(request)))
+            return false;
+    for (const char* fixture : PDN_FIXTURES)
+        if (!write_file(dir + "/server_actions/pdn-" + std::to_string(++number), "pdn {\"text\":" + json_string(fixture) + "}"))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,7 +333,7 @@ int main(int argc, char** argv) {
     number = 0;
     for (const char* command : SEED_COMMANDS)
         if (!write_file(dir + "/enginecommand/command-" + std::to_string(++number), command)) return 1;
-    if (!write_text_seeds(dir)) {
+    if (!write_text_seeds(dir) || !write_server_seeds(dir)) {
         std::fprintf(stderr, "write_seeds: cannot write the seeds of the texts\n");
         return 1;
     }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "host/notation.h"
 
@@ -186,16 +187,34 @@ void assess_game(const Game& game, GameAnalysis& analysis) {
         analysis.sides[side == WHITE ? 0 : 1].lost_balance_ply = lost_balance_ply(game, analysis, *values[0], side);
 }
 
+GameAnalysisRun::GameAnalysisRun(Game game) : game_(std::move(game)) {
+    analysis_.positions.resize(game_.positions.size());
+}
+
+bool GameAnalysisRun::step(const PositionSearch& search, std::string& error) {
+    if (finished()) return true;
+    PositionAnalysis found;
+    if (!analyse_position(game_, next_, search, found, error)) return false;
+    record(std::move(found));
+    return true;
+}
+
+void GameAnalysisRun::record(PositionAnalysis found) {
+    if (finished()) return;
+    analysis_.positions[next_++] = std::move(found);
+    assess_game(game_, analysis_);
+}
+
 bool analyse_game(const Game& game, const PositionSearch& search,
                   const std::function<void(size_t done, size_t total)>& progress, GameAnalysis& analysis,
                   std::string& error) {
-    analysis = GameAnalysis{};
-    analysis.positions.resize(game.positions.size());
+    GameAnalysisRun run(game);
     bool ok = true;
-    for (size_t i = 0; i < game.positions.size() && ok; ++i) {
-        ok = analyse_position(game, i, search, analysis.positions[i], error);
-        if (ok && progress) progress(i + 1, game.positions.size());
+    while (ok && !run.finished()) {
+        ok = run.step(search, error);
+        if (ok && progress) progress(run.done(), run.positions());
     }
+    analysis = run.analysis();
     assess_game(game, analysis);
     return ok;
 }

@@ -82,6 +82,35 @@ bool analyse_position(const Game& game, size_t index, const PositionSearch& sear
 // The assessment of the moves and the summaries from the positions analysed.
 void assess_game(const Game& game, GameAnalysis& analysis);
 
+// A game's analysis carried out a position at a time, so that its owner can
+// fit it between other work on the engine, show how far it got and drop it at
+// any point. analyse_game and the board's "Analyse game" both go through it.
+class GameAnalysisRun {
+public:
+    explicit GameAnalysisRun(Game game);
+
+    const Game& game() const { return game_; }
+    size_t positions() const { return game_.positions.size(); }
+    // The positions analysed so far; the next one to analyse has this index.
+    size_t done() const { return next_; }
+    bool finished() const { return next_ == positions(); }
+
+    // Analyses the next position; false with the reason when its search fails
+    // or is stopped, the position then still to do.
+    bool step(const PositionSearch& search, std::string& error);
+    // Takes the next position's analysis, made elsewhere by analyse_position
+    // (on another thread, say).
+    void record(PositionAnalysis found);
+
+    // What has been analysed, assessed.
+    const GameAnalysis& analysis() const { return analysis_; }
+
+private:
+    Game game_;
+    GameAnalysis analysis_;
+    size_t next_ = 0;
+};
+
 // Analyses every position in turn and assesses the game, calling `progress`
 // (when set) after each position with the positions done and their total.
 // False with the reason when a search fails or is stopped: `analysis` then

@@ -123,7 +123,9 @@ void read_tag(Cursor& in, RawGame& game) {
         in.next();
         while (!in.done() && in.peek() != '\n' && in.peek() != '"') {
             if (in.peek() == '\\' && in.at + 1 < in.text.size() && in.text[in.at + 1] != '\n') in.next();
-            value += in.next();
+            // As quoted() writes it, so that a value reads back as it was read.
+            const char c = in.next();
+            value += std::iscntrl(static_cast<unsigned char>(c)) ? ' ' : c;
         }
         if (!in.done() && in.peek() == '"') {
             in.next();
@@ -143,11 +145,18 @@ std::string read_comment(Cursor& in, RawGame& game) {
     const int line = in.line;
     const char open = in.next();
     std::string text;
-    while (!in.done() && in.peek() != (open == '{' ? '}' : '\n')) text += in.next();
-    if (open == '{') {
-        if (in.done()) note_error(game, line, "the comment { is not closed");
-        else in.next();
+    if (open == ';') {
+        while (!in.done() && in.peek() != '\n') text += in.next();
+        return text;
     }
+    // Braces inside a comment nest, so that a quoted {comment} stays in it.
+    for (int depth = 0; !in.done() && (in.peek() != '}' || depth > 0);) {
+        if (in.peek() == '{') ++depth;
+        if (in.peek() == '}') --depth;
+        text += in.next();
+    }
+    if (in.done()) note_error(game, line, "the comment { is not closed");
+    else in.next();
     return text;
 }
 
@@ -195,7 +204,7 @@ std::vector<std::string> read_variation(Cursor& in, RawGame& game) {
     int depth = 0;
     while (!in.done()) {
         const char c = in.peek();
-        if (is_space(c) || c == '[' || c == ']') {
+        if (is_space(c) || c == '[' || c == ']' || c == '}') {
             in.next();
         } else if (c == '{' || c == ';') {
             read_comment(in, game);
@@ -289,7 +298,8 @@ std::vector<RawGame> split_games(std::string_view text) {
         const char c = in.peek();
         const bool line_start = in.at == 0 || text[in.at - 1] == '\n';
         if (current.tags.empty() && current.moves.empty() && !is_space(c)) current.line = in.line;
-        if (is_space(c) || c == ']' || c == ')') {
+        // A stray closing bracket is no token: passed over.
+        if (is_space(c) || c == ']' || c == ')' || c == '}') {
             in.next();
         } else if (c == '%' && line_start) {
             while (!in.done() && in.peek() != '\n') in.next();

@@ -42,7 +42,7 @@ step "unit tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize -L unit --no-tests=error --output-on-failure -j2 || failed=1
 
-step "fuzzing the exports, the capture generator and the texts the hosts read (${TAVRIN_FUZZ_SECONDS:-45} s each)"
+step "fuzzing the exports, the capture generator, the texts the hosts read and the server's actions (${TAVRIN_FUZZ_SECONDS:-45} s each)"
 bash fuzz/run.sh "${TAVRIN_FUZZ_SECONDS:-45}" || failed=1
 
 step "memcheck of move requests through libtavrin.so"

@@ -166,6 +166,52 @@ TEST(GameAnalysis, AStoppedAnalysisKeepsWhatItAssessed) {
     EXPECT_TRUE(analysis.moves.empty());  // the first move's worth needs the next position
 }
 
+// A game analysed a position at a time, as the board does: progress after
+// each position, a stop that leaves the position to do, and in the end the
+// same annotation as tavrin annotate writes at the same depth.
+TEST(GameAnalysisRun, ReportsProgressStopsWhenCancelledAndEndsAsTheCommandLine) {
+    const char* const pdn = "[FEN \"W:Wa3,c1,d2,h2:Ba5,a7,b6,h8\"]\n1. d2-e3 a5-b4 2. a3:c5 b6:d4:f2 *\n";
+    const char* const annotator = "Tavrin, depth 8";
+    AnnotateRun command_line;
+    std::string error;
+    ASSERT_TRUE(choose_games(pdn, {}, command_line, error)) << error;
+    analyse_games(command_line, {}, builtin_search(TEST_DEPTH, 0, nullptr), nullptr, {});
+    const std::string expected = annotated_text(command_line, {}, annotator);
+    const Game& game = command_line.games.at(0).record.game;
+
+    int stop = 0;
+    const PositionSearch search = builtin_search(TEST_DEPTH, 0, &stop);
+    GameAnalysis analysis;
+    std::vector<size_t> reported;
+    EXPECT_FALSE(analyse_game(game, search, [&](size_t done, size_t total) {
+        EXPECT_EQ(total, game.positions.size());
+        reported.push_back(done);
+        if (done == 2) stop = 1;
+    }, analysis, error));
+    // The two captures are forced and need no search: the last position's
+    // search is the one stopped.
+    EXPECT_EQ(error, "stopped");
+    EXPECT_EQ(reported, (std::vector<size_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(analysis.positions[3].done);
+    EXPECT_FALSE(analysis.positions[4].done);
+    EXPECT_EQ(analysis.moves.size(), 1u);  // the captures' worth is the last position's
+
+    GameAnalysisRun run(game);
+    EXPECT_FALSE(run.step(search, error));  // the flag is still up
+    EXPECT_EQ(run.done(), 0u);
+    stop = 0;
+    while (!run.finished()) {
+        const size_t before = run.done();
+        ASSERT_TRUE(run.step(search, error)) << error;
+        EXPECT_EQ(run.done(), before + 1);
+        EXPECT_LT(run.analysis().moves.size(), run.done());  // a move's worth needs the position after it
+    }
+    GameRecord record = command_line.games[0].record;
+    annotate_record(record, run.analysis(), annotator, false);
+    EXPECT_EQ(write_pdn(record, false), expected);
+    EXPECT_EQ(run.analysis().moves.at(0).nag, NAG_BLUNDER);
+}
+
 TEST(GameAnalysis, PositionAnalysesTravelAsTextAndBack) {
     const Game game = game_of(SHOT_FEN, SHOT_MOVES);
     const GameAnalysis analysis = analysed(game, builtin_search(TEST_DEPTH, 0, nullptr));

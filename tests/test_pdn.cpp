@@ -215,6 +215,25 @@ TEST(PdnNotes, MarksCommentsAndEvaluationsAsOtherProgramsWriteThem) {
     EXPECT_EQ(notes[4].eval, -18);  // rounded half away from zero
 }
 
+// Brackets where a reader does not expect them once made it loop for ever.
+TEST(PdnNotes, NestedCommentsAndStrayClosingBracketsAreReadThrough) {
+    const struct {
+        const char* text;
+        const char* first_comment;
+    } cases[] = {
+        {"1. 22-18 11-15 2. 18x11 8x15 {a comment {nested} here} 3. 23-18 *", ""},
+        {"1. 22-18 } 11-15 2. 18x11 8x15 3. 23-18 *", ""},
+        {"1. 22-18 {a} }} 11-15 2. 18x11 (2. 21-17 } 9-13) 8x15 3. 23-18 *", "a"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<GameRecord> read = read_ok(c.text);
+        ASSERT_EQ(read.size(), 1u) << c.text;
+        EXPECT_EQ(read[0].game.moves.size(), 5u) << c.text;
+        EXPECT_EQ(read[0].notes.empty() ? "" : read[0].notes[0].comment, c.first_comment) << c.text;
+    }
+    EXPECT_EQ(read_ok("1. 22-18 {a {b} c} *")[0].notes.at(0).comment, "a {b} c");
+}
+
 TEST(PdnNotes, EvaluationsAreWrittenInHundredthsOfAMan) {
     const struct {
         int hundredths;
@@ -238,6 +257,15 @@ TEST(PdnNotes, NoTagValueWrittenHoldsALineBreak) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line) && !line.empty();)
         EXPECT_TRUE(line.front() == '[' && line.back() == ']') << line;
+}
+
+TEST(PdnNotes, ControlCharactersInATagValueReadAsTheSpacesWritten) {
+    const char bytes[] = "[Site \"a\0\0b\tc\x7f\"]\n1. c3-d4 *\n";
+    const std::string text(bytes, sizeof bytes - 1);
+    const std::vector<GameRecord> read = read_ok(text);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].site, "a  b c ");
+    EXPECT_EQ(read_ok(write_pdn(read[0], false)).at(0).site, read[0].site);
 }
 
 TEST(PdnCollectionReading, EveryGameIsListedAndABrokenOneSaysWhy) {

@@ -110,19 +110,38 @@ bool is_session_id(std::string_view id) {
            });
 }
 
-Json game_list_json(const std::vector<host::GameRecord>& records) {
-    Json games = Json::array();
-    for (size_t i = 0; i < records.size(); ++i) {
-        const host::GameRecord& record = records[i];
-        games.push_back({{"number", i + 1},
-                         {"white", record.white},
-                         {"black", record.black},
-                         {"event", record.event},
-                         {"date", record.date},
-                         {"result", host::outcome_text(record.result)},
-                         {"moves", record.game.moves.size()}});
+const std::string& tag_value(const host::PdnTags& tags, std::string_view name) {
+    static const std::string none;
+    for (const auto& [key, value] : tags)
+        if (key == name) return value;
+    return none;
+}
+
+// Every game of a collection with its headers; a broken one with the reason
+// it cannot be loaded, so that it hides none of the others.
+Json game_list_json(const std::vector<host::PdnGame>& games) {
+    Json list = Json::array();
+    for (const host::PdnGame& game : games) {
+        Json entry = {{"number", game.number}, {"readable", game.readable}};
+        if (game.readable) {
+            const host::GameRecord& record = game.record;
+            entry.update({{"white", record.white},
+                          {"black", record.black},
+                          {"event", record.event},
+                          {"date", record.date},
+                          {"result", host::outcome_text(record.result)},
+                          {"moves", record.game.moves.size()}});
+        } else {
+            entry.update({{"white", tag_value(game.tags, "White")},
+                          {"black", tag_value(game.tags, "Black")},
+                          {"event", tag_value(game.tags, "Event")},
+                          {"date", tag_value(game.tags, "Date")},
+                          {"result", tag_value(game.tags, "Result")},
+                          {"error", game.error}});
+        }
+        list.push_back(std::move(entry));
     }
-    return games;
+    return list;
 }
 
 // ---- The actions on a game, by HTTP POST or WebSocket message -------------
@@ -140,6 +159,10 @@ Reply undo_action(Session& session, const Json&, Json&) { return session.undo();
 Reply redo_action(Session& session, const Json&, Json&) { return session.redo(); }
 Reply hint_action(Session& session, const Json&, Json&) { return session.hint(); }
 Reply stop_action(Session& session, const Json&, Json&) { return session.stop_search(); }
+Reply resign_action(Session& session, const Json&, Json&) { return session.resign(); }
+Reply draw_action(Session& session, const Json&, Json&) { return session.offer_draw(); }
+Reply clock_action(Session& session, const Json&, Json&) { return session.check_clock(); }
+Reply resume_action(Session& session, const Json&, Json&) { return session.resume(); }
 
 Reply show_action(Session& session, const Json& body, Json&) {
     int ply = 0;
@@ -165,13 +188,18 @@ Reply players_action(Session& session, const Json& body, Json&) {
     return session.set_players(players);
 }
 
-// {} for the start position, {"fen": ...} for a set-up one.
+// {} for the start position, {"fen": ...} for a set-up one; with
+// {"minutes": M, "increment": S} the game is played on clocks.
 Reply new_game_action(Session& session, const Json& body, Json&) {
     std::string fen = host::START_FEN, error;
     if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
+    host::TimeControl control;
+    if (body.contains("minutes") && !number_field(body, "minutes", control.minutes, error)) return {400, error};
+    if (body.contains("increment") && !number_field(body, "increment", control.increment, error))
+        return {400, error};
     host::Position start;
     if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
-    return session.start_from(start);
+    return session.start_from(start, control);
 }
 
 // Game `number` of a PDN text; with no number, a text of several games is
@@ -183,9 +211,7 @@ Reply load_pdn(Session& session, std::string_view text, std::optional<int> numbe
     if (number && (*number < 1 || *number > total))
         return {400, "'game' must be a whole number from 1 to " + std::to_string(total)};
     if (!number && total > 1) {
-        std::vector<host::GameRecord> records;
-        if (!host::read_pdn(text, host::DEFAULT_MOVE_CAP, records, error)) return {400, "PDN: " + error};
-        answer = {{"games", game_list_json(records)}};
+        answer = {{"games", game_list_json(host::read_pdn_games(text, host::DEFAULT_MOVE_CAP))}};
         return {};
     }
     // Only the game asked for must be sound.
@@ -209,11 +235,22 @@ Reply pdn_action(Session& session, const Json& body, Json& answer) {
     return load_pdn(session, text, number, answer);
 }
 
+// {"on": true, "depth": D} analyses the whole game; {"on": false} stops it.
+Reply annotate_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    int depth = 0;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, error};
+    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error)) return {400, error};
+    return session.annotate(on, depth);
+}
+
 constexpr std::pair<std::string_view, Action> ACTIONS[] = {
     {"move", move_action},       {"undo", undo_action},         {"redo", redo_action},
     {"show", show_action},       {"new", new_game_action},      {"players", players_action},
     {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
-    {"pdn", pdn_action},
+    {"pdn", pdn_action},         {"resign", resign_action},     {"draw", draw_action},
+    {"clock", clock_action},     {"resume", resume_action},     {"annotate", annotate_action},
 };
 
 Action find_action(std::string_view name) {
@@ -291,7 +328,9 @@ HttpResponse Api::answer(const HttpRequest& request) {
         if (path == SESSIONS_PATH) {
             if (request.method != "POST") return method_not_allowed("POST");
             const auto session = sessions_.create();
-            if (!session) return error_response(503, "too many games are open; close a tab and try again");
+            if (!session) return error_response(503, "too many games are open, each one watched or with moves used in the last " +
+                                              std::to_string(limits_.idle.count() / 60) +
+                                              " minutes; close a tab or try again later");
             return json_response(201, session->state());
         }
         if (path.starts_with(SESSIONS_PATH) && path.size() > SESSIONS_PATH.size() &&
@@ -328,8 +367,9 @@ HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id
         const std::string_view notation = query_value(query, "notation").value_or("");
         if (!notation.empty() && notation != "numeric" && notation != "algebraic")
             return error_response(400, "notation is 'numeric' or 'algebraic'");
-        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8", session->pdn(notation == "algebraic"),
-                                     "no-store");
+        const bool annotated = query_value(query, "annotated").value_or("") == "1";
+        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8",
+                                     session->pdn(notation == "algebraic", annotated), "no-store");
         saved.headers.emplace_back("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
         return saved;
     }

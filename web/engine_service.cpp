@@ -73,8 +73,8 @@ void EngineService::raise_stop() {
     std::atomic_ref<int>(stop_flag_).store(1, std::memory_order_relaxed);
 }
 
-void EngineService::make_way() {
-    if (running_ != 0 && running_yields_) {
+void EngineService::make_way(const SearchRequest& waiting) {
+    if (running_ != 0 && running_yields_ && !(running_resumable_ && waiting.resumable)) {
         yielded_ = true;
         stop_asked_ = true;
         raise_stop();
@@ -88,7 +88,7 @@ uint64_t EngineService::search(SearchRequest request) {
     Job& job = queue_.emplace_back();
     job.ticket = ticket;
     job.search = std::move(request);
-    make_way();
+    make_way(job.search);
     wake_.notify_one();
     return ticket;
 }
@@ -138,6 +138,7 @@ void EngineService::work() {
             queue_.pop_front();
             running_ = job.ticket;
             running_yields_ = job.search.yields;
+            running_resumable_ = job.search.resumable;
             stop_asked_ = false;
             yielded_ = false;
         }
@@ -157,12 +158,13 @@ void EngineService::run_search(const Job& job) {
         {
             // The limit cleared the flag: a stop asked before it must stand.
             std::lock_guard lock(mutex_);
-            if (running_yields_ && !queue_.empty()) make_way();
+            for (const Job& waiting : queue_) make_way(waiting.search);
             if (stop_asked_) raise_stop();
         }
         const StatusWatcher watcher(status, request.on_line);
-        result.ok = host::ask_engine(engine_, request.position, request.seconds, &stop_flag_, status,
-                                     result.answer, result.error);
+        result.ok = request.task ? request.task(&stop_flag_, result.error)
+                                 : host::ask_engine(engine_, request.position, request.seconds, &stop_flag_,
+                                                    status, result.answer, result.error);
     }
     {
         std::lock_guard lock(mutex_);

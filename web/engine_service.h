@@ -32,6 +32,13 @@ struct SearchRequest {
     double seconds = 1.0;     // the budget handed to getmove
     double max_seconds = 0;   // the stop flag is raised then; 0 for no limit
     bool yields = false;      // stopped as soon as another request waits (analysis)
+    // One step of a longer work that its owner queues again when it yields:
+    // it yields to other requests, but makes no other such step yield, so
+    // that two of these take turns instead of stopping each other for ever.
+    bool resumable = false;
+    // Work of the host's own on the engine's thread instead of a getmove,
+    // given the stop flag: true when it succeeded, else the reason in `error`.
+    std::function<bool(int* stop, std::string& error)> task;
     // Each runs on an engine thread, never with the service's lock held.
     std::function<void()> on_start;
     std::function<void(const std::string& line)> on_line;  // each new status line
@@ -44,6 +51,8 @@ public:
     ~EngineService();
     EngineService(const EngineService&) = delete;
     EngineService& operator=(const EngineService&) = delete;
+
+    const host::EngineLibrary& library() const { return engine_; }
 
     // Queues a search; returns its ticket, never 0 (0 once shut down).
     uint64_t search(SearchRequest request);
@@ -67,8 +76,8 @@ private:
     void raise_stop();
     // Asks the search under `ticket` to stop if it is the one running (lock held).
     bool stop_if_running(uint64_t ticket);
-    // Stops a running analysis for the request just queued (lock held).
-    void make_way();
+    // Stops a running analysis for `waiting`, a request just queued (lock held).
+    void make_way(const SearchRequest& waiting);
 
     host::EngineLibrary engine_;
     std::mutex mutex_;
@@ -78,6 +87,7 @@ private:
     uint64_t next_ticket_ = 1;
     uint64_t running_ = 0;           // ticket of the running job, 0 for none
     bool running_yields_ = false;
+    bool running_resumable_ = false;
     bool stop_asked_ = false;        // for the running search
     bool yielded_ = false;
     int stop_flag_ = 0;              // the running search's flag, read by the engine

@@ -75,22 +75,46 @@ Json outcome_json(const host::Game& game) {
     return {{"result", host::outcome_text(game.outcome)}, {"reason", game.reason}};
 }
 
-Json status_line_json(const host::Position& searched, const std::string& text) {
-    StatusLine line;
-    if (!parse_status_line(text, line)) return nullptr;
+namespace {
+
+Json line_json(const host::Position& searched, const StatusLine& line) {
     static constexpr const char* KIND_NAMES[] = {"thinking", "interrupted", "done"};
     Json json = {{"kind", KIND_NAMES[static_cast<int>(line.kind)]},
                  {"depth", line.depth},
                  {"seconds", line.seconds},
                  {"eval", line.eval},
                  {"white_eval", searched.side == WHITE ? line.eval : -line.eval},
-                 {"nodes", line.nodes},
-                 {"text", text}};
+                 {"nodes", line.nodes}};
     json["nps"] = line.seconds > 0 ? Json(static_cast<long long>(line.nodes / line.seconds)) : Json(nullptr);
     Move move;
     json["move"] = engine_move(searched, line.move, move) ? notation_json(searched, move) : Json(nullptr);
     json["pv"] = variation_json(searched, line.pv);
     return json;
+}
+
+}  // namespace
+
+Json status_line_json(const host::Position& searched, const std::string& text) {
+    StatusLine line;
+    if (!parse_status_line(text, line)) return nullptr;
+    Json json = line_json(searched, line);
+    json["text"] = text;
+    return json;
+}
+
+Json search_report_json(const host::Position& searched, const host::SearchReport& report) {
+    return {{"forced", report.forced},
+            {"stopped", report.stopped},
+            {"line", report.figures ? line_json(searched, report.last) : Json(nullptr)}};
+}
+
+host::SearchReport search_report_of(const host::Position& searched, const std::vector<std::string>& lines) {
+    host::SearchReport report = host::start_search_report(searched);
+    for (const std::string& text : lines) {
+        StatusLine line;
+        if (parse_status_line(text, line)) host::read_search_line(report, line);
+    }
+    return report;
 }
 
 bool engine_move(const host::Position& position, const std::string& text, Move& move) {

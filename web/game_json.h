@@ -4,10 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "host/game.h"
+#include "host/status_line.h"
 
 namespace tavrin::web {
 
@@ -32,6 +34,17 @@ Json outcome_json(const host::Game& game);
 // the principal variation in both notations. Null for a text that is no
 // search line.
 Json status_line_json(const host::Position& searched, const std::string& text);
+
+// What the lines of one search tell a person, for the position searched:
+// {"forced": the side had one legal move, "stopped": the search was cut
+// short, "line": the figures of its last finished iteration as
+// status_line_json gives them (without "text"), or null when none finished}.
+// An unfinished iteration's score (0 as a rule) is never among them.
+Json search_report_json(const host::Position& searched, const host::SearchReport& report);
+
+// The report of a search of `searched` from its status lines, in order; texts
+// that are no search lines are skipped.
+host::SearchReport search_report_of(const host::Position& searched, const std::vector<std::string>& lines);
 
 // The legal move of `position` that the engine names by its two squares
 // ("22x15"): of several, the last in generation order, as the engine's own

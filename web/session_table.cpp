@@ -35,7 +35,7 @@ std::shared_ptr<Session> SessionTable::create() {
     if (sessions_.size() >= capacity_) {
         auto oldest = sessions_.end();
         for (auto at = sessions_.begin(); at != sessions_.end(); ++at)
-            if (at->second->watchers() == 0 &&
+            if (at->second->watchers() == 0 && !at->second->has_moves() &&
                 (oldest == sessions_.end() || at->second->last_used() < oldest->second->last_used()))
                 oldest = at;
         if (oldest == sessions_.end()) return nullptr;

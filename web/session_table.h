@@ -1,5 +1,7 @@
 // The games the server holds, one per tab, bounded in number; a game nobody
-// has watched or touched for a while is dropped.
+// has watched or touched for a while is dropped. A game with moves that a page
+// watched within that while is never dropped to make room: a new one is
+// refused instead.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +20,8 @@ public:
                  ServerLog log = {});
 
     // A new game. When the table is full, idle games are dropped first, then
-    // the longest unwatched one; null when every game is watched by a page.
+    // the longest unwatched one without moves; null when every game is
+    // watched or has moves.
     std::shared_ptr<Session> create();
     std::shared_ptr<Session> find(const std::string& id);
     // Drops the games without a page whose last use is older than the limit.

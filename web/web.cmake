@@ -94,6 +94,15 @@ if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
   add_executable(tavrin_web_client ${PROJECT_SOURCE_DIR}/tests/web/play_client.cpp)
   target_compile_options(tavrin_web_client PRIVATE ${TAVRIN_WARNINGS})
   target_link_libraries(tavrin_web_client PRIVATE tavrin_web_test_client)
+  # The load test: games and slow clients against a server in a child
+  # process. CI runs it for a few seconds; `tavrin_web_load --seconds 120`
+  # is the long run whose figures the README gives.
+  add_executable(tavrin_web_load ${PROJECT_SOURCE_DIR}/tests/web/load_test.cpp ${TAVRIN_HOST_SOURCES}
+                 $<TARGET_OBJECTS:tavrin_core>)
+  target_compile_options(tavrin_web_load PRIVATE ${TAVRIN_WARNINGS})
+  target_link_libraries(tavrin_web_load PRIVATE tavrin_web_test_client ${CMAKE_DL_LIBS})
+  add_test(NAME web_load COMMAND tavrin_web_load --seconds 6)
+  set_tests_properties(web_load PROPERTIES LABELS web TIMEOUT 120)
 endif()
 
 if(TARGET tavrin_tests)

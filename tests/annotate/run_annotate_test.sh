@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tavrin annotate as a user runs it, on tests/annotate/games.pdn (a shot, a
 # broken game, a short game and a long one):
+#   - a file that is not there is named once in the error;
 #   - the broken game is skipped with its number and reason, the others are
 #     annotated, and the exit status says that one was skipped;
 #   - --jobs 1 and --jobs 2 give the same bytes, for many games (split by game)
@@ -25,6 +26,11 @@ fail() {
 depth=8
 
 annotate() { "$tavrin" annotate "$games" --depth $depth --quiet "$@"; }
+
+"$tavrin" annotate missing.pdn --out none.pdn 2>missing.txt
+status=$?
+[ $status -eq 2 ] || fail "a file that is not there exits with $status, not 2"
+[ "$(grep -o missing.pdn missing.txt | wc -l)" -eq 1 ] || fail "the file not read is not named once: $(cat missing.txt)"
 
 annotate --jobs 1 --out one.pdn 2>skipped.txt
 status=$?

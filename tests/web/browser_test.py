@@ -1,6 +1,7 @@
 """The page of `tavrin serve` in headless chromium: a move by two clicks and
 the engine's reply, undo, flip, a hint, an analysis, a PDN loaded and stepped
-through, a position set up from a FEN, screenshots of the board; sixteen tabs
+through, a position set up from a FEN, screenshots of the board; a game on
+clocks, resigned; sixteen tabs
 each playing its own game; the page reconnecting to a restarted server.
 
 With --url it plays one game on a server already running (tavrin.exe under
@@ -19,9 +20,11 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 TIMEOUT = 30
@@ -31,12 +34,23 @@ PDN = """[Event "Browser test"]
 [Black "Second"]
 [Result "*"]
 
-1. c3-d4 f6-g5 2. b2-c3 g7-f6 *
+1. c3-d4 {a sound start} f6-g5 2. b2-c3 g7-f6 *
 """
 # The position after 1. c3-d4 f6-g5, and after 2. b2-c3 as well.
 AFTER_TWO_PLIES = "W:W18,21,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,12,16"
 AFTER_THREE_PLIES = "B:W18,21,22,23,24,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,12,16"
 SET_UP = "B:W22,K29:B5,6"
+# White's first move gives Black a shot: a5-b4, a3:c5 forced, and b6:d4:f2
+# takes two. The captures are forced and unmarked.
+BLUNDER_PDN = """[Event "Shot"]
+[White "First"]
+[Black "Second"]
+[Result "*"]
+[FEN "W:Wa3,c1,d2,h2:Ba5,a7,b6,h8"]
+
+1. d2-e3 a5-b4 2. a3:c5 b6:d4:f2 *
+"""
+ANALYSIS_DEPTH = "6"
 
 
 def start_server(tavrin, port=0):
@@ -112,6 +126,16 @@ class Page:
     def status(self):
         return self.find("#status").text
 
+    def answer_question(self, words, accept=True):
+        """The page asks before replacing a game: the question must hold `words`."""
+        alert = WebDriverWait(self.driver, TIMEOUT).until(expected_conditions.alert_is_present())
+        text = alert.text
+        if accept:
+            alert.accept()
+        else:
+            alert.dismiss()
+        check(words in text, f"the page asked {text!r}")
+
     def board_ready(self):
         self.wait(lambda: page_ready(self), "the board")
 
@@ -122,6 +146,39 @@ class Page:
         self.click_square(22)
         self.wait(lambda: self.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
         self.click_square(18)
+
+
+def set_up(page, fen):
+    """A new game from `fen` by the set-up panel."""
+    page.button("setup")
+    page.find("#fen-input").clear()
+    page.find("#fen-input").send_keys(fen)
+    asks = len(page.moves()) > 0
+    page.find("#fen-form button").click()
+    if asks:
+        page.answer_question("replaces the game")
+    page.wait(lambda: page.fen() == fen, f"the position {fen}")
+
+
+def choose_sides(page, white, black, seconds="0.1"):
+    for element_id, value in (("white", white), ("black", black), ("seconds", seconds)):
+        Select(page.find(f"#{element_id}")).select_by_value(value)
+        page.wait(lambda: page.find(f"#{element_id}").get_attribute("value") == value, f"{element_id}: {value}")
+
+
+def play_any_move(page):
+    """Clicks the own pieces in turn until one shows destinations, then
+    clicks the first of them; the board alone is touched."""
+    # Each click redraws the board: the squares are read first.
+    squares = [piece.get_attribute("data-piece")
+               for piece in page.driver.find_elements(By.CSS_SELECTOR, "g.piece.white")]
+    for square in squares:
+        page.click_square(square)
+        targets = page.driver.find_elements(By.CSS_SELECTOR, "circle.target")
+        if targets:
+            ActionChains(page.driver).move_to_element(targets[0]).click().perform()
+            return
+    raise AssertionError("White had no move to click")
 
 
 def page_ready(page):
@@ -177,6 +234,9 @@ def run(page, out):
     page.find("#pdn-text").send_keys(PDN)
     page.button("pdn-load")
     page.wait(lambda: len(page.moves()) == 4, "the loaded game")
+    check("First – Second" in page.find("#game-record").text, "the loaded game's players are shown")
+    check("Browser test" in page.find("#game-record").text, "the loaded game's event is shown")
+    check("a sound start" in page.moves()[0].text, "the comment is shown beside its move")
     body = page.find("body")
     body.send_keys(Keys.HOME)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "0", "the start")
@@ -188,6 +248,8 @@ def run(page, out):
     page.wait(lambda: page.fen() == AFTER_THREE_PLIES, "the position after three plies")
     body.send_keys(Keys.END)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "4", "the end")
+    arrow_keys(page)
+    letter_keys(page)
 
     # The page at work, for the README: the engine's lines of an analysis and
     # the destinations of a picked piece. Also as a phone shows it.
@@ -206,10 +268,12 @@ def run(page, out):
     page.button("setup")
     page.find("#fen-input").send_keys("W:W33:B1")
     page.find("#fen-form button").click()
+    page.answer_question("replaces the game")
     page.wait(lambda: "bad square" in page.find("#setup-error").text, "the reason a bad FEN is refused")
     page.find("#fen-input").clear()
     page.find("#fen-input").send_keys(SET_UP)
     page.find("#fen-form button").click()
+    page.answer_question("replaces the game")
     page.wait(lambda: page.fen() == SET_UP, "the set-up position")
     check("king" in page.piece(29), "a king on a1")
     check(len(page.moves()) == 0, "a set-up position starts a new game")
@@ -220,7 +284,246 @@ def run(page, out):
     check_no_script_errors(driver)
 
 
+def board_in_view(page):
+    """The board wholly on screen, the page not scrolled."""
+    return page.driver.execute_script(
+        "const box = document.getElementById('board').getBoundingClientRect();"
+        "return window.scrollY === 0 && box.top >= 0 && box.bottom <= window.innerHeight;")
+
+
+def phone_scroll(page):
+    """On a phone (390x844) the page never scrolls by itself: through a game
+    played by clicks, with the engine answering and the move list growing,
+    the board stays in view."""
+    driver = page.driver
+    driver.set_window_size(390, 844)
+    choose_sides(page, "human", "engine")
+    set_up(page, "W:W21,22,23,24,25,26,27,28:B5,6,7,8,9,10,11,12")
+    driver.execute_script("window.scrollTo(0, 0)")
+    page.wait(lambda: board_in_view(page), "the board in view at the top of the page")
+    for turn in range(1, 9):
+        if page.find("#banner").is_displayed():
+            break
+        played = len(page.moves())
+        play_any_move(page)
+        check(board_in_view(page), f"move {turn}: a click moved the page away from the board")
+        page.wait(lambda: len(page.moves()) >= played + 2 or page.find("#banner").is_displayed(),
+                  f"the engine's reply to move {turn}")
+        check(board_in_view(page), f"move {turn}: the engine's reply moved the page away from the board")
+    check(len(page.moves()) >= 6, f"only {len(page.moves())} plies were played")
+    # The PDN dialog fits the phone's width, its file input too.
+    page.button("load-pdn")
+    overflow = driver.execute_script(
+        "const dialog = document.getElementById('pdn-dialog').getBoundingClientRect();"
+        "const input = document.getElementById('pdn-file').getBoundingClientRect();"
+        "return Math.max(input.right - dialog.right, dialog.right - window.innerWidth);")
+    check(overflow <= 0, f"the PDN dialog's file input overflows by {overflow} px")
+    page.button("pdn-cancel")
+    driver.set_window_size(1200, 900)
+
+
+def arrow_keys(page):
+    """The arrow keys step through the moves, also after a click on the board
+    gave it the focus; only a board focused from the keyboard takes them for
+    its cursor."""
+    driver = page.driver
+    current = lambda: page.find("#move-list button.current").get_attribute("data-ply")
+    end = current()
+    cursor = 'rect[stroke="#1f5fa8"]'
+    page.click_square(22)
+    check(driver.switch_to.active_element.get_attribute("id") == "board", "a click focuses the board")
+    ActionChains(driver).send_keys(Keys.ARROW_LEFT).perform()
+    page.wait(lambda: current() == str(int(end) - 1), "ArrowLeft after a click on the board to step back")
+    check(not driver.find_elements(By.CSS_SELECTOR, cursor), "a click showed the keyboard cursor")
+    ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+    page.wait(lambda: current() == end, "ArrowRight to step forward")
+    # Focused as Tab focuses it: the arrows move the cursor, not the game.
+    driver.execute_script("document.getElementById('board').blur(); document.getElementById('board').focus()")
+    ActionChains(driver).send_keys(Keys.ARROW_LEFT).perform()
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, cursor), "the keyboard cursor")
+    check(current() == end, "the board's cursor keys stepped through the game")
+    driver.execute_script("document.getElementById('board').blur()")
+
+
+def letter_keys(page):
+    """f flips the board; ? shows the keys."""
+    body = page.find("body")
+    body.send_keys("f")
+    page.wait(lambda: page.find("#flip").get_attribute("aria-pressed") == "true", "f to flip the board")
+    body.send_keys("f")
+    page.wait(lambda: page.find("#flip").get_attribute("aria-pressed") == "false", "f to flip it back")
+    body.send_keys("?")
+    page.wait(lambda: page.find("#keys-dialog").is_displayed(), "the keys on ?")
+    check("new game" in page.find("#keys-dialog").text, "the keys name n")
+    page.find("#keys-dialog button").click()
+    page.wait(lambda: not page.find("#keys-dialog").is_displayed(), "the keys to close")
+
+
+def animation(page):
+    """A move slides its piece to its square, unless Animate moves is off."""
+    driver = page.driver
+    choose_sides(page, "human", "human")
+    set_up(page, "W:W22,27:B4,9")
+    driver.execute_script("""
+        window.animatedPieces = [];
+        const animate = Element.prototype.animate;
+        Element.prototype.animate = function (...options) {
+          window.animatedPieces.push(this.getAttribute("data-piece"));
+          return animate.apply(this, options);
+        };""")
+    page.click_square(22)
+    page.click_square(18)
+    page.wait(lambda: len(page.moves()) == 1, "c3-d4")
+    page.wait(lambda: driver.execute_script("return window.animatedPieces").count("18") == 1, "c3-d4 to slide")
+    page.find("#animate").click()
+    page.click_square(9)
+    page.click_square(13)
+    page.wait(lambda: len(page.moves()) == 2, "b6-a5")
+    time.sleep(0.3)
+    check("13" not in driver.execute_script("return window.animatedPieces"), "a move slid with Animate moves off")
+    page.find("#animate").click()
+
+
+def stale_messages(page):
+    """The reproach for a piece that may not move goes once the right
+    capture is under way, and stays gone after the engine's reply."""
+    choose_sides(page, "human", "engine")
+    set_up(page, "W:W22,27:B1,18")
+    page.click_square(27)
+    page.wait(lambda: "capture is compulsory" in page.status(), "the reason f2 may not move")
+    page.click_square(22)
+    page.wait(lambda: "compulsory" not in page.status(), "the message to go once c3 is picked")
+    page.click_square(15)
+    page.wait(lambda: len(page.moves()) == 2, "the capture and the engine's reply")
+    check("compulsory" not in page.status(), f"the page still says {page.status()!r}")
+
+
+def no_silent_overwrite(page):
+    """New game, and a move at an earlier position, ask first; a no keeps
+    the game as it was."""
+    played = len(page.moves())
+    check(played > 0, "a game with moves to keep")
+    page.button("new-game")
+    page.answer_question("replaces the game", accept=False)
+    time.sleep(0.3)
+    check(len(page.moves()) == played, "a New game refused still replaced the game")
+    page.moves()[0].click()
+    page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "1", "move 1 shown")
+    page.moves()[1].click()
+    page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "2", "move 2 shown")
+    page.find("#move-text").send_keys("c3-b4\n")
+    page.answer_question("replaces the rest", accept=False)
+    time.sleep(0.3)
+    check(len(page.moves()) == played, "a move refused at an earlier position still replaced the rest")
+    page.find("#move-text").clear()
+    page.find("#nav-last").click()
+
+
+def forced_move(page):
+    """The engine's forced reply is told as one, not weighed at 0.00."""
+    choose_sides(page, "human", "engine")
+    set_up(page, "W:W22,27:B4,18")
+    page.click_square(22)
+    page.click_square(15)
+    page.wait(lambda: len(page.moves()) == 2, "the capture and the engine's only reply")
+    text = page.find("#eval-text").text
+    check("forced move" in text and "0.00" not in text, f"the engine's forced move is shown as {text!r}")
+    check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
+
+
+COLLECTION = """[White "Good"]\n[Black "One"]\n1. c3-d4 f6-g5 *\n\n
+[White "Broken"]\n[Event "Club"]\n1. c3-d4 c3-d4 *\n\n
+[White "Third"]\n[Black "Game"]\n[Date "2024.05.01"]\n1. c3-b4 *\n"""
+
+
+def loaded_game_waits(page):
+    """A collection lists every game, a broken one with its reason; a game
+    loaded with the engine to move waits until the person lets it play."""
+    choose_sides(page, "human", "engine")
+    asks = len(page.moves()) > 0
+    page.button("load-pdn")
+    page.find("#pdn-text").clear()
+    page.find("#pdn-text").send_keys(COLLECTION)
+    page.button("pdn-load")
+    if asks:
+        page.answer_question("replaces the game")
+    page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#pdn-game-list li")) == 3, "the list of games")
+    items = page.driver.find_elements(By.CSS_SELECTOR, "#pdn-game-list li")
+    check("Broken" in items[1].text and "cannot be loaded" in items[1].text and "move 1" in items[1].text,
+          f"the broken game is listed as {items[1].text!r}")
+    check(not items[1].find_elements(By.CSS_SELECTOR, "button"), "a broken game offers no button to load it")
+    check("2024.05.01" in items[2].text and "1 move" in items[2].text, f"the third game is listed as {items[2].text!r}")
+    items[2].find_element(By.CSS_SELECTOR, "button").click()
+    page.wait(lambda: len(page.moves()) == 1, "the third game loaded")
+    page.wait(lambda: "Engine plays" in page.status(), "the page to say the engine waits")
+    time.sleep(0.5)
+    check(len(page.moves()) == 1, "the engine moved by itself in a loaded game")
+    check(page.find("#move-now").text == "Engine plays", "the button that lets the engine play")
+    page.button("move-now")
+    page.wait(lambda: len(page.moves()) == 2, "the engine's move once let")
+
+
 TABS = 16
+
+
+def graph_points(page):
+    return page.driver.find_elements(By.CSS_SELECTOR, "#eval-graph circle.graph-point")
+
+
+def current_ply(page):
+    return page.find("#move-list button.current").get_attribute("data-ply")
+
+
+def load_pdn_text(page, text):
+    asks = len(page.moves()) > 0
+    page.button("load-pdn")
+    page.find("#pdn-text").clear()
+    page.find("#pdn-text").send_keys(text)
+    page.button("pdn-load")
+    if asks:
+        page.answer_question("replaces the game")
+
+
+def game_analysis(page, out):
+    """Analyse game on a short game: a point per move on the graph, ?? on the
+    blunder, the better move as an arrow, the graph's clicks and keys, the
+    annotated PDN saved and loaded back with its marks."""
+    driver = page.driver
+    load_pdn_text(page, BLUNDER_PDN)
+    page.wait(lambda: len(page.moves()) == 4 and page.find("#eval-graph").get_attribute("hidden"), "the shot game")
+    Select(page.find("#annotate-depth")).select_by_value(ANALYSIS_DEPTH)
+    page.button("annotate-game")
+    page.wait(lambda: "Analysed at depth 6" in page.find("#annotate-progress").text, "the game's analysis")
+    points = graph_points(page)
+    check(len(points) == 4, f"the graph has {len(points)} points for 4 moves")
+    check("mark-blunder" in points[0].get_attribute("class"), "the blunder is marked on the graph")
+    check(all("mark-" not in point.get_attribute("class") for point in points[1:]), "a forced capture is marked")
+    check(page.moves()[0].text.startswith("d2-e3??"), f"the move list shows {page.moves()[0].text!r}")
+
+    # The pointer where the point of move 3 is drawn, the graph in view.
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", page.find("#eval-graph"))
+    ActionChains(driver).move_to_element(page.find('#eval-graph circle[data-ply="3"]')).click().perform()
+    page.wait(lambda: current_ply(page) == "3", "the move of the point clicked")
+    page.find("#eval-graph").send_keys(Keys.ARROW_UP)
+    page.wait(lambda: current_ply(page) == "1", "the marked move before")
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, "polyline.hint-arrow"), "the better move's arrow")
+    check("better" in page.find("#annotate-better").text, "the panel gives the better line")
+    page.find("#eval-graph").send_keys(Keys.ARROW_RIGHT)
+    page.wait(lambda: current_ply(page) == "2", "the next move, by the graph's key")
+    page.find("#eval-graph").screenshot(os.path.join(out, "browser-graph.png"))
+    driver.save_screenshot(os.path.join(out, "browser-analysis.png"))
+
+    annotated = driver.execute_async_script(
+        "const done = arguments[0];"
+        "fetch(document.getElementById('save-annotated').href).then((r) => r.text()).then(done);")
+    check("[%eval" in annotated and "$4" in annotated, f"the annotated PDN: {annotated!r}")
+    new_game(page)
+    page.wait(lambda: len(page.moves()) == 0 and not graph_points(page), "a new game without a graph")
+    load_pdn_text(page, annotated)
+    page.wait(lambda: len(graph_points(page)) == 4, "the graph of the annotated PDN")
+    check("from the PDN" in page.find("#annotate-progress").text, "the PDN's analysis is shown, not made again")
+    check("mark-blunder" in graph_points(page)[0].get_attribute("class"), "the PDN's ?? is on the graph")
+    check_no_script_errors(driver)
 
 
 def sixteen_tabs(page, url):
@@ -231,7 +534,10 @@ def sixteen_tabs(page, url):
     first = driver.current_window_handle
     Select(page.find("#black")).select_by_value("engine")
     page.wait(lambda: page.find("#black").get_attribute("value") == "engine", "Black played by the engine")
+    asks = len(page.moves()) > 0
     page.button("new-game")
+    if asks:
+        page.answer_question("replaces the game")
     page.wait(lambda: len(page.moves()) == 0, "a new game in the first tab")
     tabs = [first]
     for _ in range(TABS - 1):
@@ -255,14 +561,53 @@ def sixteen_tabs(page, url):
     driver.switch_to.window(first)
 
 
+def new_game(page):
+    """New game, saying yes when the page asks before replacing moves."""
+    had_moves = len(page.moves()) > 0
+    page.button("new-game")
+    if had_moves:
+        page.answer_question("replaces the game")
+
+
+def clocks_and_resign(page, out):
+    """A new game on clocks of one minute and a second: both clocks shown, the
+    side to move's running; resigning ends the game and stops them."""
+    driver = page.driver
+    Select(page.find("#black")).select_by_value("engine")
+    page.wait(lambda: page.find("#black").get_attribute("value") == "engine", "Black played by the engine")
+    Select(page.find("#clock-control")).select_by_value("1+1")
+    new_game(page)
+    page.wait(lambda: page.find("#clocks").is_displayed(), "the clocks")
+    white = page.find("#clock-white .clock-time")
+    check(page.find("#clock-black .clock-time").text == "1:00", "Black's clock starts at a minute")
+    check("running" in page.find("#clock-white").get_attribute("class"), "White's clock runs first")
+    page.wait(lambda: white.text not in ("1:00", ""), "White's clock to run")
+    page.play_first_move()
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply on its clock")
+    page.wait(lambda: "running" in page.find("#clock-white").get_attribute("class"), "White's clock again")
+    check(page.find("#clock-black .clock-time").text != "1:00", "Black's clock ran while the engine thought")
+    driver.save_screenshot(os.path.join(out, "browser-clocks.png"))
+    page.button("resign")
+    page.wait(lambda: not page.find("#banner").get_attribute("hidden"), "the end of the game")
+    check("White resigned" in page.find("#banner").text, f"the banner says {page.find('#banner').text!r}")
+    check(not driver.find_elements(By.CSS_SELECTOR, ".clock.running"), "the clocks stop with the game")
+    Select(page.find("#clock-control")).select_by_value("0")
+    new_game(page)
+    page.wait(lambda: not page.find("#clocks").is_displayed(), "a new game without clocks")
+    check_no_script_errors(driver)
+
+
 def reconnection(page, servers, url, tavrin):
     """The server stops: the page says it waits; it comes back on the same
     port without the game: the page says so and plays a new one."""
     check(stop_server(servers[-1]) == 0, "tavrin serve did not stop cleanly on Ctrl-C")
     page.wait(lambda: "reconnecting" in page.connection(), "the page to notice the server is gone")
+    page.button("hint")
+    page.wait(lambda: "cannot be reached" in page.status(), "the page to say the server cannot be reached")
     port = int(re.search(r":(\d+)/$", url).group(1))
     servers.append(start_server(tavrin, port)[0])
     page.wait(lambda: page.connection() == "", "the page to reconnect")
+    page.wait(lambda: "cannot be reached" not in page.status(), "the message to go after reconnecting")
     page.wait(lambda: "new game" in page.status(), "the page to say its game is gone")
     check(len(page.moves()) == 0, "the page plays a new game")
     page.play_first_move()
@@ -308,6 +653,14 @@ def main():
             one_game(page)
         else:
             run(page, args.out)
+            clocks_and_resign(page, args.out)
+            stale_messages(page)
+            animation(page)
+            forced_move(page)
+            loaded_game_waits(page)
+            phone_scroll(page)
+            no_silent_overwrite(page)
+            game_analysis(page, args.out)
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
             check_no_script_errors(driver)

@@ -6,14 +6,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../game_walk.h"
 #include "host/engine_library.h"
+#include "host/engine_search.h"
+#include "host/game_analysis.h"
 #include "host/notation.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
@@ -175,6 +179,8 @@ const BadRequest BAD_REQUESTS[] = {
     {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces"},
     {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice"},
     {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
+    {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400, "bad FEN: impossible position: there are no pieces on the board"},
+    {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
     {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, move 1 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
     {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
@@ -186,7 +192,11 @@ const BadRequest BAD_REQUESTS[] = {
     {"nothing_to_undo", "undo", "{}", 409, "no move to take back"},
     {"nothing_to_redo", "redo", "{}", 409, "no move to replay"},
     {"stop_without_search", "stop", "{}", 409, "not thinking"},
-    {"unknown_action", "resign", "{}", 404, "no such page or game"},
+    {"unknown_action", "castle", "{}", 404, "no such page or game"},
+    {"draw_offered_to_no_page", "draw", "{}", 409, "not connected"},
+    {"clock_of_negative_minutes", "new", R"({"minutes":-1})", 400, "minutes per side"},
+    {"clock_of_minutes_in_words", "new", R"({"minutes":"five"})", 400, "minutes"},
+    {"increment_too_large", "new", R"({"minutes":5,"increment":1000})", 400, "increment"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, ::testing::ValuesIn(BAD_REQUESTS),
@@ -428,6 +438,107 @@ TEST_F(ServerTest, LoadsAGameOfAMultiGamePdnAndSavesItAgain) {
     EXPECT_EQ(call({"GET", "/api/sessions/" + id + "/pdn?notation=roman"}).status, 400);
 }
 
+TEST_F(ServerTest, ListsABrokenGameOfACollectionWithItsReasonAndLoadsTheOthers) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
+                            "[White \"Broken\"]\n[Event \"Club\"]\n1. c3-d4 c3-d4 *\n\n"
+                            "[White \"C\"]\n[Black \"D\"]\n1. c3-b4 b6-a5 2. g3-h4 *\n";
+    const Answer listed = act(id, "pdn", {{"text", pdn}});
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    const Json& games = listed.body["games"];
+    ASSERT_EQ(games.size(), 3u) << games;
+    EXPECT_TRUE(games[0]["readable"]);
+    EXPECT_FALSE(games[1]["readable"]);
+    EXPECT_EQ(games[1]["white"], "Broken");
+    EXPECT_EQ(games[1]["event"], "Club");
+    EXPECT_NE(games[1]["error"].get<std::string>().find("move 1"), std::string::npos) << games[1];
+    EXPECT_EQ(games[2]["white"], "C");
+    EXPECT_EQ(games[2]["moves"], 3);
+
+    EXPECT_EQ(act(id, "pdn", {{"text", pdn}, {"game", 2}}).status, 400);
+    const Answer loaded = act(id, "pdn", {{"text", pdn}, {"game", 3}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["moves"].size(), 3u);
+}
+
+TEST_F(ServerTest, ShowsTheRecordOfALoadedGameAndSavesItsCommentsWithTheirMoves) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[Event \"Club\"]\n[Date \"2024.05.01\"]\n[White \"A\"]\n[Black \"B\"]\n"
+                            "1. c3-d4 {the centre} f6-g5 2. b2-c3 {solid} g7-f6 *\n";
+    const Answer loaded = act(id, "pdn", {{"text", pdn}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["record"]["white"], "A");
+    EXPECT_EQ(loaded.body["record"]["event"], "Club");
+    EXPECT_EQ(loaded.body["record"]["date"], "2024.05.01");
+    EXPECT_EQ(loaded.body["moves"][0]["comment"], "the centre");
+    EXPECT_EQ(loaded.body["moves"][2]["comment"], "solid");
+    EXPECT_FALSE(loaded.body["moves"][1].contains("comment"));
+    const std::string saved = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"}).body;
+    EXPECT_NE(saved.find("{the centre}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{solid}"), std::string::npos) << saved;
+
+    // Another second move: the comment of the move replaced goes with it.
+    ASSERT_EQ(act(id, "show", {{"ply", 2}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "g3-h4"}}).status, 200);
+    const std::string replayed = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"}).body;
+    EXPECT_NE(replayed.find("{the centre}"), std::string::npos) << replayed;
+    EXPECT_EQ(replayed.find("solid"), std::string::npos) << replayed;
+    EXPECT_FALSE(state(id)["moves"][2].contains("comment"));
+}
+
+// "Analyse game" judges every move in the background as tavrin annotate does
+// at the same depth; the annotated PDN it saves loads back with its marks.
+TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
+    constexpr int DEPTH = 6;
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = "[FEN \"W:Wa3,c1,d2,h2:Ba5,a7,b6,h8\"]\n1. d2-e3 a5-b4 2. a3:c5 b6:d4:f2 *\n";
+    ASSERT_EQ(act(id, "pdn", {{"text", pdn}}).status, 200);
+    EXPECT_EQ(act(id, "annotate", {{"on", true}, {"depth", DEPTH}}).status, 409) << "no page watches the game";
+    const auto page = open_page(id);
+    EXPECT_EQ(act(id, "annotate", {{"on", true}, {"depth", 0}}).status, 400);
+    EXPECT_EQ(act(id, "annotate", {{"on", false}}).status, 409);
+    ASSERT_EQ(act(id, "annotate", {{"on", true}, {"depth", DEPTH}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["annotation"]["state"] == "done"; }));
+
+    host::GameRecord record;
+    int games = 0;
+    std::string error;
+    ASSERT_TRUE(host::read_pdn_game(pdn, 1, host::DEFAULT_MOVE_CAP, record, games, error)) << error;
+    host::GameAnalysis expected;
+    ASSERT_TRUE(host::analyse_game(record.game, host::builtin_search(DEPTH, 0, nullptr), {}, expected, error));
+    const Json annotation = state(id)["annotation"];
+    EXPECT_EQ(annotation["done"], annotation["total"]);
+    ASSERT_EQ(annotation["moves"].size(), expected.moves.size());
+    for (size_t i = 0; i < expected.moves.size(); ++i) {
+        EXPECT_EQ(annotation["moves"][i]["eval"], expected.moves[i].eval_after) << "move " << i;
+        EXPECT_EQ(annotation["moves"][i]["nag"], expected.moves[i].nag) << "move " << i;
+    }
+    EXPECT_EQ(annotation["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(annotation["moves"][0]["better"].size(), expected.moves[0].better.size());
+
+    const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn?annotated=1"});
+    host::annotate_record(record, expected, "test engine, depth 6", false);
+    const auto movetext = [](const std::string& text) { return text.substr(text.find("\n\n")); };
+    EXPECT_EQ(movetext(saved.body), movetext(host::write_pdn(record, false)));
+    EXPECT_EQ(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("[%eval"), std::string::npos);
+
+    // Loaded back, the game shows the analysis it carries without a search.
+    const Answer loaded = act(id, "pdn", {{"text", saved.body}});
+    ASSERT_EQ(loaded.status, 200);
+    EXPECT_EQ(loaded.body["annotation"]["state"], "loaded");
+    EXPECT_EQ(loaded.body["annotation"]["annotator"], "test engine, depth 6");
+    ASSERT_EQ(loaded.body["annotation"]["moves"].size(), 4u);
+    EXPECT_EQ(loaded.body["annotation"]["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(loaded.body["annotation"]["moves"][0]["better"], annotation["moves"][0]["better"]);
+    // A move played over the analysed ones drops the analysis.
+    ASSERT_EQ(act(id, "show", {{"ply", 1}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "b6-c5"}}).status, 200);
+    EXPECT_TRUE(state(id)["annotation"].is_null());
+}
+
 TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
@@ -484,6 +595,8 @@ TEST_F(ServerTest, UndoTakesBackToThePersonsTurnAndRedoReplays) {
     ASSERT_EQ(undone.status, 200);
     EXPECT_EQ(undone.body["moves"].size(), 0u);
     EXPECT_EQ(undone.body["redo"], 2);
+    // The position's last known figures: the engine's, of the moves taken back.
+    EXPECT_EQ(undone.body["known"], played["moves"][1]["line"]);
     Answer redone = act(id, "redo");
     ASSERT_EQ(redone.status, 200);
     EXPECT_EQ(redone.body["moves"].size(), 2u);
@@ -502,7 +615,52 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
     const Json after = state(id);
     EXPECT_EQ(search_state(after), "stopped");
-    EXPECT_EQ(after["moves"][0]["line"]["kind"], "interrupted");
+    // The move keeps the figures of the last iteration that finished.
+    const Json& report = after["moves"][0]["line"];
+    EXPECT_TRUE(report["stopped"]) << report;
+    ASSERT_FALSE(report["line"].is_null()) << report;
+    EXPECT_EQ(report["line"]["kind"], "thinking");
+    EXPECT_EQ(after["search"]["report"], report);
+}
+
+TEST_F(ServerTest, AnEnginesForcedMoveIsToldAsOneAndNeverWeighedAtEven) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    const auto page = open_page(id);
+    // After c3:e5 Black's man on h8 has one move.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22,27:B4,18"}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3:e5"}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    const Json after = state(id);
+    const Json& report = after["moves"][1]["line"];
+    EXPECT_TRUE(report["forced"]) << report;
+    if (!report["line"].is_null()) {
+        EXPECT_NE(report["line"]["kind"], "done") << "a forced move's closing eval is no score: " << report;
+    }
+    EXPECT_EQ(after["known"], report) << "the position shown after it keeps that report";
+}
+
+TEST_F(ServerTest, ALoadedGameWaitsForThePersonBeforeTheEngineMoves) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    const auto page = open_page(id);
+    const Answer loaded = act(id, "pdn", {{"text", "1. c3-d4 *"}});
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_TRUE(loaded.body["held"]);
+    std::this_thread::sleep_for(300ms);
+    const Json waiting = state(id);
+    EXPECT_EQ(waiting["moves"].size(), 1u);
+    EXPECT_TRUE(waiting["search"].is_null()) << waiting["search"];
+
+    ASSERT_EQ(act(id, "resume").status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    EXPECT_FALSE(state(id)["held"]);
+    EXPECT_EQ(act(id, "resume").status, 409);
+
+    // Choosing the sides lets the engine go on as well.
+    ASSERT_EQ(act(id, "pdn", {{"text", "1. c3-d4 *"}}).status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
 }
 
 TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
@@ -551,6 +709,54 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     EXPECT_NE(after["notice"].get<std::string>().find("another game"), std::string::npos);
 }
 
+// Steps of two games' analyses take turns instead of stopping each other;
+// an engine move stops a step at once, for its owner to queue it again.
+TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {
+    host::EngineLibrary library;
+    std::string error;
+    ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
+    EngineService service(library);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> ended;
+    const auto note = [&](const std::string& what) {
+        std::lock_guard lock(mutex);
+        ended.push_back(what);
+        changed.notify_all();
+    };
+    const auto ended_count = [&](size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return ended.size() >= count; });
+    };
+    SearchRequest first;
+    first.yields = first.resumable = true;
+    first.task = [](int* stop, std::string& failure) {  // runs until it is stopped
+        while (__atomic_load_n(stop, __ATOMIC_RELAXED) == 0) std::this_thread::sleep_for(1ms);
+        failure = "stopped";
+        return false;
+    };
+    first.on_done = [&](const SearchResult& result) { note(result.yielded ? "first yielded" : "first stopped"); };
+    SearchRequest second;
+    second.yields = second.resumable = true;
+    second.task = [](int*, std::string&) { return true; };
+    second.on_done = [&](const SearchResult&) { note("second done"); };
+    SearchRequest move;
+    host::parse_fen(START, move.position, error);
+    move.seconds = 0.05;
+    move.on_done = [&](const SearchResult& result) { note(result.ok ? "move done" : "move failed"); };
+
+    service.search(std::move(first));
+    service.search(std::move(second));
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(ended.empty()) << ended.front();
+    }
+    service.search(std::move(move));
+    ASSERT_TRUE(ended_count(3));
+    EXPECT_EQ(ended, (std::vector<std::string>{"first yielded", "second done", "move done"}));
+}
+
 TEST_F(ServerTest, AClosedTabsSearchIsStopped) {
     const std::string id = new_session();
     auto page = open_page(id);
@@ -586,6 +792,29 @@ TEST_F(ServerTest, GamesAreBoundedAndWatchedOnesKept) {
     EXPECT_NE(refused.body.value("error", "").find("too many games"), std::string::npos);
 }
 
+TEST_F(ServerTest, AGameWithMovesIsNeverDroppedToMakeRoom) {
+    TearDown();
+    ServerLimits limits;
+    limits.max_sessions = 2;
+    start(limits);
+    const std::string a = new_session(), b = new_session();
+    ASSERT_EQ(act(a, "move", {{"text", "c3-d4"}}).status, 200);
+    // Neither is watched now; the one without moves makes room.
+    const std::string c = new_session();
+    EXPECT_EQ(get("/api/sessions/" + b).status, 404);
+    ASSERT_EQ(act(c, "move", {{"text", "c3-b4"}}).status, 200);
+    // Both left have moves: the new game is refused with the reason, and
+    // both are kept as they were.
+    const Answer refused = post("/api/sessions", "{}");
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_NE(refused.body.value("error", "").find("with moves"), std::string::npos) << refused.body;
+    EXPECT_EQ(state(a)["moves"].size(), 1u);
+    EXPECT_EQ(state(c)["moves"].size(), 1u);
+    // A move taken back still counts as a game in use.
+    ASSERT_EQ(act(c, "undo").status, 200);
+    EXPECT_EQ(post("/api/sessions", "{}").status, 503);
+}
+
 TEST_F(ServerTest, IdleGamesAreDropped) {
     TearDown();
     ServerLimits limits;
@@ -594,6 +823,97 @@ TEST_F(ServerTest, IdleGamesAreDropped) {
     const std::string id = new_session();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(get("/api/sessions/" + id).status, 404);
+}
+
+TEST_F(ServerTest, AGameOnClocksRunsTheSideToMovesClockAndTheEngineMovesOnItsOwn) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 30}}).status, 200);
+    const Answer started = act(id, "new", {{"minutes", 0.1}, {"increment", 1}});
+    ASSERT_EQ(started.status, 200) << started.body;
+    const Json clock = started.body["clock"];
+    ASSERT_TRUE(clock.is_object()) << started.body;
+    EXPECT_EQ(clock["running"], "white");
+    EXPECT_NEAR(clock["black"].get<double>(), 6, 1e-9);
+    EXPECT_LE(clock["white"].get<double>(), 6);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    // The engine's budget comes from its 6 s (its stop flag within 3 s), not
+    // from the 30 s per move, which it would spend on the opening.
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }, 20s));
+    const Json after = state(id)["clock"];
+    EXPECT_EQ(after["running"], "white");
+    EXPECT_GT(after["white"].get<double>(), 6) << "White's move earned its increment";
+    EXPECT_LT(after["black"].get<double>(), 7);
+    EXPECT_GT(after["black"].get<double>(), 0);
+    // Refused time controls change nothing.
+    for (const Json& bad : {Json{{"minutes", -1}}, Json{{"minutes", 5}, {"increment", 1e9}}, Json{{"minutes", "5"}}})
+        EXPECT_EQ(act(id, "new", bad).status, 400) << bad;
+    EXPECT_EQ(state(id)["moves"].size(), 2u);
+    EXPECT_TRUE(act(id, "new").body["clock"].is_null()) << "a new game without a control has no clocks";
+}
+
+TEST_F(ServerTest, AFlagFallEndsTheGameInTheRulesWords) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    ASSERT_EQ(act(id, "new", {{"minutes", 0.005}}).status, 200);  // 0.3 s each
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    std::this_thread::sleep_for(400ms);
+    ASSERT_EQ(act(id, "clock").status, 200);
+    const Json over = state(id);
+    EXPECT_EQ(over["outcome"]["result"], "1-0") << over["outcome"];
+    EXPECT_EQ(over["outcome"]["reason"], "Black's time ran out");
+    EXPECT_TRUE(over["clock"]["running"].is_null()) << "the clocks stop with the game";
+    const Answer late = act(id, "move", {{"text", "f6-g5"}});
+    EXPECT_EQ(late.status, 409);
+    EXPECT_NE(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("1-0"), std::string::npos);
+}
+
+TEST_F(ServerTest, APersonResignsAndThePdnSaysSo) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    const auto page = open_page(id);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }));
+    const Answer resigned = act(id, "resign");
+    ASSERT_EQ(resigned.status, 200) << resigned.body;
+    EXPECT_EQ(resigned.body["outcome"]["result"], "0-1");
+    EXPECT_EQ(resigned.body["outcome"]["reason"], "White resigned");
+    EXPECT_NE(call({"GET", "/api/sessions/" + id + "/pdn"}).body.find("[Result \"0-1\"]"), std::string::npos);
+    EXPECT_EQ(act(id, "resign").status, 409);
+    EXPECT_EQ(act(id, "draw").status, 409);
+    // With the engine on both sides there is nobody to resign.
+    ASSERT_EQ(act(id, "new").status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    EXPECT_EQ(act(id, "resign").status, 409);
+}
+
+TEST_F(ServerTest, TheEngineTakesADrawOnlyNearEven) {
+    struct Case {
+        const char* fen;
+        bool accepted;
+    };
+    // The start is even; three men against one is not, whoever holds them.
+    const Case cases[] = {
+        {START, true},
+        {"W:W21,22,23:B3", false},
+        {"W:W21:B1,2,3", false},
+    };
+    for (const Case& c : cases) {
+        const std::string id = new_session();
+        const auto page = open_page(id);
+        ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.2}}).status, 200);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const Answer offered = act(id, "draw");
+        ASSERT_EQ(offered.status, 200) << offered.body;
+        ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) != "running" && search_state(s) != "waiting"; }));
+        const Json after = state(id);
+        if (c.accepted) {
+            EXPECT_EQ(after["outcome"]["result"], "1/2-1/2") << c.fen << after;
+            EXPECT_EQ(after["outcome"]["reason"], "a draw agreed");
+        } else {
+            EXPECT_TRUE(after["outcome"].is_null()) << c.fen << after;
+            EXPECT_NE(after["notice"].get<std::string>().find("declines"), std::string::npos) << c.fen << after;
+        }
+    }
 }
 
 TEST_F(ServerTest, SocketsPerGameAreBoundedAndTheThirdToldWhy) {
@@ -661,7 +981,7 @@ TEST_F(ServerTest, PlaysThroughSocketMessagesAndRefusesBadOnes) {
     const BadMessage bad[] = {
         {"{\"kind\":\"move\",", "not valid JSON"},
         {"[1,2]", "JSON object"},
-        {R"({"kind":"resign"})", "unknown message kind 'resign'"},
+        {R"({"kind":"castle"})", "unknown message kind 'castle'"},
         {R"({"text":"c3-d4"})", "names its 'kind'"},
         {R"({"kind":"move","text":"c3-e5","ref":"x"})", "not a legal move"},
         {R"({"kind":"move","squares":[22,18],"pad":")" + std::string(70 << 10, 'x') + "\"}", "larger than 64 KiB"},

@@ -31,5 +31,35 @@ TEST(StatusLine, VariationInBothNotationsAsFarAsItIsLegal) {
     EXPECT_EQ(status_line_json(black, "[thinking] [depth 3] [move 9-13] [time 0] [eval 20] [nodes 5]")["white_eval"], -20);
 }
 
+// The page shows the last finished iteration's figures: never the score of an
+// iteration cut short, nor the closing score of a forced move.
+TEST(StatusLine, ReportKeepsTheLastFinishedIteration) {
+    host::Position start;
+    std::string error;
+    ASSERT_TRUE(host::parse_fen(host::START_FEN, start, error));
+    const Json stopped = search_report_json(
+        start, search_report_of(start, {"[thinking] [depth 7] [move 22-18] [time 0.1] [eval -710] [nodes 900]",
+                                        "[thinking] [depth 8] [move 23-19] [time 0.2] [eval 0] [nodes 1500]",
+                                        "[interrupted] [depth 7] [move 22-18] [time 0.2] [eval 0] [nodes 1500]"}));
+    EXPECT_TRUE(stopped["stopped"]);
+    EXPECT_FALSE(stopped["forced"]);
+    ASSERT_FALSE(stopped["line"].is_null());
+    EXPECT_EQ(stopped["line"]["depth"], 7);
+    EXPECT_EQ(stopped["line"]["white_eval"], -710);
+    EXPECT_EQ(stopped["line"]["move"]["algebraic"], "c3-d4");
+
+    // White's man on c3 must take d4: its only move.
+    host::Position forced;
+    ASSERT_TRUE(host::parse_fen("W:W22:B18,1", forced, error));
+    const Json closing_only = search_report_json(
+        forced, search_report_of(forced, {"not a search line", "[done] [depth 1] [move 22x13] [time 0] [eval 0] [nodes 1] [PV 22x13]"}));
+    EXPECT_TRUE(closing_only["forced"]);
+    EXPECT_TRUE(closing_only["line"].is_null()) << closing_only;
+
+    const Json unfinished = search_report_json(start, search_report_of(start, {}));
+    EXPECT_FALSE(unfinished["stopped"]);
+    EXPECT_TRUE(unfinished["line"].is_null());
+}
+
 }  // namespace
 }  // namespace tavrin::web

@@ -17,6 +17,9 @@
     flipped: !!prefs.flipped,
     numbers: !!prefs.numbers,
     algebraic: prefs.algebraic !== false,
+    animate: prefs.animate !== false,
+    sound: !!prefs.sound,
+    moved: null,          // the move just made, to be shown moving once
     entered: [],          // the squares of the move entered so far
     setup: null,          // the board being set up, 32 letters, or null
     pdnFile: null,        // the PDN file chosen, sent as it stands
@@ -29,7 +32,8 @@
   let board = null;
 
   function savePrefs() {
-    localStorage.setItem("tavrin-prefs", JSON.stringify({ flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic }));
+    localStorage.setItem("tavrin-prefs", JSON.stringify({
+      flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound }));
   }
 
   // ---- Talking to the server --------------------------------------------
@@ -64,6 +68,8 @@
     ui.error = "";
     ui.info = "";
     if (answer.data.version !== undefined) accept(answer.data);
+    // The socket may have brought a newer state first: the message still goes.
+    renderStatus();
     return answer;
   }
 
@@ -75,7 +81,14 @@
   function accept(next) {
     if (state && next.version < state.version && next.id === state.id) return;
     const moved = !state || state.position.fen !== next.position.fen || state.version === undefined;
+    // One move onward in the same game: shown moving, and heard.
+    const stepped = state && next.id === state.id && next.ply === state.ply + 1 && next.last &&
+      state.position.fen !== next.position.fen;
+    ui.moved = stepped ? next.last : null;
+    if (stepped && ui.sound) moveSound(next.last.captures.length > 0);
     state = next;
+    TavrinClock.show(state.clock);
+    if (ui.error === UNREACHABLE) ui.error = "";  // it answered
     if (moved) ui.entered = [];
     render();
   }
@@ -167,7 +180,22 @@
 
   function playMove(move) {
     ui.entered = [];
+    if (!confirmReplaceRest()) return render();
     act("move", { squares: move.path });
+  }
+
+  // No game with moves is lost by a slip: replacing it is asked first.
+  function confirmReplace(what) {
+    const plies = state ? state.moves.length : 0;
+    if (plies === 0) return true;
+    const moves = moveCount(plies, state.start_side === "black" ? 1 : 0);
+    return window.confirm(`${what} replaces the game on the board (${moves} move${moves === 1 ? "" : "s"}). Go on?`);
+  }
+
+  // A move at an earlier position takes the moves after it away.
+  function confirmReplaceRest() {
+    if (state.ply >= state.moves.length) return true;
+    return window.confirm("A move here replaces the rest of the game. Go on?");
   }
 
   // A picked square: a piece to move, its destination, or the next landing
@@ -184,9 +212,14 @@
       // where it began).
       const ending = options.filter((move) => move.path[move.path.length - 1] === square);
       if (ending.length === 1) return playMove(ending[0]);
-      const through = options.filter((move) => move.path[ui.entered.length] === square);
-      if (through.length > 0 && square !== ui.entered[ui.entered.length - 1]) {
-        ui.entered = [...ui.entered, square];
+      // A later landing square: the capture goes on through it, however many
+      // landings it skips, and even when it is the square the piece left.
+      const routes = options
+        .map((move) => move.path.slice(0, move.path.indexOf(square, ui.entered.length) + 1))
+        .filter((route) => route.length > ui.entered.length);
+      const route = routes[0];
+      if (route && routes.every((other) => other.join() === route.join())) {
+        ui.entered = route;
         const rest = candidates();
         if (rest.length === 1) return playMove(rest[0]);
         return render();
@@ -194,6 +227,7 @@
     }
     const own = state.legal.some((move) => move.path[0] === square);
     ui.entered = own && !(ui.entered.length === 1 && ui.entered[0] === square) ? [square] : [];
+    if (own) ui.error = "";  // the piece that may move: the reproach is answered
     if (!own && state.legal.length > 0 && pieceAt(square)) {
       const capture = state.legal[0].captures.length > 0;
       showError(capture ? "A capture is compulsory: pick a piece that can capture." : "That piece cannot move.");
@@ -226,6 +260,7 @@
     renderEngine();
     renderMoves();
     renderStatus();
+    TavrinAnalysis.render(state);
   }
 
   function renderBoard() {
@@ -236,7 +271,7 @@
       flipped: ui.flipped,
       numbers: ui.numbers,
       last: ui.setup ? null : state.last,
-      hint: ui.setup ? null : state.hint,
+      hint: ui.setup ? null : state.hint || TavrinAnalysis.better(state.ply),
       selected: next > 0 ? ui.entered[0] : 0,
       entered: ui.entered.slice(1),
       targets: next > 0 ? [...new Set(options.map((move) => move.path[move.path.length - 1]))] : [],
@@ -250,8 +285,35 @@
       }
       view.steps = [...new Set(view.steps)].filter((square) => !view.targets.includes(square));
     }
-    board.render(view);
+    board.render(view, ui.animate && !reducedMotion() ? ui.moved : null);
+    ui.moved = null;
     $("eval-bar").classList.toggle("flipped", ui.flipped);
+  }
+
+  function reducedMotion() { return window.matchMedia("(prefers-reduced-motion: reduce)").matches; }
+
+  // A short knock made by the page itself, a little lower for a capture.
+  let audio = null;
+  function moveSound(capture) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      audio = audio || new Context();
+      const now = audio.currentTime;
+      const tone = audio.createOscillator();
+      const level = audio.createGain();
+      tone.type = "triangle";
+      tone.frequency.setValueAtTime(capture ? 330 : 520, now);
+      tone.frequency.exponentialRampToValueAtTime(capture ? 160 : 260, now + 0.09);
+      level.gain.setValueAtTime(0.0001, now);
+      level.gain.exponentialRampToValueAtTime(0.25, now + 0.005);
+      level.gain.exponentialRampToValueAtTime(0.0001, now + 0.12);
+      tone.connect(level).connect(audio.destination);
+      tone.start(now);
+      tone.stop(now + 0.13);
+    } catch (error) {
+      // No sound is no fault.
+    }
   }
 
   function renderControls() {
@@ -268,12 +330,14 @@
     $("nav-first").disabled = $("nav-back").disabled = at === 0;
     $("nav-last").disabled = $("nav-forward").disabled = at === end;
     $("hint").disabled = searching || state.legal.length === 0;
-    $("move-now").disabled = !searching;
-    $("move-now").textContent = searching && state.search.kind === "move" ? "Move now" : "Stop";
+    $("move-now").disabled = !searching && !state.held;
+    $("move-now").textContent = state.held ? "Engine plays" : searching && state.search.kind === "move" ? "Move now" : "Stop";
     $("analyse").setAttribute("aria-pressed", String(state.analysis));
     $("flip").setAttribute("aria-pressed", String(ui.flipped));
     $("numbers").checked = ui.numbers;
     $("algebraic").checked = ui.algebraic;
+    $("animate").checked = ui.animate;
+    $("sound").checked = ui.sound;
     $("fen").value = state.position.fen;
     $("save-pdn").href = `/api/sessions/${state.id}/pdn?notation=${ui.algebraic ? "algebraic" : "numeric"}`;
     const banner = $("banner");
@@ -287,6 +351,21 @@
     }
   }
 
+  // What the panel shows: the search of the position shown, while there is
+  // one, or else the figures last known for that position.
+  function shownFigures() {
+    const search = state.search;
+    if (search && search.fen === state.position.fen) return { report: search.report, lines: search.lines };
+    return { report: state.known, lines: [] };
+  }
+
+  // The evaluation of a report: its last finished iteration's, never the
+  // score of one cut short; a forced move weighs nothing.
+  function reportText(report) {
+    if (report && report.line) return evalText(report.line) + (report.forced ? " (forced move)" : "");
+    return report && report.forced ? "forced move" : "–";
+  }
+
   function renderEngine() {
     const search = state.search;
     const rows = $("lines").tBodies[0];
@@ -298,30 +377,71 @@
       else if (search.state === "running") label = `${names[search.kind]}…`;
       else if (search.state === "yielded") label = "analysis stopped";
       else label = `${search.kind === "analysis" ? "analysis" : search.kind} ${search.state}`;
+      if (search.report && search.report.forced && search.state !== "waiting") label += " (forced move)";
     }
     $("search-state").textContent = label;
-    const lines = search ? search.lines : [];
-    const latest = lines.length ? lines[lines.length - 1] : null;
-    $("eval-text").textContent = latest ? evalText(latest) : "–";
+    const { report, lines } = shownFigures();
+    const latest = report ? report.line : null;
+    $("eval-text").textContent = reportText(report);
     const white = latest ? latest.white_eval : 0;
     const share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
     $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
     $("eval-bar").title = latest ? `Evaluation ${evalText(latest)} (men, White's side)` : "Evaluation bar";
-    for (const line of [...lines].reverse()) {
+    const shownLines = lines.length ? lines : latest ? [latest] : [];
+    for (const line of [...shownLines].reverse()) {
       const row = rows.insertRow();
       if (line.kind !== "thinking") row.className = "final";
       const moves = line.pv.length ? line.pv : line.move ? [line.move] : [];
-      const cells = [line.depth, evalText(line), groupDigits(line.nodes), groupDigits(line.nps),
-        moves.map(notation).join(" ")];
+      const cells = [line.depth, evalText(line), groupDigits(line.nodes), groupDigits(line.nps), ""];
       cells.forEach((text, i) => {
         const cell = row.insertCell();
         cell.textContent = text;
-        if (i === 4) cell.className = "pv";
+        if (i === 4) {
+          cell.className = "pv";
+          cell.append(...variationParts(moves));
+        }
       });
     }
   }
 
+  // A variation's moves, each kept whole when the line wraps.
+  function variationParts(moves) {
+    const parts = [];
+    moves.forEach((move, i) => {
+      if (i > 0) parts.push(" ");
+      const span = document.createElement("span");
+      span.className = "pv-move";
+      span.textContent = notation(move);
+      parts.push(span);
+    });
+    return parts;
+  }
+
+  // The headers of a loaded game, and what its record says about it.
+  function renderRecord() {
+    const box = $("game-record");
+    const record = state.record;
+    box.hidden = !record;
+    if (!record) return;
+    const known = (text) => text && text !== "?" && text !== "-";
+    const players = document.createElement("p");
+    players.className = "players-line";
+    players.textContent = `${record.white} – ${record.black}` + (known(record.result) && record.result !== "*" ? `, ${record.result}` : "");
+    const where = document.createElement("p");
+    where.className = "event-line";
+    where.textContent = [record.event, record.site, record.date, known(record.round) ? `round ${record.round}` : ""]
+      .filter(known).join(" · ");
+    box.replaceChildren(players, where);
+    if (record.comment) {
+      const comment = document.createElement("p");
+      comment.className = "comment";
+      comment.textContent = record.comment;
+      box.append(comment);
+    }
+  }
+
   function renderMoves() {
+    renderRecord();
     const list = $("move-list");
     list.replaceChildren();
     const startItem = document.createElement("li");
@@ -342,17 +462,39 @@
         list.append(item);
       }
       const button = moveButton(notation(move), i + 1);
-      if (move.line) {
+      if (TavrinAnalysis.mark(i + 1)) {
+        const mark = document.createElement("span");
+        mark.className = `mark mark-${TavrinAnalysis.markName(i + 1)}`;
+        mark.textContent = TavrinAnalysis.mark(i + 1);
+        button.append(mark);
+      }
+      const figures = move.line && move.line.line;
+      if (move.line && (figures || move.line.forced)) {
         const line = document.createElement("span");
         line.className = "line";
-        line.textContent = `depth ${move.line.depth}, ${evalText(move.line)}`;
+        line.textContent = figures ? `depth ${figures.depth}, ${reportText(move.line)}` : reportText(move.line);
+        if (move.line.stopped) line.textContent += ", stopped";
         button.append(line);
-        button.title = `${move.line.text}`;
+        if (figures) button.title = figures.pv.map(notation).join(" ");
+      }
+      if (move.comment) {
+        const comment = document.createElement("span");
+        comment.className = "comment";
+        comment.textContent = move.comment;
+        button.append(comment);
       }
       item.append(button);
     });
     const current = list.querySelector("button.current");
-    if (current) current.scrollIntoView({ block: "nearest" });
+    if (current) scrollListTo(list, current);
+  }
+
+  // Scrolls the move list's own box to the current move. Never the page: on a
+  // phone that would move the board out of sight at every move.
+  function scrollListTo(list, item) {
+    const box = list.getBoundingClientRect(), shown = item.getBoundingClientRect();
+    if (shown.top < box.top) list.scrollTop -= box.top - shown.top;
+    else if (shown.bottom > box.bottom) list.scrollTop += shown.bottom - box.bottom;
   }
 
   function moveButton(text, ply) {
@@ -386,13 +528,28 @@
     if (ui.info) text = ui.info;
     else if (state.notice) text = state.notice;
     else if (state.outcome && state.ply === state.moves.length) text = "Game over: take moves back or start a new game.";
-    else if (state.ply < state.moves.length) text = `Move ${state.ply} of ${state.moves.length}: ${side} to move. A move played here replaces the rest.`;
+    else if (state.ply < state.moves.length) text = `${shownMoveText()}: ${side} to move. A move played here replaces the rest.`;
+    else if (state.held) text = `${side} (engine) to move: press Engine plays, or choose the sides.`;
     else if (search && search.kind === "move" && search.state === "waiting") text = `${side} (engine) waits: another game is using the engine.`;
     else if (search && search.kind === "move" && search.state === "running") text = `${side} (engine) is thinking…`;
     else if (state.hint) text = `Hint: ${notation(state.hint)}.`;
     if (ui.entered.length > 1) text += " Go on: pick the next landing square.";
     status.textContent = text;
   }
+
+  // Where the position shown stands, counted in moves (a move is White's
+  // and Black's turn), as the list numbers them.
+  function shownMoveText() {
+    const offset = state.start_side === "black" ? 1 : 0;
+    const total = moveCount(state.moves.length, offset);
+    if (state.ply === 0) return `At the start of a game of ${total} move${total === 1 ? "" : "s"}`;
+    const ply = state.ply - 1 + offset;  // of the move just played, White's first being 0
+    const number = Math.floor(ply / 2) + 1;
+    return `After ${number}.${ply % 2 ? ".." : ""} ${notation(state.moves[state.ply - 1])} (move ${number} of ${total})`;
+  }
+
+  // Moves, not plies: White's and Black's turn count as one.
+  function moveCount(plies, offset = 0) { return Math.ceil((plies + offset) / 2); }
 
   // ---- Setting up a position --------------------------------------------
 
@@ -430,6 +587,7 @@
   }
 
   async function playFrom(fen) {
+    if (!confirmReplace("The position set up")) return;
     const answer = await request("POST", `/api/sessions/${state.id}/new`, { fen });
     if (!answer.ok) {
       $("setup-error").textContent = answer.data.error;
@@ -444,6 +602,7 @@
   // The text or the file is sent as it stands, however large; with no game
   // number, a text of several games is answered with their list.
   async function loadPdn(game) {
+    if (!game && !confirmReplace("Loading a game")) return;
     const body = ui.pdnFile || $("pdn-text").value;
     const answer = await request("POST", `/api/sessions/${state.id}/pdn-file${game ? `?game=${game}` : ""}`,
       body, "application/x-pdn");
@@ -454,20 +613,32 @@
     if (answer.data.games) {
       const list = $("pdn-game-list");
       list.replaceChildren();
-      for (const entry of answer.data.games) {
-        const item = document.createElement("li");
-        const button = document.createElement("button");
-        button.type = "button";
-        button.textContent = `${entry.white} – ${entry.black}, ${entry.result}, ${entry.moves} moves${entry.event ? ` (${entry.event})` : ""}`;
-        button.addEventListener("click", () => loadPdn(entry.number));
-        item.append(button);
-        list.append(item);
-      }
+      for (const entry of answer.data.games) list.append(pdnGameItem(entry));
       $("pdn-games").hidden = false;
       return;
     }
     $("pdn-dialog").close();
     accept(answer.data);
+  }
+
+  // A game of a collection with its headers: a button that loads it, or, for
+  // a game that cannot be read, the reason.
+  function pdnGameItem(entry) {
+    const item = document.createElement("li");
+    const headers = [entry.event, entry.date].filter((text) => text && text !== "?").join(", ");
+    const players = `${entry.white || "?"} – ${entry.black || "?"}`;
+    if (!entry.readable) {
+      item.className = "broken";
+      item.textContent = `${players}${headers ? ` (${headers})` : ""}: cannot be loaded, ${entry.error}`;
+      return item;
+    }
+    const button = document.createElement("button");
+    button.type = "button";
+    const moves = moveCount(entry.moves);
+    button.textContent = `${players}, ${entry.result}, ${moves} move${moves === 1 ? "" : "s"}${headers ? ` (${headers})` : ""}`;
+    button.addEventListener("click", () => loadPdn(entry.number));
+    item.append(button);
+    return item;
   }
 
   // ---- Wiring -------------------------------------------------------------
@@ -483,15 +654,23 @@
   }
 
   function wire() {
-    $("new-game").addEventListener("click", () => act("new"));
+    $("new-game").addEventListener("click", () => { if (confirmReplace("A new game")) act("new", TavrinClock.control()); });
+    $("resign").addEventListener("click", () => act("resign"));
+    $("offer-draw").addEventListener("click", () => act("draw"));
     $("undo").addEventListener("click", () => act("undo"));
     $("redo").addEventListener("click", () => act("redo"));
     $("flip").addEventListener("click", () => { ui.flipped = !ui.flipped; savePrefs(); render(); });
     $("numbers").addEventListener("change", (e) => { ui.numbers = e.target.checked; savePrefs(); render(); });
     $("algebraic").addEventListener("change", (e) => { ui.algebraic = e.target.checked; savePrefs(); render(); });
+    $("animate").addEventListener("change", (e) => { ui.animate = e.target.checked; savePrefs(); });
+    $("sound").addEventListener("change", (e) => {
+      ui.sound = e.target.checked;
+      savePrefs();
+      if (ui.sound) moveSound(false);  // heard once now, and allowed from this click on
+    });
     for (const id of ["white", "black", "seconds"]) $(id).addEventListener("change", () => act("players", players()));
     $("hint").addEventListener("click", () => act("hint"));
-    $("move-now").addEventListener("click", () => act("stop"));
+    $("move-now").addEventListener("click", () => act(state.held ? "resume" : "stop"));
     $("analyse").addEventListener("click", () => act("analysis", { on: !state.analysis }));
     $("nav-first").addEventListener("click", () => step(-Infinity));
     $("nav-back").addEventListener("click", () => step(-1));
@@ -499,6 +678,7 @@
     $("nav-last").addEventListener("click", () => step(Infinity));
     $("move-form").addEventListener("submit", async (event) => {
       event.preventDefault();
+      if (!confirmReplaceRest()) return;
       const answer = await act("move", { text: $("move-text").value });
       if (answer && answer.ok) $("move-text").value = "";
     });
@@ -558,15 +738,32 @@
     document.addEventListener("keydown", (event) => {
       const target = event.target;
       if (target.closest && target.closest("input, textarea, select, dialog")) return;
-      if (event.altKey || event.ctrlKey || event.metaKey) return;
+      if (event.altKey || event.ctrlKey || event.metaKey || event.defaultPrevented) return;
       const moves = { ArrowLeft: -1, ArrowRight: 1, Home: -Infinity, End: Infinity };
       if (event.key in moves) {
         event.preventDefault();
         step(moves[event.key]);
+        return;
+      }
+      // A key that stands for a button does what the button does, and only
+      // when the button can.
+      const buttons = { f: "flip", h: "hint", n: "new-game", u: "undo", " ": "move-now" };
+      const button = buttons[event.key.toLowerCase()];
+      // Space on a focused button or link presses that one.
+      if (event.key === " " && target.closest && target.closest("button, a")) return;
+      if (button && !ui.setup && !$(button).disabled) {
+        event.preventDefault();
+        $(button).click();
+      } else if (event.key === "?") {
+        event.preventDefault();
+        $("keys-dialog").showModal();
       }
     });
+    $("keys-button").addEventListener("click", () => $("keys-dialog").showModal());
   }
 
   wire();
+  TavrinClock.start(() => { if (state) act("clock"); });
+  TavrinAnalysis.attach({ act, notation });
   start();
 })();

@@ -9,6 +9,7 @@ const TavrinBoard = (() => {
   const FULL = 8 * SQUARE + 2 * MARGIN;
   const NS = "http://www.w3.org/2000/svg";
   const DRAG_START = 6;  // pixels of movement before a press becomes a drag
+  const STEP_MS = 160;   // the time a moving piece takes for each leg of its move
 
   // Square numbers 1..32 as the engine's host counts them: number = 4y + 4 - x/2
   // on the host's columns x and rows y; a1 is square 29 at x = 7, y = 7.
@@ -80,6 +81,10 @@ const TavrinBoard = (() => {
     let view = { squares: [], flipped: false };
     let cursor = 0;
     let press = null;  // { square, x, y, dragging, ghost }
+    // Focus the board got from a click or a touch: the arrow keys then still
+    // step through the moves; from the keyboard (Tab) they move the cursor.
+    let pointerFocus = false;
+    let dropped = false;  // a piece just dragged to its square, which need not move again
 
     function svgPoint(event) {
       const point = svg.createSVGPoint();
@@ -159,6 +164,7 @@ const TavrinBoard = (() => {
       const square = squareUnder(event);
       if (!square) return;
       event.preventDefault();
+      if (document.activeElement !== element) pointerFocus = true;
       element.focus({ preventScroll: true });
       onPick(square);
       press = { square, x: event.clientX, y: event.clientY, dragging: false, ghost: null };
@@ -188,6 +194,7 @@ const TavrinBoard = (() => {
       if (press.ghost) press.ghost.remove();
       press = null;
       if (dragging) {
+        dropped = true;
         const target = event.type === "pointerup" ? squareUnder(event) : 0;
         if (target && target !== square) onPick(target);
         else draw();
@@ -199,6 +206,7 @@ const TavrinBoard = (() => {
     element.addEventListener("keydown", (event) => {
       const steps = { ArrowUp: [0, -1], ArrowDown: [0, 1], ArrowLeft: [-1, 0], ArrowRight: [1, 0] };
       if (event.key in steps) {
+        if (pointerFocus && !cursor) return;
         event.preventDefault();
         event.stopPropagation();
         const start = cursor || (view.flipped ? 4 : 29);
@@ -219,10 +227,33 @@ const TavrinBoard = (() => {
         onPick(0);
       }
     });
-    element.addEventListener("blur", () => { if (cursor) { cursor = 0; draw(); } });
+    element.addEventListener("blur", () => {
+      pointerFocus = false;
+      if (cursor) { cursor = 0; draw(); }
+    });
+
+    // Slides the piece now on the move's last square along the move's path:
+    // drawn already where it lands, it starts offset back at the first square.
+    function animate(move) {
+      const path = move.path;
+      const end = center(path[path.length - 1], view.flipped);
+      const piece = svg.querySelector(`g[data-piece="${path[path.length - 1]}"]`);
+      if (!piece || !piece.animate) return;
+      const frames = path.map((square) => {
+        const { cx, cy } = center(square, view.flipped);
+        return { transform: `translate(${cx - end.cx}px, ${cy - end.cy}px)` };
+      });
+      piece.animate(frames, { duration: Math.min(STEP_MS * (path.length - 1), 600), easing: "ease-out" });
+    }
 
     return {
-      render(next) { view = next; draw(); },
+      // `moved`, when given, is the move that led to this view, to be shown moving.
+      render(next, moved) {
+        view = next;
+        draw();
+        if (moved && !press && !dropped) animate(moved);
+        if (moved) dropped = false;
+      },
     };
   }
 

@@ -1,0 +1,178 @@
+// The server's actions, any bytes as their bodies, on a live game of the
+// server's API called in-process. Each input is a fresh game: a series of
+// requests, one a line,
+//   ACTION[?QUERY] BODY     POST to the game's ACTION ("move", "pdn", ...)
+//   GET [ACTION[?QUERY]]    its state, or its PDN ("pdn?notation=algebraic")
+//   ws MESSAGE              a message of the page's WebSocket
+//   pdn-file[?QUERY] TEXT   a PDN file: TEXT is the rest of the input
+// No page watches the game, so the engine never searches and every answer
+// follows from the input alone. After each request: the answer is JSON (a
+// PDN for the PDN), never a 5xx, and a refusal says why and changes nothing;
+// the game's moves replay legally from its start to the position shown.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_text.h"
+#include "host/engine_library.h"
+#include "host/notation.h"
+#include "host/pdn.h"
+#include "web/api.h"
+
+using namespace tavrin;
+using web::Json;
+
+namespace {
+
+constexpr int MAX_REQUESTS = 64;
+
+struct Server {
+    host::EngineLibrary library;
+    std::unique_ptr<web::EngineService> engine;
+    std::unique_ptr<web::Api> api;
+
+    Server() {
+        std::string error;
+        FUZZ_CHECK(host::load_engine(nullptr, library, error));
+        engine = std::make_unique<web::EngineService>(library);
+        api = std::make_unique<web::Api>(*engine, "fuzz engine", web::ServerLimits{}, web::ServerLog{});
+        api->listen_at("127.0.0.1", 8080);
+    }
+};
+
+web::HttpRequest request(std::string method, std::string target, std::string_view body,
+                         std::string_view type = "application/json") {
+    web::HttpRequest request;
+    request.method = std::move(method);
+    request.target = std::move(target);
+    request.host = "127.0.0.1:8080";
+    request.content_type = type;
+    request.content_length = body.size();
+    request.body = body;
+    return request;
+}
+
+Json parsed(const std::string& text) {
+    Json json = Json::parse(text, nullptr, false);
+    FUZZ_CHECK(!json.is_discarded());
+    return json;
+}
+
+void check_refusal(const Json& answer) {
+    FUZZ_CHECK(answer.is_object());
+    const auto error = answer.find("error");
+    FUZZ_CHECK(error != answer.end() && error->is_string());
+    fuzz::check_message(error->get<std::string>());
+}
+
+void check_answer(const web::HttpResponse& response) {
+    FUZZ_CHECK(response.status >= 200 && response.status < 500);
+    if (response.content_type.starts_with("application/x-pdn")) {
+        FUZZ_CHECK(response.status == 200);
+        return;
+    }
+    FUZZ_CHECK(response.content_type == "application/json");
+    const Json answer = parsed(response.body);
+    if (response.status >= 400) check_refusal(answer);
+    else FUZZ_CHECK(answer.is_object());
+}
+
+void check_socket_reply(const std::string& text) {
+    const Json reply = parsed(text);
+    FUZZ_CHECK(reply.is_object() && reply.contains("kind"));
+    if (reply["kind"] == "error") {
+        check_refusal(reply);
+        if (reply.contains("status")) FUZZ_CHECK(reply["status"] >= 400 && reply["status"] < 500);
+    } else {
+        FUZZ_CHECK(reply["kind"] == "reply");
+    }
+}
+
+// The game as its state tells it agrees with its record: the PDN it saves
+// reads back as a game of the same start and moves, whose position at the
+// ply shown is the one shown, and whose end is the one the state gives.
+void check_game(web::Session& session) {
+    const Json state = session.state();
+    const Json& moves = state["moves"];
+    const int ply = state["ply"].get<int>();
+    FUZZ_CHECK(ply >= 0 && static_cast<size_t>(ply) <= moves.size());
+
+    std::vector<host::GameRecord> records;
+    std::string error;
+    const std::string saved = session.pdn(false);
+    if (!host::read_pdn(saved, host::DEFAULT_MOVE_CAP, records, error)) {
+        std::fprintf(stderr, "the game saved does not read back: %s\n%s\n", error.c_str(), saved.c_str());
+        FUZZ_CHECK(false);
+    }
+    FUZZ_CHECK(records.size() == 1);
+    const host::Game& game = records[0].game;
+    FUZZ_CHECK(game.moves.size() == moves.size());
+    for (size_t i = 0; i < game.moves.size(); ++i)
+        FUZZ_CHECK(host::record_move_text(game.positions[i], game.moves[i], false) == moves[i]["numeric"]);
+    const host::Position& shown = game.positions[static_cast<size_t>(ply)];
+    FUZZ_CHECK(host::to_fen(shown) == state["position"]["fen"]);
+    host::Position legal;
+    FUZZ_CHECK(host::parse_game_fen(host::to_fen(shown), legal, error));
+    FUZZ_CHECK((game.outcome == host::Outcome::ongoing) == state["outcome"].is_null());
+
+    const Json& offered = state["legal"];
+    MoveList list;
+    const int count = host::legal_moves(shown, list);
+    FUZZ_CHECK(offered.empty() || offered.size() == static_cast<size_t>(count));
+}
+
+// The first request of `input`; returns the input left after it.
+std::string_view perform(web::Api& api, web::Session& session, std::string_view input) {
+    const std::string base = "/api/sessions/" + session.id();
+    const size_t end = input.find('\n');
+    const std::string_view line = input.substr(0, end);
+    const std::string_view rest = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+    const size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    const std::string_view body = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    const Json before = session.state();
+    int status = 200;
+    if (word == "ws") {
+        const std::string reply = api.socket_message(session, body);
+        check_socket_reply(reply);
+        if (parsed(reply)["kind"] == "error") status = 400;
+    } else if (word == "GET") {
+        const web::HttpResponse response =
+            api.answer(request("GET", body.empty() ? base : base + "/" + std::string(body), {}));
+        check_answer(response);
+        status = response.status;
+    } else {
+        const bool file = word.starts_with("pdn-file");
+        const std::string_view text = !file ? body : blank == std::string_view::npos ? rest : input.substr(blank + 1);
+        const web::HttpResponse response = api.answer(
+            request("POST", base + "/" + std::string(word), text, file ? "application/x-pdn" : "application/json"));
+        check_answer(response);
+        status = response.status;
+        if (file) {
+            check_game(session);
+            return {};
+        }
+    }
+    // A refusal changes nothing; the game checked before holds still.
+    if (status >= 400) FUZZ_CHECK(session.state() == before);
+    else check_game(session);
+    return rest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Server server;
+    const web::HttpResponse created = server.api->answer(request("POST", "/api/sessions", "{}"));
+    FUZZ_CHECK(created.status == 201);
+    const std::string id = parsed(created.body)["id"].get<std::string>();
+    web::HttpResponse refusal;
+    const auto session = server.api->socket_session(request("GET", "/api/sessions/" + id + "/socket", {}), refusal);
+    FUZZ_CHECK(session != nullptr);
+
+    std::string_view input = fuzz::text_of(data, size);
+    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count) input = perform(*server.api, *session, input);
+    return 0;
+}
