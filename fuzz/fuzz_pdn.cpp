@@ -57,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(again.size() == records.size());
     for (size_t i = 0; i < records.size(); ++i) check_same_game(records[i], again[i]);
-    FUZZ_CHECK(written(again, algebraic) == once);
+    const std::string twice = written(again, algebraic);
+    if (twice != once) {
+        const std::string both = "written once:\n" + once + "\nwritten again:\n" + twice + "\n";
+        std::fwrite(both.data(), 1, both.size(), stderr);
+    }
+    FUZZ_CHECK(twice == once);
     return 0;
 }

@@ -172,9 +172,12 @@ std::string read_token(Cursor& in) {
 // whose NAG goes into `nag`; empty for a bare number or a NAG ("$2").
 std::string move_of_token(std::string token, int& nag) {
     nag = 0;
-    size_t digits = 0;
-    while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
-    if (digits > 0 && digits < token.size() && token[digits] == '.') {
+    // Every move number in front ("12.", "3...", and "2024.05." twice over),
+    // lest what is left read as a number once written.
+    while (true) {
+        size_t digits = 0;
+        while (digits < token.size() && std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
+        if (digits == 0 || digits == token.size() || token[digits] != '.') break;
         size_t dots = digits;
         while (dots < token.size() && token[dots] == '.') ++dots;
         token.erase(0, dots);

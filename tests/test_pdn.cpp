@@ -234,6 +234,16 @@ TEST(PdnNotes, NestedCommentsAndStrayClosingBracketsAreReadThrough) {
     EXPECT_EQ(read_ok("1. 22-18 {a {b} c} *")[0].notes.at(0).comment, "a {b} c");
 }
 
+// A token of two move numbers in a variation was kept as its second, which
+// read back as a number and shifted the variation's moves.
+TEST(PdnNotes, AVariationReadsBackAsItWasWritten) {
+    const std::vector<GameRecord> read = read_ok("1. 22-18 11-15 (1... 9-13 1002024.05. 2. 18-14) 2. 18x11 *");
+    ASSERT_EQ(read.size(), 1u);
+    const std::string once = write_pdn(read[0], false);
+    EXPECT_EQ(write_pdn(read_ok(once).at(0), false), once);
+    EXPECT_EQ(once.find("05."), std::string::npos) << once;
+}
+
 TEST(PdnNotes, EvaluationsAreWrittenInHundredthsOfAMan) {
     const struct {
         int hundredths;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "host/echo.h"
 #include "host/pdn.h"
 #include "web/embedded_files.h"
 #include "web/request_fields.h"
@@ -423,7 +424,8 @@ std::string Api::socket_message(Session& session, std::string_view text) {
         const auto kind = message.find("kind");
         if (kind == message.end() || !kind->is_string()) return error_message("a message names its 'kind'");
         const Action perform = find_action(kind->get_ref<const std::string&>());
-        if (perform == nullptr) return error_message("unknown message kind '" + kind->get<std::string>() + "'");
+        if (perform == nullptr)
+            return error_message("unknown message kind " + host::quoted_input(kind->get_ref<const std::string&>()));
         const Json ref = message.value("ref", Json());
         Json answer;
         const Reply reply = perform(session, message, answer);

@@ -982,6 +982,9 @@ TEST_F(ServerTest, PlaysThroughSocketMessagesAndRefusesBadOnes) {
         {"{\"kind\":\"move\",", "not valid JSON"},
         {"[1,2]", "JSON object"},
         {R"({"kind":"castle"})", "unknown message kind 'castle'"},
+        // A kind of a PDN's lines is repeated on one line, cut short.
+        {R"({"kind":"Termination \"Black has no pieces left\"]\n\n1. g3-f4 d6-e5 2. f4:d6 c7:e5 3. f2-g3 d8-c7 1-0\n"})",
+         "unknown message kind 'Termination \"Black has no pieces left\"]??1. g3-f4 d6-e5 2. f...'"},
         {R"({"text":"c3-d4"})", "names its 'kind'"},
         {R"({"kind":"move","text":"c3-e5","ref":"x"})", "not a legal move"},
         {R"({"kind":"move","squares":[22,18],"pad":")" + std::string(70 << 10, 'x') + "\"}", "larger than 64 KiB"},
