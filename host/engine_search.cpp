@@ -50,6 +50,7 @@ PositionSearch builtin_search(int depth, double seconds, const int* stop) {
         }
         MoveList list;
         const int count = legal_moves(position, list);
+        if (count > 0) move_to_host(played_move);
         const Move* move = find_played_move(position, list, count, board, host_move_buffer);
         StatusLine line;
         if (move == nullptr || !parse_status_line(status, line)) {

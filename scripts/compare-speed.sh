@@ -5,20 +5,25 @@
 #   bash scripts/compare-speed.sh [--check] [--speed] [--instructions] [--rounds N] REF
 #
 # Builds REF and the work tree (uncommitted changes included) in Release, each
-# as a 64-bit and a 32-bit Linux command-line host, under build-speed/. The
-# 32-bit hosts use the toolchain file of the 32-bit library builds, so they
-# are compiled exactly as Tavrin.dll and the 32-bit libtavrin.so are.
+# as a 64-bit and two 32-bit Linux command-line hosts, under build-speed/. The
+# 32-bit hosts use the toolchain file of the 32-bit library builds, with its
+# instruction-set baseline: "-32" as the 32-bit libtavrin.so and its programs
+# are compiled, position-independent, and "-32dll" as Tavrin.dll is, without
+# position-independent code (Windows relocates a DLL instead), which on 32-bit
+# x86 spares a register and the address arithmetic of every global.
 #
-# --check         the work tree's 64-bit and 32-bit hosts must print what the
-#                 64-bit reference prints, times aside: the bench lines, the
-#                 analyses of bench/check_positions.txt (several seeds and hash
-#                 sizes), the move lists of those positions and perft divides.
+# --check         the work tree's hosts must print what the 64-bit reference
+#                 prints, times aside: the bench lines, the analyses of
+#                 bench/check_positions.txt (several seeds and hash sizes),
+#                 the move lists of those positions and perft divides.
 # --speed         `tavrin bench` and `tavrin perft --depth 11` of the 64-bit
 #                 hosts, reference and work tree alternately for N rounds
-#                 (default 5): the median ratio of nodes/s and of leaves/s
-#                 with the lowest and highest ratio.
+#                 (default 5): the median ratio of CPU time (user + system)
+#                 and of the wall clock, each with the lowest and highest
+#                 ratio. On a shared machine the CPU time varies far less.
 # --instructions  instructions per node under callgrind, exact whatever the
-#                 load of the machine, for the 64-bit and the 32-bit hosts.
+#                 load of the machine, for every host: the bench positions at
+#                 depth 11 and the start position at depth 12, --seed 1.
 # With no mode option, all three run. The exit status is 1 when a check fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -57,16 +62,25 @@ build() {
         { echo "compare-speed: build of $dir failed, see $dir.log" >&2; exit 1; }
 }
 
-echo "== building $ref and the work tree (64-bit and 32-bit Linux)"
+echo "== building $ref and the work tree (64-bit, 32-bit and 32-bit as the DLL)"
 # The reference is built once per commit; the work tree's builds are
 # incremental.
 ref_commit=$(git rev-parse "$ref^{commit}")
 if [ "$(cat "$out/ref-src.commit" 2>/dev/null)" != "$ref_commit" ]; then
-    rm -rf "$out/ref-src" "$out/ref-64" "$out/ref-32" "$out"/ref-*.out "$out"/ref-*.instructions
+    rm -rf "$out/ref-src" "$out/ref-64" "$out/ref-32" "$out/ref-32dll" "$out"/ref-*.out "$out"/ref-*.instructions
     mkdir -p "$out/ref-src"
     git archive "$ref_commit" | tar -x -C "$out/ref-src"
     echo "$ref_commit" >"$out/ref-src.commit"
 fi
+# Read by CMake right after project(): no position-independent code.
+cat >"$out/no-pic.cmake" <<'EOF_NO_PIC'
+set(CMAKE_C_COMPILE_OPTIONS_PIC -fno-pie)
+set(CMAKE_CXX_COMPILE_OPTIONS_PIC -fno-pie)
+set(CMAKE_CXX_COMPILE_OPTIONS_PIE -fno-pie)
+string(APPEND CMAKE_C_FLAGS " -fno-pie")
+string(APPEND CMAKE_CXX_FLAGS " -fno-pie")
+string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+EOF_NO_PIC
 for tree in ref work; do
     src=$out/ref-src
     [ $tree = work ] && src=$root
@@ -74,7 +88,9 @@ for tree in ref work; do
     # The flags are read afresh from the toolchain file, which a build
     # directory would otherwise keep from its first configuration.
     build "$src" "$out/$tree-32" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-linux-i686.cmake" \
-        -UCMAKE_CXX_FLAGS -UCMAKE_C_FLAGS
+        -UCMAKE_CXX_FLAGS -UCMAKE_C_FLAGS -UCMAKE_EXE_LINKER_FLAGS
+    build "$src" "$out/$tree-32dll" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-linux-i686.cmake" \
+        -UCMAKE_CXX_FLAGS -UCMAKE_C_FLAGS -UCMAKE_EXE_LINKER_FLAGS -DCMAKE_PROJECT_INCLUDE="$out/no-pic.cmake"
 done
 
 # ---- Same output ------------------------------------------------------------
@@ -82,7 +98,7 @@ done
 # Everything the engine decides, times taken out, and only the engine's
 # figures: the two builds may print them in different words.
 numbers_only() {
-    sed -E 's/([0-9])([-x]) *([0-9])/\1 \2 \3/g' | grep -oE '(^|[ (])[0-9]+\b' | tr -d ' (' | tr '\n' ' '
+    sed -E ':a; s/([0-9])([-x]) *([0-9])/\1 \2 \3/; ta' | grep -oE '(^|[ (])[0-9]+\b' | tr -d ' (' | tr '\n' ' '
     echo
 }
 engine_output() {
@@ -98,14 +114,18 @@ engine_output() {
         "$tavrin" analyse --fen "$fen" --depth "$depth" --seed "$n" "${hash[@]}" |
             sed -nE '/^\[(thinking|interrupted|done)\]/ s/ \[time [0-9.]+\]//p'
         echo "moves $fen"
-        "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' | while read -r line; do numbers_only <<<"$line"; done
+        # Each move by its number, its path in algebraic squares and the
+        # pieces it takes: the columns that every version prints alike.
+        "$tavrin" moves --fen "$fen" | grep -E '^ *[0-9]+\. ' |
+            sed -E 's/^ *([0-9]+)\. .* ([a-h][1-8][-:][^ ]*)( +takes ([^l]*))?.*$/\1 \2 \4/; s/ +(crowned)?$//'
     done <"$root/bench/check_positions.txt"
     for fen_depth in "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 9" \
         "W:WK18:B6,7,8,14,15,16,22,23,24 6" "B:W6,7,15,16,23,24:BK1 7" \
         "W:WK1,K3,K30,K32:BK5,K12,K20,K28 5" "W:W13,14,15,16,20,K24:B5,6,7,8,K28,K29 7"; do
         echo "perft ${fen_depth}"
         "$tavrin" perft --fen "${fen_depth% *}" --depth "${fen_depth##* }" --divide |
-            sed -E 's/  time .*//' | grep -E '^(perft|  ) *[0-9]' | while read -r line; do numbers_only <<<"$line"; done
+            sed -E 's/  time .*//' | grep -E '^(perft|  ) *[0-9]' | while read -r line; do numbers_only <<<"$line"; done |
+            awk '{ print $1, $(NF - 1), $NF }' # a move by its first and last squares
     done
 }
 
@@ -113,7 +133,7 @@ failed=0
 if [ $check -eq 1 ]; then
     echo "== checking the work tree's output against $ref"
     [ -s "$out/ref-64.out" ] || engine_output "$out/ref-64/tavrin" >"$out/ref-64.out"
-    for build in work-64 work-32; do
+    for build in work-64 work-32 work-32dll; do
         engine_output "$out/$build/tavrin" >"$out/$build.out"
         if cmp -s "$out/ref-64.out" "$out/$build.out"; then
             echo "$build: same output ($(wc -l <"$out/ref-64.out") lines)"
@@ -125,7 +145,7 @@ if [ $check -eq 1 ]; then
     done
 fi
 
-# ---- Wall clock -------------------------------------------------------------
+# ---- Speed -------------------------------------------------------------------
 
 median_spread() { # ratios, one per line -> "median (lowest .. highest)"
     sort -g | awk '{ v[NR] = $1 } END {
@@ -133,32 +153,47 @@ median_spread() { # ratios, one per line -> "median (lowest .. highest)"
         printf "%.3f (%.3f .. %.3f)", m, v[1], v[NR] }'
 }
 
+# timed TAVRIN ARGS... -> "cpu_seconds wall_seconds" of one run. Bash's own
+# timing: user and system time of the child, and the elapsed time.
+timed() {
+    local TIMEFORMAT='%U %S %R' times
+    times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    awk '{ printf "%.3f %.3f", $1 + $2, $3 }' <<<"$times"
+}
+
 if [ $speed -eq 1 ]; then
-    echo "== wall clock, $rounds rounds, $ref and the work tree alternately (64-bit)"
-    : >"$out/bench-ratios" && : >"$out/perft-ratios"
+    echo "== speed, $rounds rounds, $ref and the work tree alternately (64-bit): CPU time (user + system), wall clock"
+    for measure in bench-cpu bench-wall perft-cpu perft-wall; do : >"$out/$measure-ratios"; done
     for round in $(seq "$rounds"); do
         # Each round swaps which build goes first.
         order="ref work"
         [ $((round % 2)) -eq 0 ] && order="work ref"
-        declare -A nps=() lps=()
+        declare -A bench=() perft=()
         for tree in $order; do
-            nps[$tree]=$("$out/$tree-64/tavrin" bench | awk '/^Nodes\/second/ { print $3 }')
-            lps[$tree]=$("$out/$tree-64/tavrin" perft --depth 11 | sed -nE 's/^perft 11 .* ([0-9.]+) leaves\/s.*/\1/p')
+            bench[$tree]=$(timed "$out/$tree-64/tavrin" bench)
+            perft[$tree]=$(timed "$out/$tree-64/tavrin" perft --depth 11)
         done
-        printf 'round %d  bench nodes/s %s -> %s  perft 11 leaves/s %s -> %s\n' "$round" \
-            "${nps[ref]}" "${nps[work]}" "${lps[ref]}" "${lps[work]}"
-        awk -v a="${nps[ref]}" -v b="${nps[work]}" 'BEGIN { print b / a }' >>"$out/bench-ratios"
-        awk -v a="${lps[ref]}" -v b="${lps[work]}" 'BEGIN { print b / a }' >>"$out/perft-ratios"
+        printf 'round %d  bench cpu/wall s %s -> %s  perft 11 cpu/wall s %s -> %s\n' "$round" \
+            "${bench[ref]// //}" "${bench[work]// //}" "${perft[ref]// //}" "${perft[work]// //}"
+        # The same work in less time: the ratio is reference time / work time.
+        for what in bench perft; do
+            declare -n times=$what
+            read -r ref_cpu ref_wall <<<"${times[ref]}"
+            read -r work_cpu work_wall <<<"${times[work]}"
+            awk -v a="$ref_cpu" -v b="$work_cpu" 'BEGIN { print a / b }' >>"$out/$what-cpu-ratios"
+            awk -v a="$ref_wall" -v b="$work_wall" 'BEGIN { print a / b }' >>"$out/$what-wall-ratios"
+            unset -n times
+        done
     done
-    echo "bench nodes/s, work / $ref: median $(median_spread <"$out/bench-ratios")"
-    echo "perft 11 leaves/s, work / $ref: median $(median_spread <"$out/perft-ratios")"
+    echo "bench, speed of the work tree over $ref: CPU time $(median_spread <"$out/bench-cpu-ratios"), wall clock $(median_spread <"$out/bench-wall-ratios")"
+    echo "perft 11, speed of the work tree over $ref: CPU time $(median_spread <"$out/perft-cpu-ratios"), wall clock $(median_spread <"$out/perft-wall-ratios")"
 fi
 
 # ---- Instructions per node --------------------------------------------------
 
 # Instructions inside find_best_move (program start and printing left out)
 # over the nodes searched, for the bench positions at depth 11 and for the
-# start position at depth 14.
+# start position at depth 12.
 instructions_per_node() { # tavrin, fens with depths...
     local tavrin=$1 ir=0 nodes=0 fen depth
     shift
@@ -183,14 +218,14 @@ if [ $instructions -eq 1 ]; then
         exit 1
     fi
     mapfile -t bench_set < <(sed -nE 's/.*\{"([^"]+)", [0-9]+\}.*/\1 11/p' "$out/ref-src/cli/cmd_bench.cpp")
-    start="W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 14"
+    start="W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12 12"
     echo "== instructions per node under callgrind"
-    for build in ref-64 work-64 ref-32 work-32; do
+    for build in ref-64 work-64 ref-32 work-32 ref-32dll work-32dll; do
         # The reference's figures are measured once per commit.
         if [ "${build#ref}" = "$build" ] || [ ! -s "$out/$build.instructions" ]; then
             {
                 echo "$build  bench positions, depth 11: $(instructions_per_node "$out/$build/tavrin" "${bench_set[@]}")"
-                echo "$build  start position, depth 14: $(instructions_per_node "$out/$build/tavrin" "$start")"
+                echo "$build  start position, depth 12: $(instructions_per_node "$out/$build/tavrin" "$start")"
             } >"$out/$build.instructions"
         fi
         cat "$out/$build.instructions"

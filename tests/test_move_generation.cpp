@@ -265,6 +265,21 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
             std::vector<PlainMove>(want.begin(), want.begin() + std::min<size_t>(want.size(), MAX_MOVES)));
         ASSERT_EQ(has_capture(board, side), captures > 0 ? 1 : 0);
         ASSERT_EQ(count_captures(board, side), captures);
+        // The search asks the question on the sets and hands the generator
+        // the men's jumps it has looked at.
+        const PieceSets sets = piece_sets(board);
+        const ManJumps jumps = man_jumps(sets, side);
+        MoveList handed;
+        if (side == WHITE) {
+            ASSERT_EQ(must_capture<WHITE>(sets, jumps), captures > 0);
+            ASSERT_EQ(generate_side_captures<WHITE>(sets, jumps, handed.data()), captures);
+            ASSERT_EQ(count_side_captures<WHITE>(sets, jumps), captures);
+        } else {
+            ASSERT_EQ(must_capture<BLACK>(sets, jumps), captures > 0);
+            ASSERT_EQ(generate_side_captures<BLACK>(sets, jumps, handed.data()), captures);
+            ASSERT_EQ(count_side_captures<BLACK>(sets, jumps), captures);
+        }
+        ASSERT_EQ(plain_list(handed, captures), plain_list(list, captures));
         // The search skips the generator when this quick test says no.
         ASSERT_TRUE(captures == 0 || may_capture(piece_sets(board), side));
         const int quiet = generate_moves(board, list, side);

@@ -22,8 +22,7 @@ void expect_agrees(const SearchBoard& s, const Board& board) {
     EXPECT_EQ(s.sets.black, fresh.sets.black);
     EXPECT_EQ(s.sets.kings, fresh.sets.kings);
     EXPECT_EQ(s.key, fresh.key);
-    EXPECT_EQ(s.counts.pieces, fresh.counts.pieces);
-    EXPECT_EQ(s.counts.man_cells, fresh.counts.man_cells);
+    EXPECT_EQ(s.counts.fields, fresh.counts.fields);
     EXPECT_TRUE(is_consistent(s));
     EXPECT_EQ(board_of(s.sets), board);
 }

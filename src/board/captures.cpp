@@ -42,6 +42,16 @@ void continue_man_capture(CaptureRun& run, int a, int taken);
 template <int Side, bool Record>
 void continue_king_capture(CaptureRun& run, int a, int taken);
 
+// Writes the capture of the piece on `e`, landing on `l` as `code`, as the
+// last of a sequence after `taken` earlier ones.
+template <int Side>
+void write_capture(const CaptureRun& run, Move& m, int taken, int e, int l, int code) {
+    m.length = static_cast<int16_t>(taken + 3);
+    m.to = pack(code, l);
+    m.captured[taken] = pack(enemy_code<Side>(run, e), e);
+    m.path[taken] = static_cast<int16_t>(l);
+}
+
 // One capture: the piece on `e` is taken and the mover lands on `l` as
 // `code`, after `taken` earlier captures. Writes the extended sequence into
 // the entry at the count, closes `e` for the rest of the sequence, follows
@@ -65,10 +75,7 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
                 m.path[k] = earlier.path[k];
             }
         }
-        m.length = static_cast<int16_t>(taken + 3);
-        m.to = pack(code, l);
-        m.captured[taken] = pack(enemy_code<Side>(run, e), e);
-        m.path[taken] = static_cast<int16_t>(l);
+        write_capture<Side>(run, m, taken, e, l, code);
     }
     run.enemy ^= cell_bit(e);
     if (code & KING)
@@ -80,14 +87,15 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
 }
 
 // The directions in which a man standing on `a` can jump, bit k for
-// DIRECTIONS[k]. A cell holding a piece is playable, so the landing cell
-// behind it lies inside the board array.
-unsigned man_jump_directions(const CaptureRun& run, int a) {
-    if (!(NEIGHBOURS[a] & run.enemy)) return 0;
+// DIRECTIONS[k], taking a piece of `enemy` onto a cell outside `occupied`.
+// A cell holding a piece is playable, so the landing cell behind it lies
+// inside the board array.
+unsigned man_jump_directions(uint32_t enemy, uint32_t occupied, int a) {
+    if (!(NEIGHBOURS[a] & enemy)) return 0;
     unsigned directions = 0;
     for (int k = 0; k < 4; ++k) {
         const int d = DIRECTIONS[k];
-        if ((cell_bit(a + d) & run.enemy) && is_free(run, a + 2 * d)) directions |= 1u << k;
+        if ((cell_bit(a + d) & enemy) && (cell_bit(a + 2 * d) & ~occupied)) directions |= 1u << k;
     }
     return directions;
 }
@@ -145,7 +153,7 @@ bool king_captures(CaptureRun& run, int a, int taken) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run, a)))
+    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run.enemy, run.occupied, a)))
         ++run.count;
 }
 
@@ -177,60 +185,153 @@ int count_single_jumps(uint32_t& jumps, uint32_t enemy, uint32_t empty) {
     return count_cells(ending);
 }
 
+// The first capture of a man on `c` over `e` onto `l` and every sequence
+// that goes on from it, written from the count on; `occupied` is every cell
+// but the mover's.
+template <int Side>
+[[gnu::noinline]] void man_capture_going_on(const PieceSets& s, Move* list, int& count, int capacity, int e, int l,
+                                            uint32_t occupied) {
+    CaptureRun run{list, capacity, count, side_pieces(s, opponent(Side)), occupied, s.kings};
+    take<Side, true>(run, true, 0, e, l, is_promotion_cell(Side, l) ? king_code(Side) : man_code(Side));
+    count = run.count;
+}
+
+// The first capture of a man on `c` over `e` onto `l`, written at the
+// count with every sequence that follows it. A capture that ends there, the
+// man short of its crowning row and with nothing to take from its landing
+// cell, is by far the most frequent: it is written whole at once, and only
+// a sequence that goes on sets up the recursion's state. False when the
+// list is full.
+template <int Side>
+[[gnu::always_inline]] inline bool first_man_capture(const PieceSets& s, Move* list, int& count, int capacity, int c,
+                                                     int e, int l, uint32_t enemy, uint32_t occupied) {
+    if (count == capacity) return false;
+    Move& m = list[count];
+    m.from = pack(man_code(Side), c);
+    if (is_promotion_cell(Side, l) || man_jump_directions(enemy & ~cell_bit(e), occupied, l)) {
+        man_capture_going_on<Side>(s, list, count, capacity, e, l, occupied);
+        return true;
+    }
+    m.length = 3;
+    m.to = pack(man_code(Side), l);
+    m.captured[0] = pack(opponent(Side) | (s.kings & cell_bit(e) ? KING : MAN), e);
+    m.path[0] = static_cast<int16_t>(l);
+    ++count;
+    return true;
+}
+
+// The captures of a king on `c`, written from the count on; `occupied` is
+// every cell but the king's.
+template <int Side>
+[[gnu::noinline]] void first_king_captures(const PieceSets& s, Move* list, int& count, int capacity, int c,
+                                           uint32_t occupied) {
+    list[count].from = pack(king_code(Side), c);
+    CaptureRun run{list, capacity, count, side_pieces(s, opponent(Side)), occupied, s.kings};
+    king_captures<Side, true>(run, c, 0);
+    count = run.count;
+}
+
 // The piece's own cell is empty while its captures are built, so that a
 // sequence may pass over it or end on it. The men's first jumps are read off
 // the sets, all men and directions at once; men without one are passed over.
-template <int Side, bool Record>
-int captures_of(const PieceSets& s, Move* list, int capacity) {
+template <int Side>
+int recorded_captures(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity) {
     const uint32_t own = side_pieces(s, Side);
-    const uint32_t men = own & ~s.kings;
+    const uint32_t enemy = side_pieces(s, opponent(Side));
+    int count = 0;
+    for (uint32_t movers = (own & s.kings) | any_jump(jumps); movers && count < capacity; movers &= movers - 1) {
+        const uint32_t bit = movers & (0u - movers);
+        const int c = CELL_OF_BIT[std::countr_zero(movers)];
+        const uint32_t others = occupied(s) & ~bit;
+        if (s.kings & bit) {
+            first_king_captures<Side>(s, list, count, capacity, c, others);
+            continue;
+        }
+        // In the order of DIRECTIONS; a full list ends the search.
+        if ((jumps[0] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c + 4, c + 8, enemy, others))
+            break;
+        if ((jumps[1] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c + 5, c + 10, enemy, others))
+            break;
+        if ((jumps[2] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c - 4, c - 8, enemy, others))
+            break;
+        if ((jumps[3] & bit) && !first_man_capture<Side>(s, list, count, capacity, c, c - 5, c - 10, enemy, others))
+            break;
+    }
+    return count;
+}
+
+// When only counting, the sequences that end with their first capture are
+// counted all at once, and only the others followed.
+template <int Side>
+int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
+    const uint32_t own = side_pieces(s, Side);
     const uint32_t enemy = side_pieces(s, opponent(Side));
     const uint32_t empty = empty_cells(s);
-    uint32_t jumps[4] = {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty),
-                         jumping_in<-4>(men, enemy, empty), jumping_in<-5>(men, enemy, empty)};
     int single_jumps = 0;
-    if (!Record && (jumps[0] | jumps[1] | jumps[2] | jumps[3])) {
+    if (any_jump(jumps)) {
         single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
                        count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
                        count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
                        count_single_jumps<Side, -5>(jumps[3], enemy, empty);
         if (single_jumps >= capacity) return capacity;
     }
-    uint32_t movers = (own & s.kings) | jumps[0] | jumps[1] | jumps[2] | jumps[3];
-    if (!movers) return single_jumps;
-    CaptureRun run{list, capacity, single_jumps, enemy, 0, s.kings};
+    uint32_t movers = (own & s.kings) | any_jump(jumps);
+    CaptureRun run{nullptr, capacity, single_jumps, enemy, 0, s.kings};
     while (movers && run.count < capacity) {
-        const int i = std::countr_zero(movers);
         const uint32_t bit = movers & (0u - movers);
         const int c = pop_lowest_cell(movers);
         run.occupied = occupied(s) & ~bit;
-        if (!(s.kings & bit)) {
-            if constexpr (Record) list[run.count].from = pack(man_code(Side), c);
-            const unsigned directions = (jumps[0] >> i & 1) | (jumps[1] >> i & 1) << 1 |
-                                        (jumps[2] >> i & 1) << 2 | (jumps[3] >> i & 1) << 3;
-            man_captures<Side, Record>(run, c, 0, directions);
+        if (s.kings & bit) {
+            king_captures<Side, false>(run, c, 0);
         } else {
-            if constexpr (Record) list[run.count].from = pack(king_code(Side), c);
-            king_captures<Side, Record>(run, c, 0);
+            const unsigned directions = (jumps[0] & bit ? 1u : 0u) | (jumps[1] & bit ? 2u : 0u) |
+                                        (jumps[2] & bit ? 4u : 0u) | (jumps[3] & bit ? 8u : 0u);
+            man_captures<Side, false>(run, c, 0, directions);
         }
     }
     return run.count;
 }
 
-}  // namespace
+template <int Side, bool Record>
+int captures_of(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity) {
+    if constexpr (Record)
+        return recorded_captures<Side>(s, jumps, list, capacity);
+    else
+        return counted_captures<Side>(s, jumps, capacity);
+}
 
-int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
+// The entries for any capacity and side.
+template <bool Record>
+int captures_for(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity, int side) {
     if (capacity > MAX_MOVES) capacity = MAX_MOVES;
     if (capacity < 0) capacity = 0;
-    if (side == BLACK) return captures_of<BLACK, true>(sets, list, capacity);
-    if (side == WHITE) return captures_of<WHITE, true>(sets, list, capacity);
+    if (side == BLACK) return captures_of<BLACK, Record>(s, jumps, list, capacity);
+    if (side == WHITE) return captures_of<WHITE, Record>(s, jumps, list, capacity);
     return 0;
 }
 
+}  // namespace
+
+int generate_captures(const PieceSets& sets, Move* list, int capacity, int side) {
+    return captures_for<true>(sets, man_jumps(sets, side), list, capacity, side);
+}
+
+template <int Side>
+int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list) {
+    return captures_of<Side, true>(sets, jumps, list, MAX_MOVES);
+}
+template int generate_side_captures<WHITE>(const PieceSets&, const ManJumps&, Move*);
+template int generate_side_captures<BLACK>(const PieceSets&, const ManJumps&, Move*);
+
+template <int Side>
+int count_side_captures(const PieceSets& sets, const ManJumps& jumps) {
+    return counted_captures<Side>(sets, jumps, MAX_MOVES);
+}
+template int count_side_captures<WHITE>(const PieceSets&, const ManJumps&);
+template int count_side_captures<BLACK>(const PieceSets&, const ManJumps&);
+
 int count_captures(const PieceSets& sets, int side) {
-    if (side == BLACK) return captures_of<BLACK, false>(sets, nullptr, MAX_MOVES);
-    if (side == WHITE) return captures_of<WHITE, false>(sets, nullptr, MAX_MOVES);
-    return 0;
+    return captures_for<false>(sets, man_jumps(sets, side), nullptr, MAX_MOVES, side);
 }
 
 int generate_captures(const Board& board, MoveList& list, int side) {

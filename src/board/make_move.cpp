@@ -22,12 +22,7 @@ int has_capture(const PieceSets& s, int side) {
     if (side != WHITE && side != BLACK) return 0;
     const uint32_t own = side_pieces(s, side);
     const uint32_t enemy = side_pieces(s, opponent(side));
-    if (jumping_men(own & ~s.kings, enemy, empty_cells(s))) return 1;
-    for (uint32_t kings = own & s.kings; kings;) {
-        const int c = pop_lowest_cell(kings);
-        if (capture_on_line(c, 4, enemy, occupied(s)) || capture_on_line(c, 5, enemy, occupied(s))) return 1;
-    }
-    return 0;
+    return jumping_men(own & ~s.kings, enemy, empty_cells(s)) || kings_can_capture(own & s.kings, enemy, occupied(s));
 }
 
 int has_capture(const Board& board, int side) { return has_capture(piece_sets(board), side); }

@@ -24,8 +24,11 @@ namespace {
 // their moves are the men's free steps, counted on the sets in place.
 template <int Side>
 int count_last_ply(const PieceSets& s) {
-    if (!may_capture(s, Side)) return count_men_steps<Side>(side_pieces(s, Side), empty_cells(s));
-    return count_legal_moves(s, Side);
+    const ManJumps jumps = man_jumps<Side>(s);
+    if (!any_jump(jumps) && !(side_pieces(s, Side) & s.kings))
+        return count_men_steps<Side>(side_pieces(s, Side), empty_cells(s));
+    const int captures = count_side_captures<Side>(s, jumps);
+    return captures > 0 ? captures : count_quiet_moves(s, Side);
 }
 
 // The next-to-last ply of a side without a capture: each quiet move is made
@@ -69,21 +72,25 @@ uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
 // The tree is walked on the piece sets alone, each child's sets made from
 // its parent's; the moves of the last ply are counted, not made. The last
 // ply is counted by the parent, so that no call sets up a move list for it.
-uint64_t perft_below(const PieceSets& sets, int side, int depth) {
+// The generator is called only for a side that must capture.
+template <int Side>
+uint64_t perft_below(const PieceSets& sets, int depth) {
     MoveList list;
-    int count = generate_captures(sets, list.data(), MAX_MOVES, side);
-    if (count == 0) {
-        if (depth == 2)
-            return side == BLACK ? count_replies_to_quiet_moves<BLACK>(sets) : count_replies_to_quiet_moves<WHITE>(sets);
-        count = generate_moves(sets, list, side);
+    const ManJumps jumps = man_jumps<Side>(sets);
+    int count;
+    if (must_capture<Side>(sets, jumps)) {
+        count = generate_side_captures<Side>(sets, jumps, list.data());
+    } else {
+        if (depth == 2) return count_replies_to_quiet_moves<Side>(sets);
+        count = generate_side_moves<Side>(sets, list.data());
     }
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         const PieceSets next = sets_after(sets, list[i]);
         if (depth > 2)
-            leaves += perft_below(next, opponent(side), depth - 1);
+            leaves += perft_below<opponent(Side)>(next, depth - 1);
         else
-            leaves += static_cast<uint64_t>(side == BLACK ? count_last_ply<WHITE>(next) : count_last_ply<BLACK>(next));
+            leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
     }
     return leaves;
 }
@@ -98,8 +105,8 @@ int count_legal_moves(const Board& board, int side) { return count_legal_moves(p
 
 uint64_t perft(const Board& board, int side, int depth) {
     if (depth <= 0) return 1;
-    if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board, side));
-    return perft_below(piece_sets(board), side, depth);
+    if (depth == 1 || (side != WHITE && side != BLACK)) return static_cast<uint64_t>(count_legal_moves(board, side));
+    return side == WHITE ? perft_below<WHITE>(piece_sets(board), depth) : perft_below<BLACK>(piece_sets(board), depth);
 }
 
 }  // namespace tavrin

@@ -86,6 +86,19 @@ inline bool capture_on_line(int cell, int line, uint32_t enemy, uint32_t occupie
     return capture_along(cell, k, enemy, occupied) || capture_along(cell, k + 2, enemy, occupied);
 }
 
+// True when a king of `kings` could take a piece of `enemy`: along one of its
+// rays the first cell that is not empty holds such a piece with an empty
+// cell behind it.
+inline bool kings_can_capture(uint32_t kings, uint32_t enemy, uint32_t occupied) {
+    for (; kings; kings &= kings - 1) {
+        const int cell = CELL_OF_BIT[std::countr_zero(kings)];
+        if (!(DIAGONALS[cell] & enemy)) continue;
+        for (int k = 0; k < 4; ++k)
+            if (capture_along(cell, k, enemy, occupied)) return true;
+    }
+    return false;
+}
+
 inline constexpr uint32_t occupied(const PieceSets& s) { return s.white | s.black; }
 inline constexpr uint32_t empty_cells(const PieceSets& s) { return ~(s.white | s.black); }
 inline constexpr uint32_t side_pieces(const PieceSets& s, int side) { return side == WHITE ? s.white : s.black; }
@@ -183,6 +196,29 @@ inline bool may_capture(const PieceSets& s, int side) {
     return (own & s.kings) || jumping_men(own, side_pieces(s, opponent(side)), empty_cells(s));
 }
 
+// The men of a side that can take an enemy piece, one set for each
+// direction in the order of DIRECTIONS: where every man's captures begin.
+using ManJumps = std::array<uint32_t, 4>;
+inline ManJumps man_jumps_of(uint32_t men, uint32_t enemy, uint32_t empty) {
+    return {jumping_in<4>(men, enemy, empty), jumping_in<5>(men, enemy, empty), jumping_in<-4>(men, enemy, empty),
+            jumping_in<-5>(men, enemy, empty)};
+}
+inline ManJumps man_jumps(const PieceSets& s, int side) {
+    return man_jumps_of(side_pieces(s, side) & ~s.kings, side_pieces(s, opponent(side)), empty_cells(s));
+}
+template <int Side>
+inline ManJumps man_jumps(const PieceSets& s) {
+    return man_jumps_of(side_pieces(s, Side) & ~s.kings, side_pieces(s, opponent(Side)), empty_cells(s));
+}
+inline uint32_t any_jump(const ManJumps& jumps) { return jumps[0] | jumps[1] | jumps[2] | jumps[3]; }
+
+// True exactly when `Side` has a capture, given its men's first jumps.
+template <int Side>
+inline bool must_capture(const PieceSets& s, const ManJumps& jumps) {
+    return any_jump(jumps) ||
+           kings_can_capture(side_pieces(s, Side) & s.kings, side_pieces(s, opponent(Side)), occupied(s));
+}
+
 // A side's men's forward steps: +4 then +5 for BLACK, -4 then -5 for WHITE.
 template <int Side>
 inline constexpr int FORWARD1 = Side == BLACK ? 4 : -4;
@@ -251,6 +287,16 @@ int has_capture(const PieceSets& sets, int side);
 int generate_moves(const PieceSets& sets, MoveList& list, int side);
 int count_quiet_moves(const PieceSets& sets, int side);
 int generate_captures(const PieceSets& sets, Move* list, int capacity, int side);
+// The same into a list of MAX_MOVES entries, for a side known where it is
+// called and whose men's first jumps (man_jumps of the side) are at hand.
+template <int Side>
+int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list);
+// count_captures for a side known where it is called, with its men's jumps.
+template <int Side>
+int count_side_captures(const PieceSets& sets, const ManJumps& jumps);
+// generate_moves for a side known where it is called.
+template <int Side>
+int generate_side_moves(const PieceSets& sets, Move* list);
 int count_captures(const PieceSets& sets, int side);
 
 }  // namespace tavrin

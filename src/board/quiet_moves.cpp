@@ -68,6 +68,13 @@ int generate_moves(const PieceSets& sets, MoveList& list, int side) {
     return 0;
 }
 
+template <int Side>
+int generate_side_moves(const PieceSets& sets, Move* list) {
+    return write_quiet_moves<Side>(sets, list);
+}
+template int generate_side_moves<WHITE>(const PieceSets&, Move*);
+template int generate_side_moves<BLACK>(const PieceSets&, Move*);
+
 int generate_moves(const Board& board, MoveList& list, int side) { return generate_moves(piece_sets(board), list, side); }
 
 int count_quiet_moves(const PieceSets& sets, int side) {

@@ -97,21 +97,6 @@ int answer_get(const CommandWords& words, char* reply) {
 
 }  // namespace
 
-bool is_odd_prime(int n) {
-    if (n % 2 == 0) return false;
-    // Trial division up to the square root gives the same answers as dividing
-    // by every odd number below n, for every n the size setting asks about.
-    for (int64_t i = 3; i * i <= n; i += 2)
-        if (n % i == 0) return false;
-    return true;
-}
-
-int largest_odd_prime(int n) {
-    if (n % 2 == 0) --n;
-    while (!is_odd_prime(n)) n -= 2;
-    return n;
-}
-
 int engine_command(const char* command, char* reply) {
     const CommandWords words = split_command(command);
     if (words.command == "name") {

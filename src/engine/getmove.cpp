@@ -49,6 +49,7 @@ int request_move(HostBoard host, int side, double seconds, char* status, const i
     const bool can_move = side_can_move(board, side);
     play_now = stop != nullptr ? stop : &NEVER_STOP;
     const int score = find_best_move(board, side, budget_ms, status);
+    if (can_move) move_to_host(played_move);
     board_to_host(board, host);
     *move = host_move_buffer;
     return result_code(score, can_move);

@@ -49,20 +49,9 @@ void set_pair(int32_t pair[2], HostSquare square) {
     pair[1] = square.y;
 }
 
-// A square number right-aligned in two characters, as "%2d" writes 1..32.
-void write_square(char* text, int square) {
-    text[0] = square >= 10 ? static_cast<char>('0' + square / 10) : ' ';
-    text[1] = static_cast<char>('0' + square % 10);
-}
-
 }  // namespace
 
 HostSquare cell_to_xy(int cell) { return CELL_TABLES.xy[cell]; }
-
-int cell_to_square(int cell) {
-    const int m = playable_index(cell);
-    return 4 * (m / 4 + 1) - m % 4;
-}
 
 int square_to_cell(int square) {
     if (square < 1 || square > PLAYABLE_CELLS) return 0;
@@ -124,15 +113,6 @@ void move_to_host(const Move& move) {
     } else {
         set_pair(record.landing_squares[1], cell_to_xy(move_to_cell(move)));
     }
-}
-
-void move_notation(const Move& move, char text[NOTATION_SIZE]) {
-    const int from = cell_to_square(move_from_cell(move));
-    const int to = cell_to_square(move_to_cell(move));
-    write_square(text, from);
-    text[2] = move.length <= 2 ? '-' : 'x';
-    write_square(text + 3, to);
-    text[5] = '\0';
 }
 
 }  // namespace tavrin

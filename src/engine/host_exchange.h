@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/square_numbers.h"
 #include "engine/tavrin.h"
 
 namespace tavrin {
@@ -24,8 +25,6 @@ struct HostSquare {
 
 // Host coordinates of a playable cell.
 HostSquare cell_to_xy(int cell);
-// Square number 1..32 of a playable cell.
-int cell_to_square(int cell);
 // Playable cell of a square number, or 0 for a number outside 1..32.
 int square_to_cell(int square);
 // Playable cell of host coordinates, or 0 for a square that is not playable.
@@ -42,10 +41,5 @@ void board_to_host(const Board& board, HostBoard host);
 // Fills host_move_buffer with the fields the move uses; other bytes keep what
 // an earlier move wrote there.
 void move_to_host(const Move& move);
-
-inline constexpr int NOTATION_SIZE = 6;  // "%2d%c%2d" and a NUL
-// The move's from and to square numbers, '-' for a quiet move and 'x' for a
-// capture, each number right-aligned in two characters.
-void move_notation(const Move& move, char text[NOTATION_SIZE]);
 
 }  // namespace tavrin

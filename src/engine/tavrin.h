@@ -68,6 +68,13 @@
 #define TAVRIN_STATUS_MAX 255
 #define TAVRIN_REPLY_MAX 255
 
+/* The stack a call needs on the host's thread: 64 KiB. The deepest search,
+ * one that reaches the engine's limit of 50 plies below the move, uses about
+ * 20 KiB of it on 64-bit and on 32-bit builds alike; the rest is room for the
+ * C library's output of the status lines. A thread created with a smaller
+ * stack may overflow it. */
+#define TAVRIN_STACK_SIZE 65536
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -4,43 +4,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "board/make_move.h"
 #include "board/piece_sets.h"
+#include "eval/score.h"
 
 namespace tavrin {
 namespace {
-
-constexpr int MAN_VALUE = 200;
-constexpr int KING_VALUE = 500;
-constexpr int EXCHANGE_SCALE = 400;
-
-// Indexed by the men on a back row, one bit per cell from the corner cell
-// (5 for Black, 40 for White) inwards.
-constexpr std::array<int, 16> BACK_ROW_VALUE = {0, -1, 1, 0, 3, 3, 3, 3, 1, 1, 2, 2, 4, 4, 9, 8};
-
-// White's back row is the top four bits of a set, cell 37 lowest: the same
-// values indexed by the bits in that order.
-constexpr std::array<int, 16> WHITE_BACK_ROW_VALUE = [] {
-    std::array<int, 16> table{};
-    for (int bits = 0; bits < 16; ++bits) {
-        const int corner_first = (bits & 1) << 3 | (bits & 2) << 1 | (bits & 4) >> 1 | (bits & 8) >> 3;
-        table[bits] = BACK_ROW_VALUE[corner_first];
-    }
-    return table;
-}();
-
-int field(uint32_t pieces, int shift, uint32_t width_mask) { return static_cast<int>((pieces >> shift) & width_mask); }
-
-// Receives the terms as they are computed. evaluate only adds them up; the
-// explaining function keeps each one. The score routine is inlined for both,
-// so evaluate pays nothing for the explanation.
-struct SumOnly {
-    void counts(int) {}
-    void no_material(int) {}
-    void material(int, int) {}
-    int term(TermColumns EvaluationTerms::*, int black, int white) { return black + white; }
-    int man_cell_terms(int sum) { return sum; }
-};
 
 // The explanation reads the board for what the counts sum up.
 struct KeepTerms {
@@ -84,61 +52,11 @@ struct KeepTerms {
     }
 };
 
-template <typename Sink>
-[[gnu::always_inline]] inline int score(const PieceSets& sets, const EvalCounts& counts, int side, Sink& sink) {
-    const int wm_a = field(counts.pieces, WHITE_MEN_A_SHIFT, MEN_FIELD);
-    const int wm_b = field(counts.pieces, WHITE_MEN_B_SHIFT, MEN_FIELD);
-    const int bm_a = field(counts.pieces, BLACK_MEN_A_SHIFT, MEN_FIELD);
-    const int bm_b = field(counts.pieces, BLACK_MEN_B_SHIFT, MEN_FIELD);
-    const int wk = field(counts.pieces, WHITE_KINGS_SHIFT, KINGS_FIELD);
-    const int bk = field(counts.pieces, BLACK_KINGS_SHIFT, KINGS_FIELD);
-    const int wm = wm_a + wm_b;
-    const int bm = bm_a + bm_b;
-    const int pieces = wm + wk + bm + bk;
-    sink.counts(pieces);
-
-    const int black_material = MAN_VALUE * bm + KING_VALUE * bk;
-    const int white_material = MAN_VALUE * wm + KING_VALUE * wk;
-    // Black is tested first, so an empty board is a loss for Black.
-    if (black_material == 0) {
-        sink.no_material(BLACK);
-        return side == BLACK ? ply - WIN_SCORE : WIN_SCORE - ply;
-    }
-    if (white_material == 0) {
-        sink.no_material(WHITE);
-        return side == WHITE ? ply - WIN_SCORE : WIN_SCORE - ply;
-    }
-
-    const int material = black_material - white_material;
-    const int exchange = EXCHANGE_SCALE * material / (black_material + white_material);
-    sink.material(material, exchange);
-    int raw = material + exchange;
-
-    const uint32_t men = (sets.white | sets.black) & ~sets.kings;
-    const auto black_man = [&](int cell) { return (men & sets.black & cell_bit(cell)) != 0; };
-    const auto white_man = [&](int cell) { return (men & sets.white & cell_bit(cell)) != 0; };
-    const auto is_empty = [&](int cell) { return (empty_cells(sets) & cell_bit(cell)) != 0; };
-    const auto magnitude = [](int v) { return v < 0 ? -v : v; };
-    const bool ending = pieces <= 16;
-    using T = EvaluationTerms;
-
-    raw += sink.term(&T::side_to_move, side == BLACK ? 3 : 0, side == WHITE ? -3 : 0);
-    raw += sink.term(&T::balance, -2 * magnitude(bm_a - bm_b), 2 * magnitude(wm_a - wm_b));
-    raw += sink.term(&T::only_kings, bk > 0 && wk == 0 ? 500 : 0, wk > 0 && bk == 0 ? -500 : 0);
-    raw += sink.term(&T::back_row, 3 * BACK_ROW_VALUE[men & 15], -3 * WHITE_BACK_ROW_VALUE[men >> 28]);
-    raw += sink.man_cell_terms(counts.man_cells);
-    raw += sink.term(&T::cell_24_21, black_man(24) ? (is_empty(23) ? 4 : 9) : 0,
-                     white_man(21) ? (is_empty(22) ? -4 : -9) : 0);
-    raw += sink.term(&T::cell_25_20, black_man(25) ? (ending ? 3 : -3) : 0,
-                     white_man(20) ? (ending ? -3 : 3) : 0);
-    return side == BLACK ? raw : -raw;
-}
-
 }  // namespace
 
 int evaluate(const PieceSets& sets, const EvalCounts& counts, int side) {
-    SumOnly sum;
-    return score(sets, counts, side, sum);
+    score_detail::SumOnly sum;
+    return score_detail::score(sets, counts, side, sum);
 }
 
 int evaluate(const Board& board, int side) { return evaluate(piece_sets(board), eval_counts(board), side); }
@@ -146,7 +64,7 @@ int evaluate(const Board& board, int side) { return evaluate(piece_sets(board), 
 EvaluationTerms evaluation_terms(const Board& board, int side) {
     EvaluationTerms terms{};
     KeepTerms keep{terms, board};
-    terms.score = score(piece_sets(board), eval_counts(board), side, keep);
+    terms.score = score_detail::score(piece_sets(board), eval_counts(board), side, keep);
     terms.raw = terms.no_material != 0 ? 0 : side == BLACK ? terms.score : -terms.score;
     return terms;
 }

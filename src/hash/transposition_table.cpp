@@ -2,13 +2,11 @@
 
 #include <cstdlib>
 
-#include "engine/commands.h"
 #include "hash/keys.h"
 #include "search/ordering.h"
 
 namespace tavrin {
 
-int tt_size = 199999;
 int tt_last_slot = 0;
 uint32_t tt_last_check = 0;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "settings/settings.h"
 
 namespace tavrin {
 
@@ -23,8 +24,6 @@ struct TTEntry {
 };
 static_assert(sizeof(TTEntry) == 12, "a table entry is 12 bytes");
 
-// Number of entries; set by the hash-size command, used at the next reset.
-extern int tt_size;
 extern int tt_last_slot;
 extern uint32_t tt_last_check;
 

@@ -20,6 +20,8 @@ extern const int* play_now;
 // another thread, so each call reads it afresh.
 bool stop_requested();
 
+// The search of `board` with `side` (WHITE or BLACK) to move; `board` is left
+// as it is.
 int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid);
 
 }  // namespace tavrin

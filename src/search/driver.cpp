@@ -9,14 +9,17 @@
 #include "board/captures.h"
 #include "board/make_move.h"
 #include "board/quiet_moves.h"
-#include "engine/commands.h"
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
 #include "hash/transposition_table.h"
 #include "search/alpha_beta.h"
 #include "search/ordering.h"
 #include "search/principal_variation.h"
+#include "settings/settings.h"
 
 namespace tavrin {
+
+Move played_move{};
+
 namespace {
 
 int64_t clock_ms() {
@@ -145,14 +148,14 @@ int find_best_move(Board& board, int side, int budget_ms, char* status, const Se
         move_notation(saved_move, move_text);
         write_status(status, limits, {StatusKind::INTERRUPTED, depth, move_text, elapsed, score, node_count, ""});
         make_move(board, saved_move);
-        move_to_host(saved_move);
+        played_move = saved_move;
         return score;
     }
     char pv[PV_TEXT_SIZE];
     build_pv(board, pv, side);
     write_status(status, limits, {StatusKind::DONE, depth, move_text, elapsed, score, node_count, pv});
     make_move(board, root_best_move);
-    move_to_host(root_best_move);
+    played_move = root_best_move;
     return score;
 }
 

@@ -44,10 +44,15 @@ struct StatusLine {
 // line, more than STATUS_LINE_MAX when it had to be cut.
 int format_status_line(char* status, const StatusLine& line);
 
-// Searches the position, plays the chosen move on `board` and fills the
-// record buffer. Returns the score from the view of `side`, or -5000 (BLACK)
-// / 5000 (WHITE) when the side has no legal move. `status` receives the status
-// lines (at most STATUS_LINE_MAX characters and a NUL).
+// The move that find_best_move played last, for the library frame to hand to
+// the host.
+extern Move played_move;
+
+// Searches the position and plays the chosen move on `board` and in
+// played_move. Returns the score from the view of `side`, or -5000 (BLACK) /
+// 5000 (WHITE) when the side has no legal move, and then plays nothing.
+// `status` receives the status lines (at most STATUS_LINE_MAX characters and
+// a NUL).
 int find_best_move(Board& board, int side, int budget_ms, char* status,
                    const SearchLimits& limits = SearchLimits{});
 

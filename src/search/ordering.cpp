@@ -23,6 +23,13 @@ int rescale_history(int h) {
 
 void sort_moves(OrderKeys& keys, int lo, int hi) {
     if (lo >= hi) return;
+    // Two keys: the pivot is the first, and the partition swaps them exactly
+    // when the second's score is not below it; it ends with nothing left to
+    // sort on either side.
+    if (hi == lo + 1) {
+        if ((keys[hi] >> 8) >= (keys[lo] >> 8)) std::swap(keys[lo], keys[hi]);
+        return;
+    }
     int i = lo;
     int j = hi;
     // A key is above every key of the pivot's score exactly when its score is

@@ -73,15 +73,13 @@ inline void score_moves(const MoveList& list, int count, int table_from, int tab
     for (int n = 0; n < count; ++n) {
         const int from = move_from_cell(list[n]);
         const int to = move_to_cell(list[n]);
-        int score;
-        if (from == table_from && to == table_to)
-            score = TT_MOVE_SCORE;
-        else if (from == k1_from && to == k1_to)
-            score = KILLER1_SCORE;
-        else if (from == k2_from && to == k2_to)
-            score = KILLER2_SCORE;
-        else
-            score = history_table[from][to];
+        // The table move before the first killer before the second before
+        // the history, chosen without branches: which applies is seldom
+        // foreseeable.
+        int score = history_table[from][to];
+        score = (from == k2_from) & (to == k2_to) ? KILLER2_SCORE : score;
+        score = (from == k1_from) & (to == k1_to) ? KILLER1_SCORE : score;
+        score = (from == table_from) & (to == table_to) ? TT_MOVE_SCORE : score;
         keys[n] = static_cast<uint32_t>(score) << 8 | static_cast<uint32_t>(n);
     }
 }

@@ -5,7 +5,7 @@
 #include "board/captures.h"
 #include "board/make_move.h"
 #include "board/quiet_moves.h"
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
 #include "hash/transposition_table.h"
 
 namespace tavrin {

@@ -25,7 +25,7 @@ Board board_of(const PieceSets& sets) {
 bool is_consistent(const SearchBoard& s) {
     const Board board = board_of(s.sets);
     const EvalCounts counts = eval_counts(board);
-    return s.key == pieces_key(board) && s.counts.pieces == counts.pieces && s.counts.man_cells == counts.man_cells;
+    return s.key == pieces_key(board) && s.counts == counts;
 }
 
 }  // namespace tavrin

@@ -45,13 +45,10 @@ inline void apply_share(SearchBoard& s, int16_t packed) {
     const PieceShare& share = piece_shares[packed];
     s.key ^= share.key;
     s.sets ^= share.sets;
-    if constexpr (ARRIVES) {
-        s.counts.pieces += share.counts.pieces;
-        s.counts.man_cells += share.counts.man_cells;
-    } else {
-        s.counts.pieces -= share.counts.pieces;
-        s.counts.man_cells -= share.counts.man_cells;
-    }
+    if constexpr (ARRIVES)
+        s.counts.fields += share.counts.fields;
+    else
+        s.counts.fields -= share.counts.fields;
 }
 
 // The key of the pieces after `move`.

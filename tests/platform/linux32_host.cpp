@@ -2,6 +2,7 @@
 // calls its exports through stdcall pointers, as the Windows board program
 // calls Tavrin.dll. Run under qemu-i386 on a 64-bit machine.
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,16 +21,41 @@ using tavrin::platform::EngineExports;
 constexpr auto SEARCH_BEFORE_STOP = std::chrono::milliseconds(500);
 constexpr auto PATIENCE = std::chrono::seconds(30);
 
-// A host's "move now": getmove runs on a thread of its own and this thread
-// raises the flag.
+struct MoveCall {
+    const EngineExports* engine;
+    int (*board)[8];
+    int side;
+    double seconds;
+    char* status;
+    int* stop;
+    HostMove* record;
+    int result;
+    std::atomic<bool> returned;
+};
+
+void* run_move_call(void* data) {
+    MoveCall& call = *static_cast<MoveCall*>(data);
+    call.result = call.engine->getmove(call.board, call.side, call.seconds, call.status, call.stop, 0, 0,
+                                       call.record);
+    call.returned = true;
+    return nullptr;
+}
+
+// A host's "move now": getmove runs on a thread of its own, with the stack
+// that tavrin.h says a call needs and no more, and this thread raises the flag.
 int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
                  int* stop, HostMove* record) {
-    std::atomic<bool> returned{false};
-    int result = -1;
-    std::thread search([&] {
-        result = engine.getmove(board, side, seconds, status, stop, 0, 0, record);
-        returned = true;
-    });
+    MoveCall call{&engine, board, side, seconds, status, stop, record, -1, false};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, TAVRIN_STACK_SIZE);
+    pthread_t search;
+    if (pthread_create(&search, &attributes, run_move_call, &call) != 0) {
+        std::printf("FAIL: cannot start a thread with %d bytes of stack\n", TAVRIN_STACK_SIZE);
+        std::exit(1);
+    }
+    pthread_attr_destroy(&attributes);
+    const std::atomic<bool>& returned = call.returned;
     std::this_thread::sleep_for(SEARCH_BEFORE_STOP);
     std::atomic_ref<int>(*stop).store(1);
     const auto pressed = std::chrono::steady_clock::now();
@@ -42,10 +68,10 @@ int stopped_call(const EngineExports& engine, int board[8][8], int side, double 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    search.join();
+    pthread_join(search, nullptr);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
     std::printf("\ngetmove stopped from another thread returned after %lld ms\n", static_cast<long long>(waited.count()));
-    return result;
+    return call.result;
 }
 
 template <typename Function>

@@ -37,10 +37,12 @@ constexpr DWORD PATIENCE_MS = 30000;
 
 // The board program's "move now" button: getmove runs on a thread of its own,
 // as a board program runs it beside its window, and this thread raises the flag.
+// The thread has the stack that tavrin.h says a call needs, and no more.
 int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
                  int* stop, HostMove* record) {
     MoveCall call{&engine, board, side, seconds, status, stop, record, -1};
-    HANDLE thread = CreateThread(nullptr, 0, run_move_call, &call, 0, nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, TAVRIN_STACK_SIZE, run_move_call, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) {
         std::printf("FAIL: CreateThread failed, error %lu\n", GetLastError());
         std::exit(1);
