@@ -21,9 +21,12 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The rate only from a time long enough to measure; below a hundredth of a
+// second it would be the clock's noise.
 void print_line(int depth, uint64_t leaves, double seconds) {
-    const double rate = seconds > 0 ? static_cast<double>(leaves) / seconds : 0.0;
-    std::printf("perft %d %" PRIu64 "  time %.3f s  %.0f leaves/s\n", depth, leaves, seconds, rate);
+    std::printf("perft %d %" PRIu64 "  time %.3f s", depth, leaves, seconds);
+    if (seconds >= 0.01) std::printf("  %.0f leaves/s", static_cast<double>(leaves) / seconds);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

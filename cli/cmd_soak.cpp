@@ -2,7 +2,6 @@
 // move checked, or (--memory) many move requests under changing hash sizes.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,16 +34,18 @@ FILE* report_stream() {
 }
 
 int soak_main(const Arguments& arguments) {
+    // A billion games or calls is days of play: past it a count is a typo.
+    constexpr int64_t MOST = 1'000'000'000;
     int64_t games = SoakGames{}.games, seed = 1, calls = 0;
     int plies = SoakGames{}.max_plies;
     double seconds = -1, max_seconds = -1;
     std::string error;
-    if (!read_count(arguments, "--games", 1, LONG_MAX, games, error) ||
+    if (!read_count(arguments, "--games", 1, MOST, games, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
         !read_seconds(arguments, "--max-time", 0, 1e6, max_seconds, error) ||
         !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) ||
         !read_count(arguments, "--plies", 1, 100000, plies, error) ||
-        !read_count(arguments, "--memory", 1, LONG_MAX, calls, error))
+        !read_count(arguments, "--memory", 1, MOST, calls, error))
         return usage_error(arguments, error);
     EngineLibrary engine;
     if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);

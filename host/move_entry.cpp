@@ -1,5 +1,6 @@
 #include "host/move_entry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -123,7 +124,11 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
     return reason + " (" + echoed(guess) + "?)";
 }
 
-std::string not_a_square(std::string_view token) {
+// A token that is no square; a word with no digit at all ("extra",
+// "quit-now") was no try at a square, so the word is named, not its letters.
+std::string not_a_square(std::string_view token, std::string_view word) {
+    if (std::none_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return quoted_input(word) + " is not a move: name its squares, e.g. c3-d4 or 22-18";
     return quoted_input(token) + " is not a playable square (a1..h8 or 1..32)";
 }
 
@@ -133,10 +138,12 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
     MoveEntry parsed{};
     std::string token;
     bool separated = false;  // a '-', 'x' or ':' since the last square
+    size_t word_start = 0;   // of the blank-separated word being read
     const auto take_square = [&]() {
         const int square = parse_square(token);
         if (square == 0) {
-            error = not_a_square(token);
+            const std::string_view rest = text.substr(word_start);
+            error = not_a_square(token, rest.substr(0, rest.find_first_of(" \t\r\n\v\f")));
             return false;
         }
         if (parsed.count == MAX_CAPTURES + 1) {
@@ -163,7 +170,10 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
         const bool letter = c >= 'a' && c <= 'z' && !is_separator(c);
         if (is_separator(c) || is_blank(c)) {
             if (!token.empty() && !take_square()) return false;
-            if (is_blank(c)) continue;
+            if (is_blank(c)) {
+                word_start = i + 1;
+                continue;
+            }
             if (separated || parsed.count == 0) {
                 error = MISSING;
                 return false;

@@ -70,7 +70,8 @@ TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
         {"2218", "'2218' is not a playable square"},
         {"c3-d4!", "unexpected character '!'"},
         {"22-18-15-11-8-4-3-2-1-5-6-7-10-14", "too many squares"},
-        {"quit-now", "not a playable square"},
+        {"quit-now", "'quit-now' is not a move: name its squares"},
+        {"22-18 extra", "'extra' is not a move"},
         // The Russian keyboard layout: each letter named whole, the move guessed.
         {"\xD1\x81" "3-\xD0\xB4" "4", "'\xD1\x81' (U+0441, a Cyrillic letter) is not a square letter"},
         {"\xD1\x81" "3-\xD0\xB4" "4", "switch the keyboard to the Latin layout and type the files a-h (c3-d4?)"},
