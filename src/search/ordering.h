@@ -77,9 +77,9 @@ inline void score_moves(const MoveList& list, int count, int table_from, int tab
         // the history, chosen without branches: which applies is seldom
         // foreseeable.
         int score = history_table[from][to];
-        score = (from == k2_from) & (to == k2_to) ? KILLER2_SCORE : score;
-        score = (from == k1_from) & (to == k1_to) ? KILLER1_SCORE : score;
-        score = (from == table_from) & (to == table_to) ? TT_MOVE_SCORE : score;
+        score = ((from == k2_from) & (to == k2_to)) ? KILLER2_SCORE : score;
+        score = ((from == k1_from) & (to == k1_to)) ? KILLER1_SCORE : score;
+        score = ((from == table_from) & (to == table_to)) ? TT_MOVE_SCORE : score;
         keys[n] = static_cast<uint32_t>(score) << 8 | static_cast<uint32_t>(n);
     }
 }
