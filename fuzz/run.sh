@@ -15,7 +15,12 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(enginecommand islegal getmove captures fen pdn move_entry status_line
                                      server_actions)
 
-"$here/build.sh" >/dev/null
+mkdir -p "$out/logs"
+if ! "$here/build.sh" >"$out/logs/build.log" 2>&1; then
+    echo "fuzz: the targets did not build, see $out/logs/build.log"
+    grep -m 20 -E 'error|Error' "$out/logs/build.log" || tail -n 20 "$out/logs/build.log"
+    exit 1
+fi
 
 # Longest inputs: commands with words of thousands of characters; a host
 # position of raw ints with its squares, budget and delay; a board of cells;
