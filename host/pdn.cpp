@@ -221,7 +221,8 @@ std::vector<std::string> read_variation(Cursor& in, RawGame& game) {
             int nag = 0;
             const std::string token = read_token(in);
             const std::string move = move_of_token(token, nag);
-            if (depth == 0 && !move.empty() && !is_result_token(token)) moves.push_back(move);
+            // A result is no move, with a number in front of it or not.
+            if (depth == 0 && !move.empty() && !is_result_token(move)) moves.push_back(move);
         }
     }
     note_error(game, line, "the variation ( is not closed");

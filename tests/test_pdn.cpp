@@ -234,14 +234,26 @@ TEST(PdnNotes, NestedCommentsAndStrayClosingBracketsAreReadThrough) {
     EXPECT_EQ(read_ok("1. 22-18 {a {b} c} *")[0].notes.at(0).comment, "a {b} c");
 }
 
-// A token of two move numbers in a variation was kept as its second, which
-// read back as a number and shifted the variation's moves.
+// Found by fuzzing: a token of two move numbers in a variation was kept as
+// its second, which read back as a number and shifted the variation's moves;
+// a result with a number in front ("2.1-1") was kept as a move, and read
+// back as the result it is once written apart from its number.
 TEST(PdnNotes, AVariationReadsBackAsItWasWritten) {
-    const std::vector<GameRecord> read = read_ok("1. 22-18 11-15 (1... 9-13 1002024.05. 2. 18-14) 2. 18x11 *");
-    ASSERT_EQ(read.size(), 1u);
-    const std::string once = write_pdn(read[0], false);
-    EXPECT_EQ(write_pdn(read_ok(once).at(0), false), once);
-    EXPECT_EQ(once.find("05."), std::string::npos) << once;
+    const struct {
+        const char* text;
+        const char* never_written;
+    } cases[] = {
+        {"1. 22-18 11-15 (1... 9-13 1002024.05. 2. 18-14) 2. 18x11 *", "05."},
+        {"1. 22-18 11-15 2. 18x11 (2.1-1 21-17) 8x15 *", " 1-1"},
+        {"1. 22-18 11-15 2. 18x11 (2.* 21-17) 8x15 *", "*)"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<GameRecord> read = read_ok(c.text);
+        ASSERT_EQ(read.size(), 1u);
+        const std::string once = write_pdn(read[0], false);
+        EXPECT_EQ(write_pdn(read_ok(once).at(0), false), once);
+        EXPECT_EQ(once.find(c.never_written), std::string::npos) << once;
+    }
 }
 
 TEST(PdnNotes, EvaluationsAreWrittenInHundredthsOfAMan) {
