@@ -139,11 +139,13 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
     std::string token;
     bool separated = false;  // a '-', 'x' or ':' since the last square
     size_t word_start = 0;   // of the blank-separated word being read
+    const auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     const auto take_square = [&]() {
         const int square = parse_square(token);
         if (square == 0) {
             const std::string_view rest = text.substr(word_start);
-            error = not_a_square(token, rest.substr(0, rest.find_first_of(" \t\r\n\v\f")));
+            const auto word_end = std::find_if(rest.begin(), rest.end(), is_blank);
+            error = not_a_square(token, rest.substr(0, static_cast<size_t>(word_end - rest.begin())));
             return false;
         }
         if (parsed.count == MAX_CAPTURES + 1) {
@@ -156,7 +158,6 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
         separated = false;
         return true;
     };
-    const auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     if (text.empty()) {
