@@ -18,6 +18,7 @@
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "host/annotate.h"
+#include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/text_file.h"
 #include "search/driver.h"
@@ -252,15 +253,16 @@ int run_worker_task(const Arguments& arguments, const AnnotateCommand& command, 
 int annotate_main(const Arguments& arguments) {
     if (arguments.flag("--merge")) return merge_main(arguments);
     AnnotateCommand command;
-    std::string error, text;
+    std::string error;
     if (!read_annotate_options(arguments, command, error)) return usage_error(arguments, error);
     EngineLibrary engine;
     AnnotateRun run;
     if (!load_engine(command.engine_path.c_str(), engine, error)) return command_error(arguments, error, 2);
     // A read error names the file itself.
-    if (!read_text_file(command.input, text, error)) return command_error(arguments, error, 2);
-    if (!choose_games(text, command.options, run, error))
-        return command_error(arguments, command.input + ": " + error, 2);
+    PdnReader reader;
+    if (!reader.open(command.input, error)) return command_error(arguments, error, 2);
+    if (!choose_games(reader, command.options, run, error))
+        return command_error(arguments, quoted_input(command.input) + ": " + error, 2);
     static int stop = 0;
     const PositionSearch search = command.engine_path == "builtin"
                                       ? builtin_search(command.seconds > 0 ? 0 : command.depth, command.seconds, &stop)
@@ -268,7 +270,11 @@ int annotate_main(const Arguments& arguments) {
     if (arguments.flag(ANNOTATE_TASK_OPTION)) return run_worker_task(arguments, command, run, search);
     if (!check_output_path(command.out, {command.input}, error)) return command_error(arguments, error, 2);
 
+    if (run.converted)
+        std::fprintf(stderr, "tavrin annotate: %s is not UTF-8: read as Windows-1251, written as UTF-8\n",
+                     quoted_input(command.input).c_str());
     for (const std::string& reason : run.skipped) std::fprintf(stderr, "tavrin annotate: skipped %s\n", reason.c_str());
+    for (const std::string& reason : run.warnings) std::fprintf(stderr, "tavrin annotate: %s\n", reason.c_str());
     ProgressDisplay display(command.quiet);
     install_interrupt_handler();
     {

@@ -11,6 +11,7 @@
 #include "host/game_process.h"
 #include "host/match.h"
 #include "host/match_stats.h"
+#include "host/text_file.h"
 #include "host/move_stop.h"
 
 namespace tavrin::cli {
@@ -135,15 +136,21 @@ int match_stats_main(const Arguments& arguments) {
     std::vector<GameRecord> records;
     std::string error;
     for (const std::string& path : arguments.operands) {
-        std::string text;
-        std::vector<GameRecord> read;
-        if (!read_text_file(path, text, error)) return usage_error(arguments, error);
-        if (!read_pdn(text, 0, read, error)) return usage_error(arguments, quoted_input(path) + ": " + error);
-        records.insert(records.end(), read.begin(), read.end());
+        PdnReader reader;
+        if (!reader.open(path, error)) return command_error(arguments, error, 2);
+        size_t read = 0;
+        for (PdnGameText text; reader.next(text); ++read) {
+            PdnGame game = read_pdn_game_text(text, 0);
+            if (!game.readable) return command_error(arguments, quoted_input(path) + ": " + game.error, 2);
+            records.push_back(std::move(game.record));
+        }
+        if (!reader.error().empty())
+            return command_error(arguments, "cannot read " + quoted_input(path) + ": " + reader.error(), 2);
+        if (read == 0) return command_error(arguments, quoted_input(path) + ": no game in the PDN text", 2);
     }
     std::vector<PlayedGame> games;
     std::string first, second;
-    if (!games_of_records(records, games, first, second, error)) return usage_error(arguments, error);
+    if (!games_of_records(records, games, first, second, error)) return command_error(arguments, error, 2);
     std::printf("%s", describe_match(tally_games(games), first, second).c_str());
     std::printf("%s", describe_endings(count_endings(records)).c_str());
     return 0;

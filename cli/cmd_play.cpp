@@ -108,8 +108,8 @@ void save_record(Table& table) {
     std::string error;
     if (!table.game.moves.empty()) {
         games.push_back(record_of(table.game));
-        games.back().white = player_name(table, WHITE);
-        games.back().black = player_name(table, BLACK);
+        set_tag(games.back(), "White", player_name(table, WHITE));
+        set_tag(games.back(), "Black", player_name(table, BLACK));
     } else if (!table.saved) {
         return;
     } else if (!table.pdn_existed) {
@@ -330,13 +330,14 @@ bool starting_game(const Arguments& arguments, int move_cap, Game& game, std::st
     }
     int number = 0;  // the last
     if (!read_count(arguments, "--game", 1, 1000000, number, error)) return false;
-    std::string text;
     GameRecord record;
     int total = 0;
-    if (!read_text_file(load_path, text, error) || !read_pdn_game(text, number, move_cap, record, total, error)) {
+    std::string warning;
+    if (!read_pdn_file_game(load_path, number, move_cap, record, total, error, &warning)) {
         error = "--load: " + error;
         return false;
     }
+    if (!warning.empty()) std::printf("%s\n", warning.c_str());
     game = record.game;
     std::printf("Loaded game %d of %d from %s: %d %s (%zu plies)\n", number == 0 ? total : number, total, load_path,
                 full_moves(game), full_moves(game) == 1 ? "move" : "moves", game.moves.size());

@@ -112,11 +112,29 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
 
 }  // namespace
 
-bool choose_games(std::string_view text, const AnnotateOptions& options, AnnotateRun& run, std::string& error) {
-    // The games are read as recorded, whatever their length.
-    const std::vector<PdnGame> games = read_pdn_games(text, 0);
-    const int total = static_cast<int>(games.size());
-    if (games.empty()) {
+bool choose_games(PdnReader& reader, const AnnotateOptions& options, AnnotateRun& run, std::string& error) {
+    AnnotateRun chosen;
+    const int shards = std::max(1, options.shards);
+    int total = 0;
+    for (PdnGameText text; reader.next(text);) {
+        ++total;
+        if (options.game > 0 && text.number != options.game) continue;
+        if ((text.number - 1) % shards != options.shard - 1) continue;
+        // The games are read as recorded, whatever their length.
+        PdnGame game = read_pdn_game_text(text, 0);
+        if (!game.readable) {
+            chosen.skipped.push_back(game.error);
+            continue;
+        }
+        if (!game.warning.empty()) chosen.warnings.push_back(game.warning);
+        chosen.converted = chosen.converted || text.converted;
+        chosen.games.push_back({game.number, std::move(game.record), {}, {}});
+    }
+    if (!reader.error().empty()) {
+        error = reader.error();
+        return false;
+    }
+    if (total == 0) {
         error = "no game in the PDN text";
         return false;
     }
@@ -125,17 +143,14 @@ bool choose_games(std::string_view text, const AnnotateOptions& options, Annotat
                 (total == 1 ? " game" : " games");
         return false;
     }
-    AnnotateRun chosen;
     chosen.collection_games = total;
-    const int shards = std::max(1, options.shards);
-    for (const PdnGame& game : games) {
-        if (options.game > 0 && game.number != options.game) continue;
-        if ((game.number - 1) % shards != options.shard - 1) continue;
-        if (game.readable) chosen.games.push_back({game.number, game.record, {}, {}});
-        else chosen.skipped.push_back(game.error);
-    }
     run = std::move(chosen);
     return true;
+}
+
+bool choose_games(std::string_view text, const AnnotateOptions& options, AnnotateRun& run, std::string& error) {
+    PdnReader reader(text);
+    return choose_games(reader, options, run, error);
 }
 
 std::vector<AnnotateTask> annotate_tasks(const AnnotateRun& run, int jobs) {

@@ -48,7 +48,9 @@ struct AnnotatedGame {
 struct AnnotateRun {
     std::vector<AnnotatedGame> games;  // the readable games chosen, in the collection's order
     std::vector<std::string> skipped;  // the broken ones, each with its number and reason
+    std::vector<std::string> warnings; // games read only in part, each with why
     int collection_games = 0;          // games in the whole collection
+    bool converted = false;            // a game chosen was read as Windows-1251
     bool stopped = false;
 };
 
@@ -59,9 +61,13 @@ struct AnnotateProgress {
 };
 using AnnotateProgressReport = std::function<void(const AnnotateProgress&)>;
 
-// The games of the PDN text that the options choose; false with the reason
-// when there are none to annotate (an empty text, no game N). A broken game
-// goes into `skipped` with its reason, and the others are annotated.
+// The games of a collection that the options choose, read a game at a time:
+// the others are passed over without being replayed. False with the reason
+// when there are none to annotate (an empty text, no game N) or the file
+// cannot be read. A broken game goes into `skipped` with its reason, and the
+// others are annotated.
+bool choose_games(PdnReader& reader, const AnnotateOptions& options, AnnotateRun& run, std::string& error);
+// The same of a PDN text.
 bool choose_games(std::string_view text, const AnnotateOptions& options, AnnotateRun& run, std::string& error);
 
 // A unit of work: a whole game, or one position of a game.

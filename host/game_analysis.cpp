@@ -15,9 +15,6 @@ namespace {
 // game has in a row, few enough to bound a made-up position.
 constexpr int MAX_FORCED_PLIES = 64;
 
-// The first words of the summary, by which an earlier one is known.
-constexpr std::string_view SUMMARY_OPENING = "Average loss a move:";
-
 int clamped(int score) { return std::clamp(score, -LOSS_CLAMP, LOSS_CLAMP); }
 
 // Engine points as hundredths of a man, rounded half away from zero.
@@ -220,7 +217,7 @@ bool analyse_game(const Game& game, const PositionSearch& search,
 }
 
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic) {
-    std::string text(SUMMARY_OPENING);
+    std::string text(ENGINE_SUMMARY_OPENING);
     const char* const names[2] = {"White", "Black"};
     for (int s = 0; s < 2; ++s) {
         const SideSummary& side = analysis.sides[s];
@@ -251,27 +248,22 @@ std::string summary_text(const Game& game, const GameAnalysis& analysis, bool al
 void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
                      bool algebraic) {
     const Game& game = record.game;
-    record.notes.resize(game.moves.size());
+    if (analysis.moves.empty()) return;  // nothing judged, nothing to say
+    const bool annotated_before = !record.summary.empty();
     for (size_t i = 0; i < analysis.moves.size(); ++i) {
         const MoveAssessment& move = analysis.moves[i];
-        MoveNote& note = record.notes[i];
-        note.eval = hundredths_of_points(move.eval_after);
-        if (move.nag != 0) {
-            note.nag = move.nag;
-            std::vector<std::string> better = line_texts(game.positions[i], move.better, algebraic);
-            std::erase(note.variations, better);
-            note.variations.insert(note.variations.begin(), std::move(better));
-        } else if (note.nag == NAG_DUBIOUS || note.nag == NAG_MISTAKE || note.nag == NAG_BLUNDER) {
-            note.nag = 0;  // a mark that this analysis does not give
-        }
+        EngineNote& engine = note_of(record, i).engine;
+        engine.eval = hundredths_of_points(move.eval_after);
+        engine.nag = move.nag;
+        engine.line = move.nag != 0 ? move.better : std::vector<Move>{};
     }
-    // The summary replaces an earlier one; what people wrote stays after it.
-    std::string comment = summary_text(game, analysis, algebraic);
-    std::istringstream paragraphs(record.comment);
-    for (std::string paragraph; std::getline(paragraphs, paragraph);)
-        if (!paragraph.starts_with(SUMMARY_OPENING)) comment += "\n" + paragraph;
-    record.comment = std::move(comment);
-    set_other_tag(record, "Annotator", annotator);
+    // The summary replaces an earlier one; what people wrote stays.
+    record.summary = summary_text(game, analysis, algebraic);
+    // A person who annotated the game keeps the Annotator tag.
+    const bool theirs = find_tag(record, "Annotator") != nullptr && find_tag(record, ENGINE_ANNOTATOR_TAG) == nullptr &&
+                        !annotated_before;
+    const bool ours_apart = find_tag(record, ENGINE_ANNOTATOR_TAG) != nullptr || theirs;
+    set_tag(record, ours_apart ? ENGINE_ANNOTATOR_TAG : "Annotator", annotator);
 }
 
 std::string position_analysis_text(const Position& position, const PositionAnalysis& analysis) {

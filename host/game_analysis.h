@@ -122,10 +122,11 @@ bool analyse_game(const Game& game, const PositionSearch& search,
 // The summary of both sides in words.
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic);
 
-// The analysis written into the record: after each move assessed its
-// evaluation, its mark and, on a marked move, the engine's move and line as
-// the first variation; the summary leads the game's comment; `annotator`
-// names the engine and its depth or time in the Annotator tag.
+// The analysis written into the record as the engine's notes, beside what
+// the record's author wrote: after each move assessed its evaluation, its
+// mark and, on a marked move, the engine's move and line; the summary before
+// the first move; `annotator` names the engine and its depth or time in the
+// Annotator tag, or in ENGINE_ANNOTATOR_TAG when a person's name is there.
 void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
                      bool algebraic);
 

@@ -153,16 +153,16 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
         add_move(game, answer.move);
     }
     played.record = record_of(game);
-    played.record.event = "Tavrin match";
-    played.record.white = white.name;
-    played.record.black = black.name;
+    set_tag(played.record, "Event", "Tavrin match");
+    set_tag(played.record, "White", white.name);
+    set_tag(played.record, "Black", black.name);
     return played;
 }
 
 std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game,
                                  const MatchOptions& options) {
     MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
-    played.record.round = std::to_string(game.round);
+    set_tag(played.record, "Round", std::to_string(game.round));
     return times_lines(played) + write_pdn(played.record, false);
 }
 
@@ -204,7 +204,7 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
             while (at < result.played.size() && result.played[at].round < games[index].round) ++at;
             const auto offset = static_cast<std::ptrdiff_t>(at);
             result.played.insert(result.played.begin() + offset,
-                                 {games[index].round, games[index].first_is_white, game->record.result});
+                                 {games[index].round, games[index].first_is_white, record_outcome(game->record)});
             result.games.insert(result.games.begin() + offset, std::move(game->record));
             for (int player = 0; player < 2; ++player)
                 result.move_seconds[player].insert(result.move_seconds[player].end(),

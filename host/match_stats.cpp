@@ -137,8 +137,9 @@ std::string describe_match(const MatchTally& tally, const std::string& first, co
 std::array<int, ENDING_KINDS> count_endings(const std::vector<GameRecord>& records) {
     std::array<int, ENDING_KINDS> counts{};
     for (const GameRecord& record : records) {
-        if (record.result == Outcome::ongoing) continue;
-        const bool by_rule = record.game.ending != Ending::none && record.game.outcome == record.result;
+        const Outcome result = record_outcome(record);
+        if (result == Outcome::ongoing) continue;
+        const bool by_rule = record.game.ending != Ending::none && record.game.outcome == result;
         ++counts[static_cast<size_t>(by_rule ? record.game.ending : Ending::other)];
     }
     return counts;
@@ -160,11 +161,12 @@ bool games_of_records(const std::vector<GameRecord>& records, std::vector<Played
                       std::string& first, std::string& second, std::string& error) {
     std::map<int, const GameRecord*> by_round;
     for (const GameRecord& record : records) {
+        const std::string& round_text = tag_text(record, "Round");
         char* end = nullptr;
-        const long round = std::strtol(record.round.c_str(), &end, 10);
-        if (record.round.empty() || *end != '\0' || round < 1 || round > 100000000) {
-            error = "a game of " + record.white + " and " + record.black + " has no round number ('" +
-                    record.round + "'): not a match game";
+        const long round = std::strtol(round_text.c_str(), &end, 10);
+        if (round_text.empty() || *end != '\0' || round < 1 || round > 100000000) {
+            error = "a game of " + tag_text(record, "White") + " and " + tag_text(record, "Black") +
+                    " has no round number ('" + round_text + "'): not a match game";
             return false;
         }
         if (!by_round.emplace(static_cast<int>(round), &record).second) {
@@ -182,18 +184,22 @@ bool games_of_records(const std::vector<GameRecord>& records, std::vector<Played
     const auto odd = std::find_if(by_round.begin(), by_round.end(), [](const auto& entry) { return entry.first % 2 == 1; });
     const GameRecord& anchor = *(odd != by_round.end() ? odd : by_round.begin())->second;
     const bool anchor_odd = odd != by_round.end();
-    std::string a = anchor_odd ? anchor.white : anchor.black, b = anchor_odd ? anchor.black : anchor.white;
+    const std::string& anchor_white = tag_text(anchor, "White");
+    const std::string& anchor_black = tag_text(anchor, "Black");
+    std::string a = anchor_odd ? anchor_white : anchor_black, b = anchor_odd ? anchor_black : anchor_white;
     std::vector<PlayedGame> read;
     for (const auto& [round, record] : by_round) {
         // The schedule gives the first engine White in odd rounds; the names
         // only confirm it (they may be equal, in a match of an engine with itself).
         const bool first_white = round % 2 == 1;
-        if (record->white != (first_white ? a : b) || record->black != (first_white ? b : a)) {
-            error = "round " + std::to_string(round) + " is " + record->white + " against " + record->black +
+        const std::string& white = tag_text(*record, "White");
+        const std::string& black = tag_text(*record, "Black");
+        if (white != (first_white ? a : b) || black != (first_white ? b : a)) {
+            error = "round " + std::to_string(round) + " is " + white + " against " + black +
                     ", not a game of the match of " + a + " and " + b;
             return false;
         }
-        read.push_back({round, first_white, record->result});
+        read.push_back({round, first_white, record_outcome(*record)});
     }
     games = std::move(read);
     first = std::move(a);

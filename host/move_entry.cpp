@@ -267,4 +267,11 @@ bool enter_move(std::string_view text, const Position& position, const EngineLib
     return find_entered_move(entry, position, move, error);
 }
 
+RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error) {
+    MoveEntry entry;
+    if (!parse_move_entry(text, entry, error) || !find_entered_move(entry, position, move, error))
+        return RecordMoveFit::none;
+    return RecordMoveFit::one;
+}
+
 }  // namespace tavrin::host

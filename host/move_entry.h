@@ -29,6 +29,10 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
 bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
                        std::string& error);
 
+enum class RecordMoveFit { one, none, several };
+// The legal move of `position` that a record's move text names.
+RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error);
+
 // The whole check of a typed move: parsed, accepted by the engine's islegal
 // for its two ends, then resolved with find_entered_move.
 bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine,

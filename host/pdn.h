@@ -1,10 +1,19 @@
-// Games as PDN: the tags, the moves in the host's numbers ("22-18", "22x15")
-// or algebraic squares, what is said about them (comments, evaluations in the
-// comment command "[%eval 0.35]", NAGs, variations), the result. A PDN file is
-// a collection of games: a game is added to it, never written over the games
-// already there.
+// Games as PDN: a collection of games, each its tags and its move text, read
+// into a tree that holds everything a file can hold (tags in their order,
+// comments, NAGs, variations to any depth, move numbers, results as written)
+// and written back from that tree. What the engine adds (evaluations, marks,
+// its own line, a summary) is kept apart from what the record's author wrote
+// and written beside it, labelled as ours:
+//
+//   22-18 $1 $4 {[%eval -1.20] [%mark ??]} ({[%engine]} 22-17 9-13) (21-17 ...)
+//
+// Moves are read in the host's numbers ("22-18", "22x15"), algebraic squares
+// ("c3-d4", "C3:E5") and the Russian short notation ("gf4": the file a move
+// starts from, then its last square). A collection is read a game at a time,
+// so that a file of any size takes the memory of its largest game.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,81 +21,192 @@
 #include <vector>
 
 #include "host/game.h"
-#include "host/text_file.h"
 
 namespace tavrin::host {
 
 using PdnTags = std::vector<std::pair<std::string, std::string>>;
 
-// What a record says about one move, written after it: "22-18 $2 {[%eval
-// -0.80] too early} (22-17 9-13)".
-struct MoveNote {
-    int nag = 0;                  // $1 !, $2 ?, $3 !!, $4 ??, $5 !?, $6 ?!; 0 for none
-    std::optional<int> eval;      // hundredths of a man, from White's side
-    std::string comment;          // the text of its comments, without the eval command
-    // Lines that could have been played instead of this move, each its moves
-    // as written (with every landing square of an ambiguous capture).
-    std::vector<std::vector<std::string>> variations;
-};
-
 // The numeric annotation glyphs of the marks.
 inline constexpr int NAG_GOOD = 1, NAG_MISTAKE = 2, NAG_BRILLIANT = 3, NAG_BLUNDER = 4,
                      NAG_INTERESTING = 5, NAG_DUBIOUS = 6;
 
+// Variations nested deeper than this are refused: no record needs them, and
+// reading them would take stack without bound.
+inline constexpr int MAX_VARIATION_DEPTH = 64;
+
+// How the engine's summary of a game begins: a game comment that begins so is
+// the engine's, replaced when the game is annotated again.
+inline constexpr std::string_view ENGINE_SUMMARY_OPENING = "Average loss a move:";
+
+// The tag that names the engine of an annotation when the Annotator tag names
+// a person.
+inline constexpr std::string_view ENGINE_ANNOTATOR_TAG = "EngineAnnotator";
+
+struct PdnLine;
+
+// The engine's judgement of one move.
+struct EngineNote {
+    std::optional<int> eval;        // hundredths of a man, from White's side
+    int nag = 0;                    // its mark (NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER), 0 for none
+    std::vector<Move> line;         // its move instead of this one, and the line it expects
+};
+
+// What a record says about one move, written after it.
+struct MoveNote {
+    std::vector<int> nags;              // the author's, in order; a glyph ("?!") is read as its NAG
+    std::vector<std::string> comments;  // the author's, each as written between its braces
+    std::vector<PdnLine> variations;    // lines the author gives instead of this move
+    EngineNote engine;
+};
+
+// A move of a variation, or of a main line past the point where it could be
+// followed.
+struct PdnMove {
+    std::string text;  // as written, without its number and glyphs
+    bool legal = false;  // found among the legal moves where it stands
+    Move move{};         // when legal
+    MoveNote note;
+};
+
+struct PdnLine {
+    int number = 1;      // the move number of its first move
+    int side = WHITE;    // who makes its first move
+    std::vector<std::string> comments;  // before its first move
+    std::vector<PdnMove> moves;
+    std::string result;  // a result written at its end, as written; empty for none
+};
+
 struct GameRecord {
-    Game game;
-    std::string event = "Tavrin game";
-    std::string site = "?";
-    std::string white = "?";
-    std::string black = "?";
-    std::string date;   // "YYYY.MM.DD"; today's when empty
-    std::string round = "-";
-    // As the record states them: the board rules' end, or another (a player
-    // who quit, an illegal engine move) that the game itself does not show.
-    Outcome result = Outcome::ongoing;
-    std::string termination;
-    PdnTags other_tags;          // any further tags of a record read, kept in their order
-    std::string comment;         // said about the game before its first move: a line for each comment
-    std::vector<MoveNote> notes; // by move, as many as the moves or none
+    Game game;  // the main line as far as it could be followed, played out
+    // Comments and escape lines ("%...") written before the tags, as written.
+    std::vector<std::string> preamble;
+    PdnTags tags;  // every tag, in the order written
+    int first_number = 1;               // the move number of the first move
+    std::vector<std::string> comments;  // the author's, about the game, before its first move
+    std::string summary;                // the engine's, before the author's
+    std::vector<MoveNote> notes;        // by move of `game`: as many as its moves, or none
+    // The main line past a move that could not be followed (an ambiguous short
+    // move, a move written as unknown: "-"), kept as written.
+    std::vector<PdnMove> rest;
+    std::string result;  // the result that ends the move text, as written
 };
 
 // "0.35", "-1.20": hundredths of a man as the eval command writes them.
 std::string eval_text(int hundredths);
 
-// The value of tag `name` among the record's other tags, or null.
-const std::string* find_other_tag(const GameRecord& record, std::string_view name);
-// Sets tag `name` among the record's other tags, in place when it is there.
-void set_other_tag(GameRecord& record, const std::string& name, const std::string& value);
+// The outcome of a result as records write it: "1-0", "2-0" and "1:0" win for
+// White, "0-1", "0-2", "0:1" for Black, "1/2-1/2", "1-1", "1/2:1/2" draw;
+// "*", "0-0" and anything else leave it open.
+Outcome outcome_of_result(std::string_view text);
+// Whether `text` is a result: one of the above, "0:0" or "*".
+bool is_result_text(std::string_view text);
 
-// The record of a game whose result and termination are its own.
+// The value of tag `name`, or null.
+const std::string* find_tag(const GameRecord& record, std::string_view name);
+// The value of tag `name`, or an empty text.
+const std::string& tag_text(const GameRecord& record, std::string_view name);
+// Sets tag `name`, in place when the record has it, else after the others.
+void set_tag(GameRecord& record, std::string_view name, std::string_view value);
+
+// What the record says of the game's end: its Result tag when that is a
+// result, else the result that ends its move text.
+Outcome record_outcome(const GameRecord& record);
+// Records the game's end: the Result tag and the result of the move text (kept
+// as written when they already say so), and the Termination tag when a reason
+// is given.
+void set_record_result(GameRecord& record, Outcome outcome, const std::string& reason);
+
+// A new record of a game played here: the seven standard tags (Event "Tavrin
+// game", today's date), GameType 25, the FEN when the game does not start
+// from the start position, and the game's own end.
 GameRecord record_of(const Game& game);
 
-// The seven standard tags (Event, Site, Date, Round, White, Black, Result),
-// GameType 25, the FEN when the game does not start from the start position,
-// the termination and the other tags; then the game's comment, the moves with
-// their notes, and the result. No tag value holds a line break, no comment a
-// closing brace.
+// The record's notes, as many as its moves.
+MoveNote& note_of(GameRecord& record, size_t move);
+
+// Whether two records hold the same: the same tags, comments, NAGs,
+// variations, numbers and results, and the same moves (a legal move by the
+// move itself, another by its text). `difference` (when given) receives the
+// first thing that differs.
+bool same_record(const GameRecord& a, const GameRecord& b, std::string* difference = nullptr);
+
+// The record as PDN text: its preamble, its tags as they stand (no tag is
+// made up), the comments, the move text with its notes and variations, the
+// result, and a blank line. Legal moves are written in the host's numbers, or
+// in algebraic squares with `algebraic`; moves that could not be followed as
+// they were written. No tag value holds a line break.
 std::string write_pdn(const GameRecord& record, bool algebraic);
 
-// Reads every game of a PDN text, replaying the moves from the start or the
-// FEN tag: `game` then holds the positions and the board rules' verdict on
-// them, `result` and `termination` what the tags say, `notes` what is said
-// about each move. On a tag left open at the end of its line, a bad token or an
-// illegal move returns false with a one-line reason naming the game and the
-// line or move.
-bool read_pdn(std::string_view text, int move_cap, std::vector<GameRecord>& records,
-              std::string& error);
+// One game's text as a collection holds it.
+struct PdnGameText {
+    int number = 0;    // 1-based place in the collection
+    int line = 0;      // the line it starts on
+    std::string text;  // in UTF-8, from its first token
+    bool starts_line = true;  // the text begins a line of the collection
+    bool converted = false;   // it was not UTF-8 and was read as Windows-1251
+};
+
+// A PDN collection read a game at a time, from a text in memory or a file.
+class PdnReader {
+public:
+    PdnReader() = default;
+    // Reads `text`, which must outlive the reader.
+    explicit PdnReader(std::string_view text);
+    ~PdnReader();
+    PdnReader(const PdnReader&) = delete;
+    PdnReader& operator=(const PdnReader&) = delete;
+
+    // Opens the file at `path` ("-" for standard input); false with the reason.
+    bool open(const std::string& path, std::string& error);
+    // The next game; false at the end of the collection, or on a read error
+    // (then `error()` says why).
+    bool next(PdnGameText& game);
+    const std::string& error() const { return error_; }
+    // Whether a game read so far was converted from Windows-1251.
+    bool converted() const { return converted_; }
+
+private:
+    bool fill();
+    bool split_next(std::string_view& text, int& line, bool at_end);
+
+    std::string_view text_;  // what is read and not yet handed out
+    std::string buffer_;     // text read from a file
+    size_t start_ = 0;       // of text_ within buffer_
+    bool from_file_ = false, file_done_ = false, first_ = true, converted_ = false;
+    bool starts_line_ = true;       // text_ begins a line
+    bool game_starts_line_ = true;  // the game just split off begins one
+    FILE* file_ = nullptr;
+    bool owns_file_ = false;
+    int line_ = 1;  // the line where text_ starts
+    int number_ = 0;
+    std::string error_;
+};
 
 // One game of a collection as read: its tags, and its record or why it cannot
 // be read.
 struct PdnGame {
-    int number = 0;  // 1-based place in the text
-    int line = 0;    // the line of the text it starts on
-    PdnTags tags;    // as the text gives them, readable or not
+    int number = 0;     // 1-based place in the collection
+    int line = 0;       // the line it starts on
+    PdnTags tags;       // as the text gives them, readable or not
     bool readable = false;
-    std::string error;  // why not, naming the game and the line or move
-    GameRecord record;  // when readable
+    std::string error;    // why not, naming the game and the line or move
+    std::string warning;  // read in part: why its main line ends early
+    GameRecord record;    // when readable
 };
+
+// Reads one game of a collection, replaying its moves from the start or its
+// FEN tag: `record.game` holds the positions and the board rules' verdict. A
+// tag left open at the end of its line, a bad token, an illegal move or a
+// game of another variant (its GameType tag) makes it unreadable, with a
+// one-line reason naming the game and the line or move.
+PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap);
+
+// The tags of one game of a collection, without replaying its moves.
+PdnTags read_pdn_tags(const PdnGameText& text);
+
+// Reads every game of a PDN text; false at the first that cannot be read,
+// with its reason, or when there is none.
+bool read_pdn(std::string_view text, int move_cap, std::vector<GameRecord>& records, std::string& error);
 
 // Every game of a PDN text, a broken one with its reason: the games before and
 // after it are read all the same.
@@ -98,8 +218,12 @@ int count_pdn_games(std::string_view text);
 // Game `number` (1-based; 0 for the last) of a PDN text, replayed as read_pdn
 // does; `total` receives the number of games in the text. A broken game other
 // than the one asked for does not matter.
+// `warning` (when given) receives why a game read in part ends early.
 bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total,
-                   std::string& error);
+                   std::string& error, std::string* warning = nullptr);
+// The same of the file at `path`, read a game at a time.
+bool read_pdn_file_game(const std::string& path, int number, int move_cap, GameRecord& record, int& total,
+                        std::string& error, std::string* warning = nullptr);
 
 // A PDN file that games are added to.
 struct PdnCollection {

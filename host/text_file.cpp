@@ -64,6 +64,18 @@ FILE* open_temporary_beside(const std::string& path, std::string& temporary) {
 
 }  // namespace
 
+FILE* open_read_file(const std::string& path, std::string& error) {
+    if (path == "-") return stdin;
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        error = quoted_path(path) + " is a directory, not a file";
+        return nullptr;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) error = "cannot read " + quoted_path(path) + ": " + std::strerror(errno);
+    return file;
+}
+
 bool read_text_file(const std::string& path, std::string& text, std::string& error) {
     std::error_code code;
     if (fs::is_directory(path, code)) {

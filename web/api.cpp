@@ -126,11 +126,11 @@ Json game_list_json(const std::vector<host::PdnGame>& games) {
         Json entry = {{"number", game.number}, {"readable", game.readable}};
         if (game.readable) {
             const host::GameRecord& record = game.record;
-            entry.update({{"white", record.white},
-                          {"black", record.black},
-                          {"event", record.event},
-                          {"date", record.date},
-                          {"result", host::outcome_text(record.result)},
+            entry.update({{"white", host::tag_text(record, "White")},
+                          {"black", host::tag_text(record, "Black")},
+                          {"event", host::tag_text(record, "Event")},
+                          {"date", host::tag_text(record, "Date")},
+                          {"result", host::outcome_text(host::record_outcome(record))},
                           {"moves", record.game.moves.size()}});
         } else {
             entry.update({{"white", tag_value(game.tags, "White")},

@@ -68,9 +68,12 @@ void shift_lines(std::vector<Line>& from, std::vector<Line>& to, int count) {
 
 // What a loaded record says of its game, for the page to show.
 Json record_json(const host::GameRecord& record) {
-    return {{"white", record.white}, {"black", record.black}, {"event", record.event}, {"site", record.site},
-            {"date", record.date}, {"round", record.round}, {"result", host::outcome_text(record.result)},
-            {"comment", record.comment}};
+    std::string comment;
+    for (const std::string& paragraph : record.comments) comment += (comment.empty() ? "" : "\n") + paragraph;
+    return {{"white", host::tag_text(record, "White")}, {"black", host::tag_text(record, "Black")},
+            {"event", host::tag_text(record, "Event")}, {"site", host::tag_text(record, "Site")},
+            {"date", host::tag_text(record, "Date")},   {"round", host::tag_text(record, "Round")},
+            {"result", host::outcome_text(host::record_outcome(record))}, {"comment", comment}};
 }
 
 const char* kind_name(SearchKind kind) {
@@ -308,7 +311,7 @@ Reply Session::load(const host::GameRecord& record) {
     held_ = true;
     read_annotation(record);
     notice_.clear();
-    log_.note("game " + tag() + ": loaded " + record.white + " - " + record.black + ", " +
+    log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " + host::tag_text(record, "Black") + ", " +
               std::to_string(game_.moves.size()) + " plies");
     changed();
     advance();
@@ -447,41 +450,27 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
 std::string Session::pdn(bool algebraic, bool annotated) {
     std::lock_guard lock(mutex_);
     touch();
-    host::GameRecord record = host::record_of(game_);
+    host::GameRecord record;
     if (loaded_) {
-        record.event = loaded_->event;
-        record.site = loaded_->site;
-        record.date = loaded_->date;
-        record.round = loaded_->round;
-        record.white = loaded_->white;
-        record.black = loaded_->black;
-        if (!edited_) {
-            record.result = loaded_->result;
-            record.termination = loaded_->termination;
-        }
-        // What the record said about the game and its moves goes back with
-        // the moves it was said of.
-        record.comment = loaded_->comment;
-        const size_t kept = std::min(loaded_moves_kept(), loaded_->notes.size());
-        if (kept > 0) {
-            record.notes.assign(loaded_->notes.begin(), loaded_->notes.begin() + static_cast<long>(kept));
+        // Everything the loaded record held goes back, with the moves it was
+        // said of; what follows a move that was changed is dropped.
+        record = *loaded_;
+        const size_t kept = loaded_moves_kept();
+        const bool whole = kept == loaded_->game.moves.size() && game_.moves.size() == kept;
+        record.game = game_;
+        if (!record.notes.empty()) {
+            record.notes.resize(std::min(kept, record.notes.size()));
             record.notes.resize(game_.moves.size());
         }
+        if (!whole) record.rest.clear();
+        if (edited_) set_record_result(record, game_.outcome, game_.reason);
     } else {
-        record.white = players_.engine[WHITE] ? engine_name_ : "Human";
-        record.black = players_.engine[BLACK] ? engine_name_ : "Human";
+        record = host::record_of(game_);
+        host::set_tag(record, "White", players_.engine[WHITE] ? engine_name_ : "Human");
+        host::set_tag(record, "Black", players_.engine[BLACK] ? engine_name_ : "Human");
     }
-    if (annotated && annotation_) {
-        const Annotation& annotation = *annotation_;
-        if (annotation.run) {
-            host::annotate_record(record, annotation.run->analysis(), annotation.annotator, algebraic);
-        } else {
-            record.notes = annotation.notes;
-            record.notes.resize(game_.moves.size());
-            record.comment = annotation.comment;
-            if (!annotation.annotator.empty()) host::set_other_tag(record, "Annotator", annotation.annotator);
-        }
-    }
+    if (annotated && annotation_ && annotation_->run)
+        host::annotate_record(record, annotation_->run->analysis(), annotation_->annotator, algebraic);
     return host::write_pdn(record, algebraic);
 }
 
@@ -492,7 +481,11 @@ Json Session::state() {
     Json moves = Json::array();
     for (size_t i = 0; i < game_.moves.size(); ++i) {
         Json move = move_json(game_.positions[i], game_.moves[i]);
-        if (i < noted && !loaded_->notes[i].comment.empty()) move["comment"] = loaded_->notes[i].comment;
+        if (i < noted && !loaded_->notes[i].comments.empty()) {
+            std::string comment;
+            for (const std::string& part : loaded_->notes[i].comments) comment += (comment.empty() ? "" : " ") + part;
+            move["comment"] = comment;
+        }
         move["line"] = lines_[i] ? search_report_json(game_.positions[i], *lines_[i]) : Json(nullptr);
         moves.push_back(std::move(move));
     }
@@ -851,14 +844,16 @@ void Session::read_annotation(const host::GameRecord& record) {
     stop_annotation("stopped");
     annotation_.reset();
     const bool annotated = std::any_of(record.notes.begin(), record.notes.end(), [](const host::MoveNote& note) {
-        return note.eval.has_value() || is_mark(note.nag);
+        return note.engine.eval.has_value() || note.engine.nag != 0;
     });
     if (!annotated) return;
     Annotation read;
     read.game = std::make_shared<const host::Game>(record.game);
     read.notes = record.notes;
-    read.comment = record.comment;
-    if (const std::string* annotator = host::find_other_tag(record, "Annotator")) read.annotator = *annotator;
+    read.comment = record.summary;
+    const std::string* annotator = host::find_tag(record, host::ENGINE_ANNOTATOR_TAG);
+    if (annotator == nullptr) annotator = host::find_tag(record, "Annotator");
+    if (annotator != nullptr) read.annotator = *annotator;
     read.state = "loaded";
     annotation_ = std::move(read);
 }
@@ -888,14 +883,11 @@ Json Session::annotation_json() const {
         // Engine points from the hundredths of a man that the PDN gives.
         constexpr int POINTS_PER_HUNDREDTH = host::POINTS_PER_MAN / 100;
         for (size_t i = 0; i < game.moves.size() && i < annotation.notes.size(); ++i) {
-            const host::MoveNote& note = annotation.notes[i];
+            const host::EngineNote& note = annotation.notes[i].engine;
             const int nag = is_mark(note.nag) ? note.nag : 0;
-            const std::vector<Move> better = nag != 0 && !note.variations.empty()
-                                                 ? host::moves_of_line(game.positions[i], note.variations.front())
-                                                 : std::vector<Move>{};
             moves.push_back({{"eval", note.eval ? Json(*note.eval * POINTS_PER_HUNDREDTH) : Json(nullptr)},
                              {"nag", nag},
-                             {"better", line_json(game.positions[i], better)}});
+                             {"better", line_json(game.positions[i], nag != 0 ? note.line : std::vector<Move>{})}});
         }
         if (!annotation.comment.empty()) summary = {{"numeric", annotation.comment}, {"algebraic", annotation.comment}};
     }
