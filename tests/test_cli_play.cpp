@@ -12,6 +12,7 @@
 #include "game_walk.h"
 #include "host/notation.h"
 #include "host/pdn.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 namespace {

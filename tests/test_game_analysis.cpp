@@ -8,6 +8,7 @@
 
 #include "host/annotate.h"
 #include "host/game_analysis.h"
+#include "host/move_line.h"
 #include "host/notation.h"
 #include "host_test_support.h"
 
@@ -283,47 +284,53 @@ TEST(GameAssessment, LossesMarksAndTheSummaryOfEachSide) {
               "Black out of balance for good after 2... g7-f6.");
 }
 
-TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisAndKeepsWhatPeopleWrote) {
+TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisBesideWhatPeopleWrote) {
     const MadeUpAnalysis made_up;
     GameRecord record = record_of(made_up.game);
-    record.comment = "Club game";
-    record.notes.resize(4);
-    record.notes[0] = {NAG_GOOD, 999, "the usual start", {}};
-    record.notes[3].nag = NAG_DUBIOUS;  // an earlier analysis's mark
+    record.comments = {"Club game"};
+    set_tag(record, "Annotator", "A. Player");
+    note_of(record, 0).nags = {NAG_GOOD};
+    note_of(record, 0).comments = {"the usual start"};
+    note_of(record, 2).nags = {NAG_BLUNDER};  // the author's mark, the same as the engine's
+    note_of(record, 3).engine.nag = NAG_DUBIOUS;  // an earlier analysis's mark
     for (int round = 0; round < 2; ++round) {
         annotate_record(record, made_up.analysis, "Tavrin, depth 8", true);
         SCOPED_TRACE(round);
-        EXPECT_EQ(record.comment, summary_text(made_up.game, made_up.analysis, true) + "\nClub game");
-        ASSERT_NE(find_other_tag(record, "Annotator"), nullptr);
-        EXPECT_EQ(*find_other_tag(record, "Annotator"), "Tavrin, depth 8");
+        EXPECT_EQ(record.summary, summary_text(made_up.game, made_up.analysis, true));
+        EXPECT_EQ(record.comments, std::vector<std::string>{"Club game"});
+        EXPECT_EQ(tag_text(record, "Annotator"), "A. Player");
+        EXPECT_EQ(tag_text(record, ENGINE_ANNOTATOR_TAG), "Tavrin, depth 8");
         const struct {
             int eval, nag;
-            const char* comment;
-            std::vector<std::vector<std::string>> variations;
+            std::vector<std::string> line;
+            std::vector<int> authors_nags;
         } expected[] = {
-            {0, NAG_GOOD, "the usual start", {}},
-            {75, NAG_MISTAKE, "", {{"f6-e5"}}},
-            {30, NAG_BLUNDER, "", {{"a3-b4"}}},
-            {450, 0, "", {}},
+            {0, 0, {}, {NAG_GOOD}},
+            {75, NAG_MISTAKE, {"f6-e5"}, {}},
+            {30, NAG_BLUNDER, {"a3-b4"}, {NAG_BLUNDER}},
+            {450, 0, {}, {}},
         };
+        ASSERT_EQ(record.notes.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
-            EXPECT_EQ(record.notes[i].eval, expected[i].eval) << i;
-            EXPECT_EQ(record.notes[i].nag, expected[i].nag) << i;
-            EXPECT_EQ(record.notes[i].comment, expected[i].comment) << i;
-            EXPECT_EQ(record.notes[i].variations, expected[i].variations) << i;
+            const MoveNote& note = record.notes[i];
+            EXPECT_EQ(note.engine.eval, expected[i].eval) << i;
+            EXPECT_EQ(note.engine.nag, expected[i].nag) << i;
+            EXPECT_EQ(line_texts(made_up.game.positions[i], note.engine.line, true), expected[i].line) << i;
+            EXPECT_EQ(note.nags, expected[i].authors_nags) << i;
         }
+        EXPECT_EQ(record.notes[0].comments, std::vector<std::string>{"the usual start"});
     }
-    // Written and read back, the board finds the same marks and evaluations.
+    // Written and read back, the record is the same: the engine's notes apart
+    // from the author's, the author's mark beside the engine's.
+    const std::string text = write_pdn(record, false);
+    EXPECT_NE(text.find("$4 $4 {[%eval 0.30] [%mark ??]} ({[%engine]}"), std::string::npos) << text;
     std::vector<GameRecord> read;
     std::string error;
-    ASSERT_TRUE(read_pdn(write_pdn(record, false), 0, read, error)) << error;
-    ASSERT_EQ(read[0].notes.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(read[0].notes[i].eval, record.notes[i].eval);
-        EXPECT_EQ(read[0].notes[i].nag, record.notes[i].nag);
-    }
-    // The variations are written in the record's notation.
-    EXPECT_EQ(read[0].notes[1].variations, (std::vector<std::vector<std::string>>{{"11-15"}}));
+    ASSERT_TRUE(read_pdn(text, 0, read, error)) << error;
+    std::string difference;
+    EXPECT_TRUE(same_record(read[0], record, &difference)) << difference << "\n" << text;
+    EXPECT_EQ(line_texts(made_up.game.positions[1], read[0].notes[1].engine.line, false),
+              std::vector<std::string>{"11-15"});
 }
 
 // Four short games, the third broken.
@@ -352,11 +359,11 @@ TEST(Annotate, ABrokenGameIsSkippedWithItsReasonAndShardsMergeIntoTheWhole) {
     std::string error;
     ASSERT_TRUE(read_pdn(whole, 0, records, error)) << error;
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2].event, "4");
+    EXPECT_EQ(tag_text(records[2], "Event"), "4");
     for (const GameRecord& record : records) {
         EXPECT_EQ(record.notes.size(), record.game.moves.size());
-        for (const MoveNote& note : record.notes) EXPECT_TRUE(note.eval.has_value());
-        EXPECT_TRUE(record.comment.starts_with("Average loss a move:")) << record.comment;
+        for (const MoveNote& note : record.notes) EXPECT_TRUE(note.engine.eval.has_value());
+        EXPECT_TRUE(record.summary.starts_with("Average loss a move:")) << record.summary;
     }
 
     std::vector<std::string> shards;

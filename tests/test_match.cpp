@@ -123,9 +123,9 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
     for (size_t i = 0; i < result.games.size(); ++i) {
         const GameRecord& record = result.games[i];
         const bool builtin_white = i % 2 == 0;
-        EXPECT_EQ(record.white, builtin_white ? "builtin" : "library");
-        EXPECT_EQ(record.black, builtin_white ? "library" : "builtin");
-        EXPECT_EQ(record.round, std::to_string(i + 1));
+        EXPECT_EQ(tag_text(record, "White"), builtin_white ? "builtin" : "library");
+        EXPECT_EQ(tag_text(record, "Black"), builtin_white ? "library" : "builtin");
+        EXPECT_EQ(tag_text(record, "Round"), std::to_string(i + 1));
         EXPECT_EQ(result.played[i].round, static_cast<int>(i + 1));
         EXPECT_EQ(result.played[i].first_is_white, builtin_white);
         // Each opening twice, colours swapped; the record starts with it.
@@ -134,11 +134,13 @@ TEST(Match, BuiltinAgainstTheLibraryGivesAConsistentResult) {
             EXPECT_EQ(move_text(record.game.moves[k], true), move_text(openings[i / 2].moves[k], true));
         // Every game ends by the rules of the board, never by an engine fault,
         // and the record's result is the rules' verdict on its own moves.
-        EXPECT_NE(record.result, Outcome::ongoing) << record.termination;
-        EXPECT_EQ(record.game.outcome, record.result) << record.termination;
-        EXPECT_EQ(record.termination, record.game.reason);
-        const bool white_won = record.result == Outcome::white_wins;
-        if (record.result != Outcome::draw) (white_won == builtin_white ? wins : losses)++;
+        const Outcome outcome = record_outcome(record);
+        const std::string& termination = tag_text(record, "Termination");
+        EXPECT_NE(outcome, Outcome::ongoing) << termination;
+        EXPECT_EQ(record.game.outcome, outcome) << termination;
+        EXPECT_EQ(termination, record.game.reason);
+        const bool white_won = outcome == Outcome::white_wins;
+        if (outcome != Outcome::draw) (white_won == builtin_white ? wins : losses)++;
     }
     EXPECT_EQ(tally.wins, wins);
     EXPECT_EQ(tally.losses, losses);

@@ -97,10 +97,10 @@ TEST(DescribeMatch, NoFalseCertaintyFromDraws) {
 
 GameRecord match_record(int round, const std::string& white, const std::string& black, Outcome result) {
     GameRecord record;
-    record.round = std::to_string(round);
-    record.white = white;
-    record.black = black;
-    record.result = result;
+    set_tag(record, "Round", std::to_string(round));
+    set_tag(record, "White", white);
+    set_tag(record, "Black", black);
+    set_tag(record, "Result", outcome_text(result));
     return record;
 }
 
