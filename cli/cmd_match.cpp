@@ -104,11 +104,11 @@ int match_main(const Arguments& arguments) {
     PdnCollection pdn;
     const char* pdn_path = arguments.value("--pdn");
     if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
-        return usage_error(arguments, "--pdn: " + error);
+        return command_error(arguments, "--pdn: " + error, 2);
     if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
-        !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
-        !match_openings(command, openings, error))
+        !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error))
         return usage_error(arguments, error);
+    if (!match_openings(command, openings, error)) return command_error(arguments, error, 2);
     const MatchOptions& options = command.options;
     const int games = options.games > 0 ? options.games : 2 * static_cast<int>(openings.size());
     std::printf("%s vs %s: %d games, %zu openings, %g s a move (at most %g s)", players[0].name.c_str(),

@@ -351,13 +351,15 @@ int play_main(const Arguments& arguments) {
     if (const char* pdn_path = arguments.value("--pdn")) {
         std::error_code code;
         table.pdn_existed = std::filesystem::exists(pdn_path, code);
-        if (!open_pdn_collection(pdn_path, table.pdn, error)) return usage_error(arguments, "--pdn: " + error);
+        // A fault of a file is no fault of the command line: no usage hint.
+        if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
         table.saving = true;
     }
     if (!load_engine(table.options.engine_path.c_str(), table.engine, error) ||
-        (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)) ||
-        !starting_game(arguments, table.options.move_cap, table.game, error))
+        (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)))
         return usage_error(arguments, error);
+    if (!starting_game(arguments, table.options.move_cap, table.game, error))
+        return arguments.value("--load") != nullptr ? command_error(arguments, error, 2) : usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
     const bool* human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
