@@ -86,6 +86,11 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
     if (const char* path = arguments.value("--out")) command.out = path;
     command.quiet = arguments.flag("--quiet");
     options.algebraic = arguments.flag("--algebraic");
+    options.numeric = arguments.flag("--numeric");
+    if (options.algebraic && options.numeric) {
+        error = "give --algebraic or --numeric, not both";
+        return false;
+    }
     if (arguments.operands.size() != 1) {
         error = "annotate takes one PDN file (several only with --merge)";
         return false;
@@ -321,7 +326,9 @@ constexpr OptionEntry OPTIONS[] = {
     {"--merge", nullptr, "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
                          "their collection"},
     ENGINE_OPTION,
-    ALGEBRAIC_OPTION,
+    {"--algebraic", nullptr, "write every game's moves as c3-d4 (default: each game in the notation it was\n"
+                             "written in)"},
+    {"--numeric", nullptr, "write every game's moves as 22-18"},
     {"--quiet", nullptr, "no progress on standard error"},
     {ANNOTATE_TASK_OPTION, "I", "on Windows, annotate starts tavrin again with this option for each task:\n"
                                 "do only task I of the run that started it"},

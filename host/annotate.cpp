@@ -209,11 +209,12 @@ std::string annotated_text(const AnnotateRun& run, const AnnotateOptions& option
     for (const AnnotatedGame& game : run.games) {
         if (game.analysis.moves.empty() && !fully_analysed(game)) continue;
         GameRecord record = game.record;
-        annotate_record(record, game.analysis, annotator, options.algebraic);
+        const bool algebraic = options.algebraic || (!options.numeric && record.in_letters);
+        annotate_record(record, game.analysis, annotator, algebraic);
         if (options.shards > 1)
             text += std::string(SHARD_GAME_LINE) + std::to_string(game.number) + " of " +
                     std::to_string(run.collection_games) + "\n";
-        text += write_pdn(record, options.algebraic);
+        text += write_pdn(record, algebraic);
     }
     return text;
 }

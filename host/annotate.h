@@ -34,7 +34,10 @@ struct AnnotateOptions {
     int game = 0;  // one game of the collection (1-based), 0 for all
     // This run takes games k (1-based) with (k - 1) % shards == shard - 1.
     int shard = 1, shards = 1;
+    // The notation of the moves written: each game's own as read, unless
+    // one of these asks for letters or numbers in every game.
     bool algebraic = false;
+    bool numeric = false;
 };
 
 // One game chosen for annotation.

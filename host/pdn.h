@@ -89,6 +89,9 @@ struct GameRecord {
     // move, a move written as unknown: "-"), kept as written.
     std::vector<PdnMove> rest;
     std::string result;  // the result that ends the move text, as written
+    // Its moves were written with letters ("c3-d4", "gf4"), not the host's
+    // numbers: the notation to write them back in, unless told otherwise.
+    bool in_letters = false;
 };
 
 // "0.35", "-1.20": hundredths of a man as the eval command writes them.

@@ -175,9 +175,11 @@ TEST(GameAnalysisRun, ReportsProgressStopsWhenCancelledAndEndsAsTheCommandLine) 
     const char* const annotator = "Tavrin, depth 8";
     AnnotateRun command_line;
     std::string error;
-    ASSERT_TRUE(choose_games(pdn, {}, command_line, error)) << error;
-    analyse_games(command_line, {}, builtin_search(TEST_DEPTH, 0, nullptr), nullptr, {});
-    const std::string expected = annotated_text(command_line, {}, annotator);
+    AnnotateOptions numeric;
+    numeric.numeric = true;
+    ASSERT_TRUE(choose_games(pdn, numeric, command_line, error)) << error;
+    analyse_games(command_line, numeric, builtin_search(TEST_DEPTH, 0, nullptr), nullptr, {});
+    const std::string expected = annotated_text(command_line, numeric, annotator);
     const Game& game = command_line.games.at(0).record.game;
 
     int stop = 0;

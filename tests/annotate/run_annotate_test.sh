@@ -37,7 +37,7 @@ status=$?
 [ $status -eq 1 ] || fail "a run with a broken game exits with $status, not 1"
 grep -q "skipped game 2, move 2 '18-14'" skipped.txt || fail "the broken game's reason: $(cat skipped.txt)"
 [ "$(grep -c '^\[Event' one.pdn)" -eq 3 ] || fail "one.pdn holds $(grep -c '^\[Event' one.pdn) games, not 3"
-grep -q '1. 26-23 \$4' one.pdn || fail "the move that allows the shot (26-23, d2-e3) is not marked ??"
+grep -q '1. d2-e3 \$4' one.pdn || fail "the move that allows the shot (d2-e3, written as the game writes it) is not marked ??"
 
 annotate --jobs 2 --out two.pdn 2>/dev/null
 cmp one.pdn two.pdn || fail "--jobs 2 differs from --jobs 1"
