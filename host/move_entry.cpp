@@ -206,9 +206,11 @@ std::string fits_several(std::string_view text, const MoveList& moves, int count
 // in all. No other notation writes a letter after a letter (a compact
 // algebraic move is "g3f4"), so the text is no entry that parse_move_entry reads.
 bool is_short_move(std::string_view text) {
-    const auto lower = [&](size_t i) { return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))); };
-    return text.size() == 3 && lower(0) >= 'a' && lower(0) <= 'h' && lower(1) >= 'a' && lower(1) <= 'h' &&
-           text[2] >= '1' && text[2] <= '8';
+    const auto is_file = [&](size_t i) {
+        const int c = std::tolower(static_cast<unsigned char>(text[i]));
+        return c >= 'a' && c <= 'h';
+    };
+    return text.size() == 3 && is_file(0) && is_file(1) && text[2] >= '1' && text[2] <= '8';
 }
 
 // find_record_move for a text that is_short_move: the moves from the file to

@@ -250,7 +250,8 @@ TEST(RecordMove, ReadsTheShortNotationAndEveryTypedForm) {
         // Crowned on d8, the man goes on taking as a king: three squares to stop on.
         {"W:Wb6:Bc7,e7", "bg5", RecordMoveFit::one, "b6:d8:g5", nullptr},
         {"W:Wb6:Bc7,e7", "bh4", RecordMoveFit::one, "b6:d8:h4", nullptr},
-        {"W:Wb6:Bc7,e7", "bd8", RecordMoveFit::none, nullptr, "none goes from the b file to d8; a capture is compulsory"},
+        {"W:Wb6:Bc7,e7", "bd8", RecordMoveFit::none, nullptr,
+         "none goes from the b file to d8; a capture is compulsory"},
         // Round the loop either way takes the same pieces: one move.
         {LOOP, "cc3", RecordMoveFit::one, "c3:a5:c7:e5:c3", nullptr},
         // The same two ends, different pieces taken.
@@ -261,7 +262,8 @@ TEST(RecordMove, ReadsTheShortNotationAndEveryTypedForm) {
         {TWO_ON_C, "cd6", RecordMoveFit::one, "c5-d6", nullptr},
         {TWO_ON_C, "ce7", RecordMoveFit::one, "c5-e7", nullptr},
         // Fitting nothing.
-        {START_FEN, "hg3", RecordMoveFit::none, nullptr, "'hg3' is not a legal move: none goes from the h file to g3; legal: g3-f4, "},
+        {START_FEN, "hg3", RecordMoveFit::none, nullptr,
+         "'hg3' is not a legal move: none goes from the h file to g3; legal: g3-f4, "},
         {START_FEN, "gf6", RecordMoveFit::none, nullptr, "none goes from the g file to f6"},
         {START_FEN, "de5", RecordMoveFit::none, nullptr, "none goes from the d file to e5"},
         {"W:W22,32:B18", "cd4", RecordMoveFit::none, nullptr, "a capture is compulsory; legal: c3:e5"},
@@ -346,8 +348,9 @@ TEST(RecordMove, RepeatsAtMostALineOfTheText) {
 // in full, in numbers, and by its file and last square unless another move
 // from that file ends there too, which the refusal then names with it.
 TEST(RecordMove, EveryLegalMoveReadsBackFromItsRecordTexts) {
-    for (const char* fen : {START_FEN, FORK, LOOP, TWO_ON_C, "W:Wb6:Bc7,e7", "B:W18,19,21,22,23,25,26,27,28,32:B3,6,8,9,10,11,12,13,14,20",
-                            "W:WK29,Ka5,c3,e3:Bb4,d6,f6,Kh8", "B:WKd4,Ke1:Bb6,d8,f8,Kh2"}) {
+    for (const char* fen : {START_FEN, FORK, LOOP, TWO_ON_C, "W:Wb6:Bc7,e7", "W:WK29,Ka5,c3,e3:Bb4,d6,f6,Kh8",
+                            "B:WKd4,Ke1:Bb6,d8,f8,Kh2",
+                            "B:W18,19,21,22,23,25,26,27,28,32:B3,6,8,9,10,11,12,13,14,20"}) {
         SCOPED_TRACE(fen);
         const Position position = position_of(fen);
         MoveList list;
@@ -359,7 +362,8 @@ TEST(RecordMove, EveryLegalMoveReadsBackFromItsRecordTexts) {
                 Move move{};
                 std::string error;
                 const std::string text = move_text(list[i], algebraic);
-                EXPECT_EQ(find_record_move(text, position, move, error), RecordMoveFit::one) << text << ": " << error;
+                EXPECT_EQ(find_record_move(text, position, move, error), RecordMoveFit::one)
+                    << text << ": " << error;
                 EXPECT_EQ(play_move(position, move).board, after) << text;
             }
             const std::string full = move_text(list[i], true);
