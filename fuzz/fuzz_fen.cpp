@@ -2,7 +2,8 @@
 // one line; a position read holds only the four piece codes on its playable
 // cells, and its FEN reads back as the same position; a position refused as
 // one no game reaches is read by parse_fen alone, and a game position has a
-// verdict.
+// verdict. The fields after the piece lists never change the position, are
+// in range, and read back when written after its FEN.
 #include <cstdint>
 #include <string>
 
@@ -39,11 +40,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error, game_error;
     const bool read = host::parse_fen(text, position, error);
     const bool game = host::parse_game_fen(text, game_position, game_error);
+    host::Position with_extras{};
+    host::FenExtras extras{-7, -7};
+    std::string extras_error;
+    FUZZ_CHECK(host::parse_fen(text, with_extras, extras, extras_error) == read);
+    host::Position game_with_extras{};
+    host::FenExtras game_extras{-7, -7};
+    FUZZ_CHECK(host::parse_game_fen(text, game_with_extras, game_extras, extras_error) == game);
     if (!read) {
         fuzz::check_message(error);
         FUZZ_CHECK(!game);
+        FUZZ_CHECK(extras.halfmove_clock == -7 && extras.move_number == -7);
         return 0;
     }
+    FUZZ_CHECK(same_position(with_extras, position));
+    FUZZ_CHECK(extras.halfmove_clock == -1 || (extras.halfmove_clock >= 0 && extras.halfmove_clock <= 99999));
+    FUZZ_CHECK(extras.move_number == -1 || (extras.move_number >= 1 && extras.move_number <= 99999));
+    if (game)
+        FUZZ_CHECK(game_extras.halfmove_clock == extras.halfmove_clock &&
+                   game_extras.move_number == extras.move_number);
+    std::string written = host::to_fen(position);
+    if (extras.move_number >= 0) written += ":F" + std::to_string(extras.move_number);
+    if (extras.halfmove_clock >= 0) written += ":H" + std::to_string(extras.halfmove_clock);
+    host::Position written_position{};
+    host::FenExtras written_extras;
+    FUZZ_CHECK(host::parse_fen(written, written_position, written_extras, extras_error));
+    FUZZ_CHECK(same_position(written_position, position));
+    FUZZ_CHECK(written_extras.halfmove_clock == extras.halfmove_clock &&
+               written_extras.move_number == extras.move_number);
     FUZZ_CHECK(holds_piece_codes_only(position));
     const std::string fen = host::to_fen(position);
     host::Position again{};

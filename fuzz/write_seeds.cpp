@@ -189,6 +189,12 @@ bool write_text_seeds(const std::string& dir) {
                 const std::string& form = forms[static_cast<size_t>(entry_seeds) % forms.size()];
                 if (!write_file(dir + "/move_entry/move-" + std::to_string(++entry_seeds), with_position(position, form)))
                     return false;
+                // A record's short notation: the file the move starts from, its last square.
+                const std::string full = host::move_text(game.moves[ply], true);
+                if (entry_seeds % 4 == 0 &&
+                    !write_file(dir + "/move_entry/short-" + std::to_string(entry_seeds / 4),
+                                with_position(position, full.substr(0, 1) + full.substr(full.size() - 2))))
+                    return false;
             }
             if (number % 5 == 0 && game.outcome == host::Outcome::ongoing &&
                 !write_file(dir + "/status_line/search-" + std::to_string(++status_seeds),
@@ -209,6 +215,20 @@ bool write_text_seeds(const std::string& dir) {
     for (const char* text : typed)
         if (!write_file(dir + "/move_entry/typed-" + std::to_string(++fixture), std::string(host::START_FEN) + "\n" + text))
             return false;
+    // Moves as records write them: the short notation, a crowning capture, two
+    // moves from one file to one square.
+    const char* recorded[] = {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\nGF4",
+                              "W:Wb6:Bc7,e7\nbg5", "W:Wc3,Kc5:Bh8\ncd4", "W:WK11,K20:B6,7,K14,16,18,26\nfe1",
+                              "W:W22:B18,10,9,17\ncc3", "W:Wa1:Bb2,d4\nae5"};
+    int record_seeds = 0;
+    for (const char* text : recorded)
+        if (!write_file(dir + "/move_entry/record-" + std::to_string(++record_seeds), text)) return false;
+    // lidraughts' fields after the piece lists.
+    const char* extras[] = {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12:H0:F1",
+                            "B:Wa3,c3,Kg1:Bb8,d8:F40:H2", "W:W21:B1:h5:f9"};
+    int extra_seeds = 0;
+    for (const char* fen : extras)
+        if (!write_file(dir + "/fen/extras-" + std::to_string(++extra_seeds), fen)) return false;
     // A search stopped in an iteration and a forced move, as the engine ends them.
     const char* stopped =
         "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\n"

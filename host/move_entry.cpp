@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "host/echo.h"
 #include "host/engine_calls.h"
@@ -132,6 +133,117 @@ std::string not_a_square(std::string_view token, std::string_view word) {
     return quoted_input(token) + " is not a playable square (a1..h8 or 1..32)";
 }
 
+// What ends a refusal of a move that is not legal: the moves that are.
+std::string legal_list(const MoveList& list, int count, bool algebraic) {
+    if (count == 0) return "; the side to move has no legal move";
+    std::string text = capture_count(list[0]) > 0 ? "; a capture is compulsory" : "";
+    return text + "; legal: " + list_moves(list, count, algebraic);
+}
+
+// find_entered_move's choice, telling several moves from none; for several,
+// the moves that fit are left in `matches`.
+RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& move, MoveList& matches,
+                        int& matched, std::string& error) {
+    MoveList list;
+    const int count = legal_moves(position, list);
+    const int from = square_to_cell(entry.squares[0]);
+    const int to = square_to_cell(entry.squares[entry.count - 1]);
+    matched = 0;
+    int same_ends = 0, first_match = -1, matched_from_first = 0;
+    for (int i = 0; i < count; ++i) {
+        if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
+        ++same_ends;
+        if (!passes_through(entry, list[i], false)) continue;
+        matches[matched++] = list[i];
+        // "c3:e5:c3" means the capture that lands on e5 first, even when
+        // another one passes e5 later.
+        if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
+    }
+    if (matched == 1 || matched_from_first == 1) {
+        move = matched == 1 ? matches[0] : list[first_match];
+        return RecordMoveFit::one;
+    }
+    if (matched > 1 && one_move(position, matches, matched)) {
+        move = first_match >= 0 ? list[first_match] : matches[0];
+        return RecordMoveFit::one;
+    }
+    const std::string name = entry_text(entry);
+    if (matched > 1) {
+        error = name + " can be played " + std::to_string(matched) +
+                " ways; name the landing squares: " + list_moves(matches, matched, entry.algebraic);
+        return RecordMoveFit::several;
+    }
+    if (same_ends > 0) {
+        error = "no capture " + name + " lands on the squares named";
+    } else {
+        error = name + " is not a legal move" + legal_list(list, count, entry.algebraic);
+    }
+    return RecordMoveFit::none;
+}
+
+// Keeps the first of each set of routes that leave the same position (one_move),
+// in order; returns how many are left.
+int distinct_moves(const Position& position, MoveList& moves, int count) {
+    std::vector<Board> after;
+    for (int i = 0; i < count; ++i) {
+        const Board board = play_move(position, moves[i]).board;
+        if (std::find(after.begin(), after.end(), board) != after.end()) continue;
+        moves[static_cast<int>(after.size())] = moves[i];
+        after.push_back(board);
+    }
+    return static_cast<int>(after.size());
+}
+
+// "'cd4' fits c3-d4 and c5-d4": a record's text that names more than one move.
+std::string fits_several(std::string_view text, const MoveList& moves, int count, bool algebraic) {
+    std::string error = quoted_input(text) + " fits ";
+    for (int i = 0; i < count; ++i)
+        error.append(i == 0 ? "" : i + 1 == count ? " and " : ", ").append(move_text(moves[i], algebraic));
+    return error;
+}
+
+// The Russian short notation, "gf4": a file, then a square, three characters
+// in all. No other notation writes a letter after a letter (a compact
+// algebraic move is "g3f4"), so the text is no entry that parse_move_entry reads.
+bool is_short_move(std::string_view text) {
+    const auto is_file = [&](size_t i) {
+        const int c = std::tolower(static_cast<unsigned char>(text[i]));
+        return c >= 'a' && c <= 'h';
+    };
+    return text.size() == 3 && is_file(0) && is_file(1) && text[2] >= '1' && text[2] <= '8';
+}
+
+// find_record_move for a text that is_short_move: the moves from the file to
+// the square.
+RecordMoveFit find_short_move(std::string_view text, const Position& position, Move& move, std::string& error) {
+    const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    const std::string_view to_name = text.substr(1);
+    const int to = parse_square(to_name);
+    if (to == 0) {
+        error = quoted_input(text) + " is not a move: " + echoed(to_name) + " is not a playable square";
+        return RecordMoveFit::none;
+    }
+    MoveList list, fits;
+    const int count = legal_moves(position, list);
+    int fitting = 0;
+    for (int i = 0; i < count; ++i)
+        if (move_to_cell(list[i]) == square_to_cell(to) &&
+            square_name(cell_to_square(move_from_cell(list[i])))[0] == file)
+            fits[fitting++] = list[i];
+    fitting = distinct_moves(position, fits, fitting);
+    if (fitting == 1) {
+        move = fits[0];
+        return RecordMoveFit::one;
+    }
+    if (fitting > 1) {
+        error = fits_several(text, fits, fitting, true);
+        return RecordMoveFit::several;
+    }
+    error = quoted_input(text) + " is not a legal move: none goes from the " + file + " file to " +
+            square_name(to) + legal_list(list, count, true);
+    return RecordMoveFit::none;
+}
+
 }  // namespace
 
 bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
@@ -210,42 +322,9 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
 
 bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
                        std::string& error) {
-    MoveList list;
-    const int count = legal_moves(position, list);
-    const int from = square_to_cell(entry.squares[0]);
-    const int to = square_to_cell(entry.squares[entry.count - 1]);
     MoveList matches;
-    int matched = 0, same_ends = 0, first_match = -1, matched_from_first = 0;
-    for (int i = 0; i < count; ++i) {
-        if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
-        ++same_ends;
-        if (!passes_through(entry, list[i], false)) continue;
-        matches[matched++] = list[i];
-        // "c3:e5:c3" means the capture that lands on e5 first, even when
-        // another one passes e5 later.
-        if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
-    }
-    if (matched == 1 || matched_from_first == 1) {
-        move = matched == 1 ? matches[0] : list[first_match];
-        return true;
-    }
-    if (matched > 1 && one_move(position, matches, matched)) {
-        move = first_match >= 0 ? list[first_match] : matches[0];
-        return true;
-    }
-    const std::string name = entry_text(entry);
-    if (matched > 1) {
-        error = name + " can be played " + std::to_string(matched) +
-                " ways; name the landing squares: " + list_moves(matches, matched, entry.algebraic);
-    } else if (same_ends > 0) {
-        error = "no capture " + name + " lands on the squares named";
-    } else {
-        error = name + " is not a legal move";
-        if (count > 0 && capture_count(list[0]) > 0) error += "; a capture is compulsory";
-        error += count > 0 ? "; legal: " + list_moves(list, count, entry.algebraic)
-                           : "; the side to move has no legal move";
-    }
-    return false;
+    int matched = 0;
+    return fit_entry(entry, position, move, matches, matched, error) == RecordMoveFit::one;
 }
 
 bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine,
@@ -267,11 +346,19 @@ bool enter_move(std::string_view text, const Position& position, const EngineLib
     return find_entered_move(entry, position, move, error);
 }
 
-RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error) {
+RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move,
+                               std::string& error) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (is_short_move(text)) return find_short_move(text, position, move, error);
     MoveEntry entry;
-    if (!parse_move_entry(text, entry, error) || !find_entered_move(entry, position, move, error))
-        return RecordMoveFit::none;
-    return RecordMoveFit::one;
+    if (!parse_move_entry(text, entry, error)) return RecordMoveFit::none;
+    MoveList matches;
+    int matched = 0;
+    const RecordMoveFit fit = fit_entry(entry, position, move, matches, matched, error);
+    if (fit == RecordMoveFit::several)
+        error = fits_several(text, matches, distinct_moves(position, matches, matched), entry.algebraic);
+    return fit;
 }
 
 }  // namespace tavrin::host

@@ -401,14 +401,14 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
         }
     }
     Position start;
-    int fen_number = 0;
     const std::string* fen = find_tag(record, "FEN");
-    if (!parse_game_fen(fen != nullptr ? *fen : START_FEN, start, error)) {
+    FenExtras extras;
+    if (!parse_game_fen(fen != nullptr ? *fen : START_FEN, start, extras, error)) {
         game.error = where + ": bad FEN tag: " + error;
         return game;
     }
     // The main line's number is the first written, else the FEN's.
-    if (main.number <= 0) main.number = fen_number > 0 ? fen_number : 1;
+    if (main.number <= 0) main.number = extras.move_number > 0 ? extras.move_number : 1;
     main.side = start.side;
     record.first_number = main.number;
     inherit_numbers(main);

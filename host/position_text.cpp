@@ -81,6 +81,48 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
     }
 }
 
+// The fields after the piece lists, "H0:F1" in any order, each at most once.
+bool parse_extras(std::string_view text, FenExtras& extras, std::string& error) {
+    while (true) {
+        const size_t colon = text.find(':');
+        const std::string_view field = trimmed(text.substr(0, colon));
+        const char letter = field.empty() ? 0 : upper(field[0]);
+        if (letter == 'W' || letter == 'B') {  // a third piece list
+            error = "expected two piece lists after the side to move";
+            return false;
+        }
+        if (letter != 'H' && letter != 'F') {
+            error = field.empty() ? "empty field after the piece lists"
+                                  : "unknown field " + quoted_input(field) +
+                                        " after the piece lists: expected H and the half-move clock or F and "
+                                        "the move number";
+            return false;
+        }
+        const char* name = letter == 'H' ? "half-move clock" : "move number";
+        int& value = letter == 'H' ? extras.halfmove_clock : extras.move_number;
+        if (value >= 0) {
+            error = std::string("the ") + name + " is given twice";
+            return false;
+        }
+        // Five digits at most: no game comes near 99999 moves, and a count of
+        // moves made from it cannot overflow.
+        const std::string_view digits = trimmed(field.substr(1));
+        const int lowest = letter == 'H' ? 0 : 1;
+        int number = digits.empty() || digits.size() > 5 ? -1 : 0;
+        for (size_t i = 0; i < digits.size() && number >= 0; ++i)
+            number = digits[i] >= '0' && digits[i] <= '9' ? number * 10 + (digits[i] - '0') : -1;
+        if (number < lowest) {
+            error = std::string("bad ") + name + " " + quoted_input(field) + ": expected " + letter +
+                    " and a number from " + std::to_string(lowest) + " to 99999, e.g. " + letter +
+                    std::to_string(lowest);
+            return false;
+        }
+        value = number;
+        if (colon == std::string_view::npos) return true;
+        text.remove_prefix(colon + 1);
+    }
+}
+
 }  // namespace
 
 int parse_square(std::string_view text) {
@@ -102,6 +144,11 @@ std::string square_name(int square) {
 }
 
 bool parse_fen(std::string_view text, Position& position, std::string& error) {
+    FenExtras extras;
+    return parse_fen(text, position, extras, error);
+}
+
+bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error) {
     while (!text.empty() && (is_blank(text.back()) || text.back() == '\n' || text.back() == '\r' ||
                              text.back() == '.'))
         text.remove_suffix(1);
@@ -130,17 +177,22 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
     std::string_view rest = text.substr(first + 1);
     std::string_view lists[2];
     const size_t second = rest.find(':');
-    if (second == std::string_view::npos || rest.find(':', second + 1) != std::string_view::npos) {
+    if (second == std::string_view::npos) {
         error = "expected two piece lists after the side to move";
         return false;
     }
     lists[0] = trimmed(rest.substr(0, second));
-    lists[1] = trimmed(rest.substr(second + 1));
+    const size_t third = rest.find(':', second + 1);
+    lists[1] = trimmed(rest.substr(second + 1, third == std::string_view::npos ? std::string_view::npos
+                                                                                : third - second - 1));
     // Either order is accepted: each list names its colour.
     if (!lists[0].empty() && upper(lists[0][0]) == 'B') std::swap(lists[0], lists[1]);
     if (!parse_pieces(lists[0], WHITE, result.board, error)) return false;
     if (!parse_pieces(lists[1], BLACK, result.board, error)) return false;
+    FenExtras read;
+    if (third != std::string_view::npos && !parse_extras(rest.substr(third + 1), read, error)) return false;
     position = result;
+    extras = read;
     return true;
 }
 
@@ -168,14 +220,21 @@ std::string unreachable_reason(const Position& position) {
 }
 
 bool parse_game_fen(std::string_view text, Position& position, std::string& error) {
+    FenExtras extras;
+    return parse_game_fen(text, position, extras, error);
+}
+
+bool parse_game_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error) {
     Position parsed;
-    if (!parse_fen(text, parsed, error)) return false;
+    FenExtras read;
+    if (!parse_fen(text, parsed, read, error)) return false;
     error = unreachable_reason(parsed);
     if (!error.empty()) {
         error = "impossible position: " + error;
         return false;
     }
     position = parsed;
+    extras = read;
     return true;
 }
 

@@ -217,5 +217,177 @@ TEST(MoveEntryEngine, AmbiguousCaptureNeedsItsLandingSquares) {
     EXPECT_EQ(describe_move(move), "c3:a5:c7:e5:c3 (22x13x6x15x22), takes b4 b6 d6 d4");
 }
 
+// A record's move text: the forms a person types, and the Russian short
+// notation, the file a move starts from and the square it ends on.
+struct RecordCase {
+    const char* fen;
+    const char* text;
+    RecordMoveFit fit;
+    const char* chosen;  // whole path of the move chosen, for `one`
+    const char* reason;  // part of the message otherwise
+};
+
+// A white man on c3 and a white king on c5, both a step from d4.
+constexpr const char* TWO_ON_C = "W:Wc3,Kc5:Bh8";
+
+TEST(RecordMove, ReadsTheShortNotationAndEveryTypedForm) {
+    const RecordCase cases[] = {
+        // Quiet moves: only the file of the origin is written.
+        {START_FEN, "gf4", RecordMoveFit::one, "g3-f4", nullptr},
+        {START_FEN, "gh4", RecordMoveFit::one, "g3-h4", nullptr},
+        {START_FEN, "ed4", RecordMoveFit::one, "e3-d4", nullptr},
+        {START_FEN, "ab4", RecordMoveFit::one, "a3-b4", nullptr},
+        {START_FEN, "GF4", RecordMoveFit::one, "g3-f4", nullptr},
+        {START_FEN, "Cd4", RecordMoveFit::one, "c3-d4", nullptr},
+        {START_FEN, " cd4\t", RecordMoveFit::one, "c3-d4", nullptr},
+        {"B:W21:B9,10", "ba5", RecordMoveFit::one, "b6-a5", nullptr},
+        // Captures are written the same way, a multiple one by its last square.
+        {"W:W22,32:B18", "ce5", RecordMoveFit::one, "c3:e5", nullptr},
+        {"W:W22,32:B18", "CE5", RecordMoveFit::one, "c3:e5", nullptr},
+        {"W:We3:Bd4", "ec5", RecordMoveFit::one, "e3:c5", nullptr},
+        {"W:Wa1:Bb2,d4", "ae5", RecordMoveFit::one, "a1:c3:e5", nullptr},
+        {"W:Wc3:Bd4,f6", "cg7", RecordMoveFit::one, "c3:e5:g7", nullptr},
+        // Crowned on d8, the man goes on taking as a king: three squares to stop on.
+        {"W:Wb6:Bc7,e7", "bg5", RecordMoveFit::one, "b6:d8:g5", nullptr},
+        {"W:Wb6:Bc7,e7", "bh4", RecordMoveFit::one, "b6:d8:h4", nullptr},
+        {"W:Wb6:Bc7,e7", "bd8", RecordMoveFit::none, nullptr,
+         "none goes from the b file to d8; a capture is compulsory"},
+        // Round the loop either way takes the same pieces: one move.
+        {LOOP, "cc3", RecordMoveFit::one, "c3:a5:c7:e5:c3", nullptr},
+        // The same two ends, different pieces taken.
+        {FORK, "fe1", RecordMoveFit::several, nullptr, "'fe1' fits "},
+        // Two pieces of one file end on the same square.
+        {TWO_ON_C, "cd4", RecordMoveFit::several, nullptr, "'cd4' fits "},
+        {TWO_ON_C, "cb4", RecordMoveFit::several, nullptr, "'cb4' fits "},
+        {TWO_ON_C, "cd6", RecordMoveFit::one, "c5-d6", nullptr},
+        {TWO_ON_C, "ce7", RecordMoveFit::one, "c5-e7", nullptr},
+        // Fitting nothing.
+        {START_FEN, "hg3", RecordMoveFit::none, nullptr,
+         "'hg3' is not a legal move: none goes from the h file to g3; legal: g3-f4, "},
+        {START_FEN, "gf6", RecordMoveFit::none, nullptr, "none goes from the g file to f6"},
+        {START_FEN, "de5", RecordMoveFit::none, nullptr, "none goes from the d file to e5"},
+        {"W:W22,32:B18", "cd4", RecordMoveFit::none, nullptr, "a capture is compulsory; legal: c3:e5"},
+        {"W:W:B1", "cd4", RecordMoveFit::none, nullptr, "the side to move has no legal move"},
+        {START_FEN, "ga2", RecordMoveFit::none, nullptr, "'ga2' is not a move: a2 is not a playable square"},
+        {START_FEN, "CD5", RecordMoveFit::none, nullptr, "D5 is not a playable square"},
+        // Full algebraic and host numbers read as they are typed: a compact
+        // "c3d4" is never a short move, nor are numbers.
+        {START_FEN, "c3d4", RecordMoveFit::one, "c3-d4", nullptr},
+        {START_FEN, "C3D4", RecordMoveFit::one, "c3-d4", nullptr},
+        {START_FEN, "E3-D4", RecordMoveFit::one, "e3-d4", nullptr},
+        {START_FEN, "22-18", RecordMoveFit::one, "c3-d4", nullptr},
+        {START_FEN, "221", RecordMoveFit::none, nullptr, "'221' is not a playable square"},
+        {"W:We3:Bf4", "E3:G5", RecordMoveFit::one, "e3:g5", nullptr},
+        {"W:W22,32:B18", "22x15", RecordMoveFit::one, "c3:e5", nullptr},
+        {"W:Wc3:Bd4,f6", "c3xe5:g7", RecordMoveFit::one, "c3:e5:g7", nullptr},
+        {"W:Wc3:Bd4,f6", "22x15x8", RecordMoveFit::one, "c3:e5:g7", nullptr},
+        {FORK, "f6:a5:e1", RecordMoveFit::one, "f6:d8:a5:e1", nullptr},
+        {FORK, "f6:e1", RecordMoveFit::several, nullptr, "'f6:e1' fits f6:c3:e1 and f6:d8:a5:e1"},
+        {FORK, "11x31", RecordMoveFit::several, nullptr, "'11x31' fits 11x22x31 and 11x2x13x31"},
+        {LOOP, "c3:c3", RecordMoveFit::one, "c3:a5:c7:e5:c3", nullptr},
+        {START_FEN, "c3-e5", RecordMoveFit::none, nullptr, "c3-e5 is not a legal move; legal: "},
+        {LOOP, "c3:e5:a5:c7:c3", RecordMoveFit::none, nullptr, "lands on the squares named"},
+        // An unknown move is the reader's to handle, not a move.
+        {START_FEN, "-", RecordMoveFit::none, nullptr, "missing"},
+        {START_FEN, "", RecordMoveFit::none, nullptr, "enter a move"},
+        {START_FEN, "gf", RecordMoveFit::none, nullptr, "'gf' is not a move"},
+        {START_FEN, "gf44", RecordMoveFit::none, nullptr, "'gf44' is not a playable square"},
+        {START_FEN, "g-f4", RecordMoveFit::none, nullptr, "'g' is not a playable square"},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        Move move{};
+        std::string error;
+        const RecordMoveFit fit = find_record_move(c.text, position_of(c.fen), move, error);
+        EXPECT_EQ(fit, c.fit) << error;
+        if (fit == RecordMoveFit::one && c.chosen != nullptr) {
+            EXPECT_EQ(move_text(move, true), c.chosen);
+        } else if (fit != RecordMoveFit::one && c.reason != nullptr) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(RecordMove, SeveralNamesEveryMoveTheTextFits) {
+    const struct {
+        const char* fen;
+        const char* text;
+        std::vector<const char*> named;
+    } cases[] = {
+        {TWO_ON_C, "cd4", {"c3-d4", "c5-d4"}},
+        {TWO_ON_C, "cb4", {"c3-b4", "c5-b4"}},
+        {FORK, "fe1", {"f6:c3:e1", "f6:d8:a5:e1"}},
+        // Two kings on the a file, each taking a piece on its way to c3.
+        {"W:WKa1,Ka5:Bb2,b4,h8", "ac3", {"a1:c3", "a5:c3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.text);
+        Move move{};
+        std::string error;
+        ASSERT_EQ(find_record_move(c.text, position_of(c.fen), move, error), RecordMoveFit::several);
+        EXPECT_EQ(error.rfind(std::string("'") + c.text + "' fits ", 0), 0u) << error;
+        for (const char* name : c.named) EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_NE(error.find(" and "), std::string::npos) << error;
+    }
+}
+
+TEST(RecordMove, RepeatsAtMostALineOfTheText) {
+    // Blanks between the squares are read: the text fits both captures.
+    const std::string text = "f6:" + std::string(100000, ' ') + "e1";
+    Move move{};
+    std::string error;
+    ASSERT_EQ(find_record_move(text, position_of(FORK), move, error), RecordMoveFit::several);
+    EXPECT_EQ(error, "'f6:" + std::string(57, ' ') + "...' fits f6:c3:e1 and f6:d8:a5:e1");
+    EXPECT_EQ(find_record_move("c3-" + std::string(100000, 'q'), position_of(START_FEN), move, error),
+              RecordMoveFit::none);
+    EXPECT_LT(error.size(), 200u);
+}
+
+// Every legal move of a position, as a record may write it, names that move:
+// in full, in numbers, and by its file and last square unless another move
+// from that file ends there too, which the refusal then names with it.
+TEST(RecordMove, EveryLegalMoveReadsBackFromItsRecordTexts) {
+    for (const char* fen : {START_FEN, FORK, LOOP, TWO_ON_C, "W:Wb6:Bc7,e7", "W:WK29,Ka5,c3,e3:Bb4,d6,f6,Kh8",
+                            "B:WKd4,Ke1:Bb6,d8,f8,Kh2",
+                            "B:W18,19,21,22,23,25,26,27,28,32:B3,6,8,9,10,11,12,13,14,20"}) {
+        SCOPED_TRACE(fen);
+        const Position position = position_of(fen);
+        MoveList list;
+        const int count = legal_moves(position, list);
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; ++i) {
+            const Board after = play_move(position, list[i]).board;
+            for (const bool algebraic : {true, false}) {
+                Move move{};
+                std::string error;
+                const std::string text = move_text(list[i], algebraic);
+                EXPECT_EQ(find_record_move(text, position, move, error), RecordMoveFit::one)
+                    << text << ": " << error;
+                EXPECT_EQ(play_move(position, move).board, after) << text;
+            }
+            const std::string full = move_text(list[i], true);
+            const std::string short_text = full.substr(0, 1) + full.substr(full.size() - 2);
+            Move move{};
+            std::string error;
+            const RecordMoveFit fit = find_record_move(short_text, position, move, error);
+            int others = 0;  // other moves from the same file to the same square
+            for (int k = 0; k < count; ++k) {
+                const std::string other = move_text(list[k], true);
+                if (other[0] == full[0] && other.substr(other.size() - 2) == full.substr(full.size() - 2) &&
+                    play_move(position, list[k]).board != after)
+                    ++others;
+            }
+            if (others == 0) {
+                EXPECT_EQ(fit, RecordMoveFit::one) << short_text << ": " << error;
+                EXPECT_EQ(play_move(position, move).board, after) << short_text;
+            } else {
+                EXPECT_EQ(fit, RecordMoveFit::several) << short_text;
+                EXPECT_NE(error.find(full.substr(0, 2)), std::string::npos) << short_text << ": " << error;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::host

@@ -334,7 +334,7 @@ TEST(PdnShortNotation, MovesNamedByTheirFileAndLastSquareAreFound) {
 
 TEST(PdnShortNotation, AnAmbiguousMoveEndsTheGameThereAndTheRestIsKept) {
     // A man on c3 and a king on c5 can both go to d4.
-    const std::string text = "[FEN \"W:W22,K14:B1\"]\n1. a3-b4 b8-a7 2. cd4 {which?} a7-b6 3. d4-e5 *\n";
+    const std::string text = "[FEN \"W:W21,22,K14:B1\"]\n1. a3-b4 b8-a7 2. cd4 {which?} a7-b6 3. d4-e5 *\n";
     const std::vector<PdnGame> games = read_pdn_games(text, DEFAULT_MOVE_CAP);
     ASSERT_EQ(games.size(), 1u);
     ASSERT_TRUE(games[0].readable) << games[0].error;

@@ -145,6 +145,104 @@ TEST(Fen, PrintsWhatItParses) {
     EXPECT_EQ(to_fen(position), "W:W1,2,3,K29:B4");
 }
 
+// lidraughts writes the half-move clock and the move number after the lists.
+TEST(Fen, ReadsTheFieldsAfterThePieceLists) {
+    const struct {
+        const char* fen;
+        const char* squares;  // square 1 to 32
+        int halfmove_clock;
+        int move_number;
+    } cases[] = {
+        {"W:W21,22:B1,2:H0:F1", "bb..................ww..........", 0, 1},
+        {"W:W21,22:B1,2:F12:H3", "bb..................ww..........", 3, 12},
+        {"W:B1,2:W21,22:F99999:H00", "bb..................ww..........", 0, 99999},
+        {"W:W21:B1:F7", "b...................w...........", -1, 7},
+        {"W:W21:B1:H4", "b...................w...........", 4, -1},
+        {"W:W21:B1", "b...................w...........", -1, -1},
+        {"W:Wa3,c3,Kg1:Bb8,d8:H0:F1", "bb..................ww.........W", 0, 1},
+        {"W:Wa3,c3,Kg1:Bb8,d8:F40:H2", "bb..................ww.........W", 2, 40},
+        {"w:w21:b1:h5:f9", "b...................w...........", 5, 9},
+        {"W: W21 : B1 : H 5 : F 9 ", "b...................w...........", 5, 9},
+        {"[FEN \"W:W21:B1:H0:F1\"]", "b...................w...........", 0, 1},
+        {"W:W21:B1:H0:F1.\n", "b...................w...........", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Position position{};
+        FenExtras extras{77, 77};
+        std::string error;
+        ASSERT_TRUE(parse_fen(c.fen, position, extras, error)) << error;
+        EXPECT_EQ(position.side, WHITE);
+        EXPECT_EQ(squares_of(position), c.squares);
+        EXPECT_EQ(extras.halfmove_clock, c.halfmove_clock);
+        EXPECT_EQ(extras.move_number, c.move_number);
+        // The fields leave the position as the lists alone give it.
+        Position plain{};
+        ASSERT_TRUE(parse_fen(c.fen, plain, error)) << error;
+        EXPECT_EQ(plain.board, position.board);
+        EXPECT_EQ(to_fen(plain), to_fen(position));
+        FenExtras game_extras;
+        ASSERT_TRUE(parse_game_fen(c.fen, plain, game_extras, error)) << error;
+        EXPECT_EQ(game_extras.halfmove_clock, c.halfmove_clock);
+        EXPECT_EQ(game_extras.move_number, c.move_number);
+    }
+    // The start position as lidraughts writes it.
+    Position position{};
+    FenExtras extras;
+    std::string error;
+    ASSERT_TRUE(parse_game_fen(std::string(START_FEN) + ":H0:F1", position, extras, error)) << error;
+    EXPECT_EQ(to_fen(position), START_FEN);
+}
+
+TEST(Fen, RefusesBadFieldsAfterThePieceLists) {
+    const struct {
+        const char* fen;
+        const char* reason;  // part of the message
+    } cases[] = {
+        {"W:W21:B1:H", "bad half-move clock 'H': expected H and a number from 0 to 99999, e.g. H0"},
+        {"W:W21:B1:Hx", "bad half-move clock 'Hx'"},
+        {"W:W21:B1:H-1", "bad half-move clock 'H-1'"},
+        {"W:W21:B1:H1 2", "bad half-move clock 'H1 2'"},
+        {"W:W21:B1:H0:F0", "bad move number 'F0': expected F and a number from 1 to 99999, e.g. F1"},
+        {"W:W21:B1:F100000", "bad move number 'F100000'"},
+        {"W:W21:B1:F+3", "bad move number 'F+3'"},
+        {"W:W21:B1:F1:F2", "the move number is given twice"},
+        {"W:W21:B1:H0:F1:H0", "the half-move clock is given twice"},
+        {"W:W21:B1:", "empty field after the piece lists"},
+        {"W:W21:B1:H0:", "empty field after the piece lists"},
+        {"W:W21:B1::H0", "empty field after the piece lists"},
+        {"W:W21:B1:X5", "unknown field 'X5' after the piece lists"},
+        {"W:W21:B1:B2", "expected two piece lists after the side to move"},
+        {"W:W21:B1:H0:W5", "expected two piece lists after the side to move"},
+        {"W:W0:B1:H0", "bad square '0'"},
+        {"W:H0:W21:B1", "expected a piece list starting with 'W'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Position position{};
+        position.side = 77;
+        FenExtras extras{55, 66};
+        std::string error;
+        EXPECT_FALSE(parse_fen(c.fen, position, extras, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(position.side, 77);
+        EXPECT_EQ(extras.halfmove_clock, 55);
+        EXPECT_EQ(extras.move_number, 66);
+        EXPECT_FALSE(parse_game_fen(c.fen, position, extras, error));
+        EXPECT_EQ(extras.move_number, 66);
+    }
+    // A position no game reaches is refused with its fields, which stay unread.
+    Position position{};
+    FenExtras extras{55, 66};
+    std::string error;
+    EXPECT_FALSE(parse_game_fen("W:W1:B20:H0:F3", position, extras, error));
+    EXPECT_NE(error.find("White man on 1"), std::string::npos) << error;
+    EXPECT_EQ(extras.move_number, 66);
+    EXPECT_FALSE(parse_fen("W:W21:B1:F" + std::string(100000, '1'), position, extras, error));
+    EXPECT_EQ(error, "bad move number 'F" + std::string(59, '1') +
+                         "...': expected F and a number from 1 to 99999, e.g. F1");
+}
+
 TEST(Fen, GameFenRefusesPositionsNoGameReaches) {
     const struct {
         const char* fen;
