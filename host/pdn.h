@@ -66,6 +66,7 @@ struct PdnMove {
     bool legal = false;  // found among the legal moves where it stands
     Move move{};         // when legal
     MoveNote note;
+    int line = 0;        // where it was read, for messages; not part of the record
 };
 
 struct PdnLine {

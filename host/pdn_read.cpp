@@ -281,6 +281,7 @@ private:
                     } else if (word.kind == PdnWordKind::move) {
                         PdnMove move;
                         move.text = std::string(word.body);
+                        move.line = token_.line;
                         if (word.nag != 0) move.note.nags.push_back(word.nag);
                         line.moves.push_back(std::move(move));
                     }
@@ -422,7 +423,8 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
         const Position before = current_position(record.game);
         const int ply_number = record.first_number + static_cast<int>((played + (start.side == BLACK)) / 2);
         const std::string move_where =
-            where + ", move " + move_place(ply_number, before.side) + " " + quoted_input(written.text);
+            where + ", line " + std::to_string(written.line) + ", move " + move_place(ply_number, before.side) +
+            " " + quoted_input(written.text);
         if (written.text == UNKNOWN_MOVE) {
             game.warning = move_where + " is not given: the game is read up to there";
             break;

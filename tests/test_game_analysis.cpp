@@ -356,7 +356,7 @@ TEST(Annotate, ABrokenGameIsSkippedWithItsReasonAndShardsMergeIntoTheWhole) {
     std::vector<std::string> skipped;
     const std::string whole = annotated({}, skipped);
     ASSERT_EQ(skipped.size(), 1u);
-    EXPECT_NE(skipped[0].find("game 3, move 2 '18-14'"), std::string::npos) << skipped[0];
+    EXPECT_NE(skipped[0].find("game 3, line 9, move 2 '18-14'"), std::string::npos) << skipped[0];
     std::vector<GameRecord> records;
     std::string error;
     ASSERT_TRUE(read_pdn(whole, 0, records, error)) << error;

@@ -169,12 +169,12 @@ TEST(Pdn, BadRecordsGetAReasonNamingTheGameAndMove) {
     } cases[] = {
         {"", "no game"},
         {"{only a comment}", "no game"},
-        {"[Event \"x\"]\n1. 22-18 11-15 2. 18-14 *\n", "game 1, move 2 '18-14': "},
-        {"1. 22-18 *\n[Event \"y\"]\n1. 22-18 11-15 2. 22-18 *\n", "game 2, move 2 '22-18'"},
+        {"[Event \"x\"]\n1. 22-18 11-15 2. 18-14 *\n", "game 1, line 2, move 2 '18-14': "},
+        {"1. 22-18 *\n[Event \"y\"]\n1. 22-18 11-15 2. 22-18 *\n", "game 2, line 3, move 2 '22-18'"},
         {"1. 22-18 11-15 2. 18-99 *", "'99' is not a playable square"},
         {"[FEN \"W:W22:Q9\"]\n1. 22-18 *", "game 1: bad FEN tag"},
         {"[FEN \"W:W22,3:B9\"]\n1. 22-18 *", "impossible position: White man on 3"},
-        {"[FEN \"B:W22:B9\"]\n1... 9-13 2. 22-18 13-17 3. 18-23 *", "game 1, move 3 '18-23'"},
+        {"[FEN \"B:W22:B9\"]\n1... 9-13 2. 22-18 13-17 3. 18-23 *", "game 1, line 2, move 3 '18-23'"},
         {"[GameType \"26\"]\n1. 22-18 *", "game 1: GameType 26 is Brazilian draughts; Tavrin plays Russian (25)"},
         {"[GameType \"20,W,10,10,N2,0\"]\n1. 32-28 *", "GameType 20 is international draughts"},
         {"[GameType \"chess\"]\n1. 22-18 *", "GameType 'chess' is not Russian draughts"},
@@ -339,7 +339,7 @@ TEST(PdnShortNotation, AnAmbiguousMoveEndsTheGameThereAndTheRestIsKept) {
     ASSERT_EQ(games.size(), 1u);
     ASSERT_TRUE(games[0].readable) << games[0].error;
     const std::string& warning = games[0].warning;
-    EXPECT_NE(warning.find("game 1, move 2 'cd4'"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("game 1, line 2, move 2 'cd4'"), std::string::npos) << warning;
     EXPECT_NE(warning.find("c3-d4"), std::string::npos) << warning;
     EXPECT_NE(warning.find("c5-d4"), std::string::npos) << warning;
     const GameRecord& record = games[0].record;
@@ -446,7 +446,7 @@ TEST(PdnCollections, EveryGameIsListedAndABrokenOneSaysWhy) {
     } expected[] = {
         {1, "One", ""},
         {5, "Two", "game 2, line 5: the tag [Event is not closed"},
-        {8, "Three", "game 3, move 2 '18-14'"},
+        {8, "Three", "game 3, line 9, move 2 '18-14'"},
         {11, "Four", "game 4, line 11: the tag [Round is not closed"},
         {14, "Five", "game 5, line 15: the comment { is not closed"},
         {16, "Six", ""},
@@ -487,7 +487,7 @@ TEST(PdnCollections, ReadsOneGameOfMany) {
         {1, true, "One"},
         {3, true, "Three"},
         {0, true, "Three"},  // the last
-        {2, false, "game 2, move 2"},
+        {2, false, "game 2, line 5, move 2"},
         {4, false, "there is no game 4: the text holds 3 games"},
         {-1, false, "there is no game -1"},
     };

@@ -35,7 +35,7 @@ status=$?
 annotate --jobs 1 --out one.pdn 2>skipped.txt
 status=$?
 [ $status -eq 1 ] || fail "a run with a broken game exits with $status, not 1"
-grep -q "skipped game 2, move 2 '18-14'" skipped.txt || fail "the broken game's reason: $(cat skipped.txt)"
+grep -q "skipped game 2, line 12, move 2 '18-14'" skipped.txt || fail "the broken game's reason: $(cat skipped.txt)"
 [ "$(grep -c '^\[Event' one.pdn)" -eq 3 ] || fail "one.pdn holds $(grep -c '^\[Event' one.pdn) games, not 3"
 grep -q '1. d2-e3 \$4' one.pdn || fail "the move that allows the shot (d2-e3, written as the game writes it) is not marked ??"
 

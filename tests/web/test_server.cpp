@@ -181,7 +181,7 @@ const BadRequest BAD_REQUESTS[] = {
     {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
     {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400, "bad FEN: impossible position: there are no pieces on the board"},
     {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
-    {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, move 1... 'c3-d4'"},
+    {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, line 1, move 1... 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
     {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
     {"ply_out_of_range", "show", R"({"ply":1})", 400, "outside the game"},
