@@ -364,6 +364,26 @@ TEST(PdnShortNotation, MovesGivenAsUnknownLeaveTheTagsAndTheRest) {
     expect_round_trip(text);
 }
 
+// A fragment of a game keeps the numbers it was written with, or takes the
+// number the FEN gives.
+TEST(PdnCollections, AFragmentKeepsItsMoveNumbers) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"[FEN \"B:W21,22:B9,10\"]\n21... 9-13 22. 22-18 13-17 *", "21... 9-13 22. 22-18 13-17 *"},
+        {"[FEN \"B:W21,22:B9,10:F30\"]\n9-13 22-18 *", "30... 9-13 31. 22-18 *"},
+        {"[FEN \"B:W21,22:B9,10:F30\"]\n5... 9-13 *", "5... 9-13 *"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<GameRecord> read = read_ok(c.text);
+        ASSERT_EQ(read.size(), 1u);
+        const std::string again = write_pdn(read[0], false);
+        EXPECT_NE(again.find(c.written), std::string::npos) << again;
+        expect_round_trip(c.text);
+    }
+}
+
 TEST(PdnCollections, EachTagSectionIsAGameOfItsOwn) {
     const std::string text =
         "[Event \"A\"]\n[White \"x\"]\n[Result \"1-1\"]\n\n\n"
