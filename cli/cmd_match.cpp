@@ -12,6 +12,7 @@
 #include "host/match.h"
 #include "host/match_stats.h"
 #include "host/move_stop.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 
@@ -56,14 +57,20 @@ bool prepare_player(const std::string& path, int hash_mb, MatchPlayer& player, s
     return true;
 }
 
-bool match_openings(const MatchCommand& command, std::vector<Opening>& openings, std::string& error) {
+bool match_openings(MatchCommand& command, std::vector<Opening>& openings, std::string& error) {
     if (command.openings_path.empty()) {
         openings = builtin_openings();
         if (openings.empty()) error = "the built-in openings are empty: the engine generates no moves";
         return !openings.empty();
     }
     std::string text;
-    if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) return true;
+    if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) {
+#if defined(_WIN32)
+        // The game processes read the openings again; from standard input, the same text.
+        if (is_standard_stream(command.openings_path)) command.options.worker_input = text;
+#endif
+        return true;
+    }
     error = "--openings: " + error;
     return false;
 }
@@ -78,7 +85,7 @@ void print_move_times(const MatchResult& result, const MatchPlayer players[2]) {
 }
 
 // One game of a Windows match, in a new start of this program (game_process.h).
-int run_game_process(const Arguments& arguments, const MatchCommand& command) {
+int run_game_process(const Arguments& arguments, MatchCommand& command) {
     MatchPlayer players[2];
     std::vector<Opening> openings;
     std::string error;
@@ -102,8 +109,10 @@ int match_main(const Arguments& arguments) {
     if (arguments.value(GAME_PROCESS_OPTION) != nullptr) return run_game_process(arguments, command);
     PdnCollection pdn;
     const char* pdn_path = arguments.value("--pdn");
-    if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
+    if (pdn_path != nullptr && !open_pdn_output(pdn_path, pdn, error))
         return usage_error(arguments, "--pdn: " + error);
+    // A stream takes the games once, when the match is over.
+    const bool streamed = pdn_path != nullptr && is_stream_output(pdn_path);
     if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
         !match_openings(command, openings, error))
@@ -122,12 +131,15 @@ int match_main(const Arguments& arguments) {
             saved = false;
         }
     };
-    const MatchResult result = run_match(players, openings, options, stdout, save);
+    const MatchResult result =
+        run_match(players, openings, options, stdout, [&](const MatchResult& sofar) { if (!streamed) save(sofar); });
+    if (streamed) save(result);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
-    if (pdn_path != nullptr && saved) std::printf("Games written to %s\n", pdn_path);
+    if (pdn_path != nullptr && saved)
+        std::printf("Games written to %s\n", is_standard_stream(pdn_path) ? "standard output" : pdn_path);
     return result.failed > 0 || !saved ? 1 : 0;
 }
 

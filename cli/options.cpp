@@ -8,6 +8,7 @@
 
 #include "engine/commands.h"
 #include "host/echo.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 namespace {
@@ -157,6 +158,13 @@ ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv,
     }
     arguments = std::move(read);
     return ParseOutcome::run;
+}
+
+bool open_pdn_output(const std::string& path, host::PdnCollection& collection, std::string& error) {
+    if (!host::is_stream_output(path)) return host::open_pdn_collection(path, collection, error);
+    if (!host::check_writable_file(path, error)) return false;
+    collection = host::PdnCollection{path, "", 0};
+    return true;
 }
 
 void print_usage(FILE* out, const CommandEntry& command) {

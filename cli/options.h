@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/pdn.h"
 #include "host/position_text.h"
 
 namespace tavrin::cli {
@@ -89,6 +90,11 @@ bool read_position(const Arguments& arguments, host::Position& position, std::st
 // The hash size of --hash (absent: 0, the engine's own), with a note on
 // standard error when the engine's limit lowers it.
 bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
+
+// The PDN file of --pdn, opened to add games to. A stream (standard output
+// "-", a FIFO, a device) holds no games to keep and cannot be rewritten: it is
+// checked, not read, and takes the games once, when they are all played.
+bool open_pdn_output(const std::string& path, host::PdnCollection& collection, std::string& error);
 
 // The options that say which engine and which position, shared by the
 // commands that take them.

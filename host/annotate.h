@@ -35,6 +35,9 @@ struct AnnotateOptions {
     // This run takes games k (1-based) with (k - 1) % shards == shard - 1.
     int shard = 1, shards = 1;
     bool algebraic = false;
+    // Windows: the games' text when it came from standard input, which the
+    // worker processes read again as theirs.
+    std::string worker_input;
 };
 
 // One game chosen for annotation.
