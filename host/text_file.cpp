@@ -22,10 +22,6 @@ namespace tavrin::host {
 namespace fs = std::filesystem;
 namespace {
 
-// Set once a failure of standard output has been reported, so that the end of
-// the program does not report it a second time.
-bool standard_output_reported = false;
-
 std::string quoted_path(const std::string& path) { return quoted_input(path); }
 
 std::string input_name(const std::string& path) {
@@ -35,7 +31,6 @@ std::string input_name(const std::string& path) {
 // `code` 0: the C library dropped the text it could not write, and with it
 // the reason.
 std::string standard_output_failure(int code) {
-    standard_output_reported = true;
     return std::string("cannot write to standard output: ") +
            (code != 0 ? std::strerror(code) : "some of the text was lost");
 }
@@ -238,6 +233,15 @@ bool rename_over(const fs::path& from, const fs::path& to) { return std::rename(
 
 #endif
 
+bool write_standard_output(std::string_view text) {
+#if defined(_WIN32)
+    // Through the C library, which keeps the console's text mode.
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+#else
+    return write_all(STDOUT_FILENO, text);
+#endif
+}
+
 void remove_quietly(const fs::path& path) {
     std::error_code code;
     fs::remove(path, code);
@@ -408,9 +412,10 @@ bool check_writable_file(const std::string& path, std::string& error) {
 
 bool replace_text_file(const std::string& path, std::string_view text, std::string& error) {
     if (is_standard_stream(path)) {
+        // Past the C library's buffer where it can be, which would keep what
+        // fails and fail again at the end of the program.
         errno = 0;
-        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        if (written && std::fflush(stdout) == 0) return true;
+        if (std::fflush(stdout) == 0 && write_standard_output(text)) return true;
         error = standard_output_failure(errno);
         return false;
     }
@@ -427,7 +432,7 @@ bool flush_standard_output(std::string& error) {
     if (lost) std::clearerr(stdout);
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    if ((flushed && !lost) || standard_output_reported) return true;
+    if (flushed && !lost) return true;
     error = standard_output_failure(flushed ? 0 : errno);
     return false;
 }

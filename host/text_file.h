@@ -63,7 +63,7 @@ bool check_writable_file(const std::string& path, std::string& error);
 bool replace_text_file(const std::string& path, std::string_view text, std::string& error);
 
 // At the end of the program: standard output flushed. False with the reason
-// when some of it was lost and no earlier call here has said so.
+// when some of what was printed on it never reached it.
 bool flush_standard_output(std::string& error);
 
 }  // namespace tavrin::host
