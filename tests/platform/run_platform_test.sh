@@ -16,6 +16,8 @@
 #                          example host plays a move, tavrin.exe prints the
 #                          version and the quick bench signature, analyses and
 #                          annotates GAMES (in worker processes) as NATIVE does,
+#                          from a file and folder of Cyrillic names and from
+#                          standard input too, writes NUL as the device,
 #                          plays a match in game processes, says in words why a
 #                          library does not load, imports only system DLLs, and
 #                          serves its board: the native web client CLIENT plays
@@ -340,6 +342,42 @@ check_annotation() { # games file, native program, then the other program with i
     return $ok
 }
 
+# Names in any letters reach the program and its worker processes whole: a
+# file and folder of Cyrillic names (one with a blank), and the games from
+# standard input, which the workers get as theirs, annotate to the native
+# program's bytes; a missing file is named in UTF-8; NUL is written as the
+# device, no file of that name made. Wine turns the UTF-8 arguments into
+# UTF-16 in a UTF-8 locale.
+check_names_in_any_letters() { # games file, native program, then the other program with its runner
+    local games=$1 native=$2 folder=Партии ok=0 out message
+    shift 2
+    mkdir -p "$folder" && cp "$games" "$folder/Чемпионат.pdn" || return 1
+    # Status 1: the file holds a broken game, which is skipped.
+    "$native" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet \
+        --out "$folder/Аннотация.pdn" 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate - --depth 2 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
+        <"$folder/Чемпионат.pdn" 2>/dev/null
+    for out in "Аннотация.pdn" "Из потока.pdn"; do
+        if [ -s annotate-native.pdn ] && cmp annotate-native.pdn "$folder/$out"; then
+            echo "$folder/$out: $(grep -c '^\[Event' "$folder/$out") games annotated alike"
+        else
+            ok=1
+        fi
+    done
+    message=$(LC_ALL=C.UTF-8 "$@" annotate "$folder/Нет.pdn" 2>&1 | tr -d '\r')
+    echo "$message"
+    grep -q "cannot read '$folder/Нет.pdn'" <<<"$message" || ok=1
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 2 --quiet --out NUL ||
+        { echo "--out NUL exits $?"; ok=1; }
+    if compgen -G 'NUL*' >/dev/null || compgen -G 'nul*' >/dev/null; then
+        echo "--out NUL made a file: $(ls -d NUL* nul* 2>/dev/null)"
+        ok=1
+    fi
+    rm -rf "$folder" annotate-native.pdn
+    return $ok
+}
+
 program32() {
     local program=$1 native=$2 signature=$3 version=$4 games=$5
     need_tool qemu-i386 qemu-user
@@ -417,6 +455,7 @@ wine_checks() {
     run_step check_bench "$signature" wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
     run_step check_annotation "$games" "$native" wine tavrin.exe
+    run_step check_names_in_any_letters "$games" "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
     make_scratch
     run_step check_load_error_words wine tavrin.exe
