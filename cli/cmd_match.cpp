@@ -167,12 +167,14 @@ constexpr OptionEntry OPTIONS[] = {
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
     MAX_TIME_OPTION,
-    {"--openings", "FILE", "start positions, one FEN a line (default: the built-in three-move openings)"},
+    {"--openings", "FILE", "start positions, one FEN a line, '-' for standard input (default: the built-in "
+                           "three-move openings)"},
     HASH_OPTION,
     {"--concurrency", "N", "games played at the same time, each in its own process, 1 to 64 (default 1)"},
     {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together, "
                        "with the round numbers of the whole match (default 1/1)"},
-    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept"},
+    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept; "
+                      "a FIFO, a device or '-' (standard output) takes them all at the end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     // On Windows the match starts tavrin again with these for each game: play
@@ -200,7 +202,8 @@ const CommandEntry match_stats_command = {
     "match-stats", "the statistics of a match from the PDN files of its shards", "FILE.pdn...", 1, -1,
     {},
     "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"
-    "the shards of one match, and reports them as match does.\n\n"
+    "the shards of one match ('-' for standard input), and reports them as match\n"
+    "does.\n\n"
     "examples:\n"
     "  tavrin match-stats games.pdn\n"
     "  tavrin match-stats shard*.pdn",

@@ -419,11 +419,11 @@ constexpr OptionEntry OPTIONS[] = {
                     "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     FEN_OPTION,
-    {"--load", "FILE", "continue a game of a PDN file (not with --fen)"},
+    {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
     {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already "
-                      "in it are kept"},
+                      "in it are kept; a FIFO, a device or '-' (standard output) takes the game at its end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     HASH_OPTION,
