@@ -99,7 +99,9 @@ bool output_target(const std::string& path, OutputTarget& target, std::string&) 
 
 bool can_write(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
 }
 
 Handle open_in_place(const fs::path& path) {
@@ -411,6 +413,10 @@ bool check_writable_file(const std::string& path, std::string& error) {
 }
 
 bool replace_text_file(const std::string& path, std::string_view text, std::string& error) {
+    if (path.empty()) {
+        error = "no file name given";
+        return false;
+    }
     if (is_standard_stream(path)) {
         // Past the C library's buffer where it can be, which would keep what
         // fails and fail again at the end of the program.

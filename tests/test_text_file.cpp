@@ -161,7 +161,7 @@ TEST_F(TextFiles, WhatCannotBeWrittenIsRefusedWithTheReason) {
         if (!c.writable) {
             EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
         }
-        if (c.path.empty() || c.path == "-" || c.path == path("kept.pdn")) continue;
+        if (c.path == "-" || c.path == path("kept.pdn")) continue;
         // A directory is never written over, whatever the check said.
         error.clear();
         const bool replaced = replace_text_file(c.path, "text\n", error);

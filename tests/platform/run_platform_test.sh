@@ -18,7 +18,8 @@
 #                          annotates GAMES (in worker processes) as NATIVE does,
 #                          from a file and folder of Cyrillic names and from
 #                          standard input too, writes NUL as the device,
-#                          plays a match in game processes, says in words why a
+#                          plays a match in game processes (its openings from
+#                          standard input too), says in words why a
 #                          library does not load, imports only system DLLs, and
 #                          serves its board: the native web client CLIENT plays
 #                          a game through the API and headless chromium plays
@@ -400,6 +401,15 @@ check_match() {
     grep -q '^games 2/2 ' <<<"$output" && ! grep -q 'gave no result' <<<"$output"
 }
 
+# The openings from standard input, which each game process gets as its own.
+check_match_openings_piped() {
+    local output
+    output=$(printf 'W:W21,22,23:B1,2,3\nB:W21,22,23:B1,2,3\n' |
+        "$@" match --openings - --time 0.01 --concurrency 2 | tr -d '\r') || { echo "$output"; return 1; }
+    echo "$output" | tail -n 3
+    grep -q '^games 4/4 ' <<<"$output" && ! grep -q 'gave no result' <<<"$output"
+}
+
 # Everything Windows in one 32-bit Wine prefix of its own, kept between runs
 # (creating one takes minutes under emulation), and one Wine server session.
 # A library that does not load is explained in the system's words, not by
@@ -457,6 +467,7 @@ wine_checks() {
     run_step check_annotation "$games" "$native" wine tavrin.exe
     run_step check_names_in_any_letters "$games" "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
+    run_step check_match_openings_piped wine tavrin.exe
     make_scratch
     run_step check_load_error_words wine tavrin.exe
     run_step check_exe_imports tavrin.exe
