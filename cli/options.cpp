@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/commands.h"
 #include "host/echo.h"
@@ -161,7 +163,19 @@ ParseOutcome parse_arguments(const CommandEntry& command, int argc, char** argv,
 }
 
 bool open_pdn_output(const std::string& path, host::PdnCollection& collection, std::string& error) {
-    if (!host::is_stream_output(path)) return host::open_pdn_collection(path, collection, error);
+    if (!host::is_stream_output(path)) {
+        if (!host::open_pdn_collection(path, collection, error)) return false;
+        // Games in the file that the collection did not see would be written
+        // over: a name the collection reads otherwise than the file system.
+        std::string text, ignored;
+        std::error_code code;
+        if (collection.earlier.empty() && std::filesystem::exists(host::path_of(path), code) &&
+            host::read_text_file(path, text, ignored) && text.find_first_not_of(" \t\r\n") != std::string::npos) {
+            error = "cannot read the games already in " + host::quoted_input(path) + "; it is left as it is";
+            return false;
+        }
+        return true;
+    }
     if (!host::check_writable_file(path, error)) return false;
     collection = host::PdnCollection{path, "", 0};
     return true;

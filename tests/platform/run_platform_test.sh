@@ -347,8 +347,8 @@ check_annotation() { # games file, native program, then the other program with i
 # file and folder of Cyrillic names (one with a blank), and the games from
 # standard input, which the workers get as theirs, annotate to the native
 # program's bytes; a missing file is named in UTF-8; NUL is written as the
-# device, no file of that name made. Wine turns the UTF-8 arguments into
-# UTF-16 in a UTF-8 locale.
+# device, no file of that name made; play --pdn keeps the games already in
+# such a file. Wine turns the UTF-8 arguments into UTF-16 in a UTF-8 locale.
 check_names_in_any_letters() { # games file, native program, then the other program with its runner
     local games=$1 native=$2 folder=Партии ok=0 out message
     shift 2
@@ -375,6 +375,11 @@ check_names_in_any_letters() { # games file, native program, then the other prog
         echo "--out NUL made a file: $(ls -d NUL* nul* 2>/dev/null)"
         ok=1
     fi
+    # The games already in a PDN file of such a name are never written over.
+    printf '[Event "Kept"]\n1. 22-18 *\n' >"$folder/Партия.pdn"
+    LC_ALL=C.UTF-8 "$@" play --white engine --black engine --time 0.01 --max-moves 2 --pdn "$folder/Партия.pdn" \
+        </dev/null >/dev/null 2>&1
+    grep -q '^\[Event "Kept"\]' "$folder/Партия.pdn" || { echo "play --pdn lost the game in $folder/Партия.pdn"; ok=1; }
     rm -rf "$folder" annotate-native.pdn
     return $ok
 }
