@@ -37,7 +37,7 @@ constexpr const char* STOP_MESSAGE = "\n[stop] writing what is finished; Ctrl-C 
 
 struct AnnotateCommand {
     std::string input;
-    std::string out;  // empty: standard output
+    std::string out;  // empty or "-": standard output
     std::string engine_path = "builtin";
     int depth = DEFAULT_ANNOTATE_DEPTH;
     double seconds = 0;  // > 0: a time a position instead of the depth
@@ -172,19 +172,16 @@ private:
 };
 
 bool write_output(const std::string& path, const std::string& text, std::string& error) {
-    if (!path.empty()) return replace_text_file(path, text, error);
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (written && std::fflush(stdout) == 0) return true;
-    error = "cannot write to standard output";
-    return false;
+    return replace_text_file(path.empty() ? std::string(STANDARD_STREAM) : path, text, error);
 }
 
 // The output must not replace the games it is made from.
 bool check_output_path(const std::string& out, const std::vector<std::string>& inputs, std::string& error) {
-    if (out.empty()) return true;
+    if (out.empty() || is_standard_stream(out)) return true;
     for (const std::string& input : inputs) {
         std::error_code code;
-        if (out == input || std::filesystem::equivalent(out, input, code)) {
+        if (is_standard_stream(input)) continue;
+        if (out == input || std::filesystem::equivalent(path_of(out), path_of(input), code)) {
             error = "--out '" + out + "' is an input; the annotated games go to another file";
             return false;
         }
@@ -264,10 +261,17 @@ int annotate_main(const Arguments& arguments) {
     AnnotateRun run;
     if (!load_engine(command.engine_path.c_str(), engine, error)) return command_error(arguments, error, 2);
     // A read error names the file itself.
-    PdnReader reader;
-    if (!reader.open(command.input, error)) return command_error(arguments, error, 2);
+    // Standard input is read whole: on Windows the workers read it again.
+    std::string text;
+    const bool from_input = is_standard_stream(command.input);
+    if (from_input && !read_text_file(command.input, text, error)) return command_error(arguments, error, 2);
+    PdnReader reader(text);
+    if (!from_input && !reader.open(command.input, error)) return command_error(arguments, error, 2);
     if (!choose_games(reader, command.options, run, error))
         return command_error(arguments, quoted_input(command.input) + ": " + error, 2);
+#if defined(_WIN32)
+    if (from_input) command.options.worker_input = text;
+#endif
     static int stop = 0;
     const PositionSearch search = command.engine_path == "builtin"
                                       ? builtin_search(command.seconds > 0 ? 0 : command.depth, command.seconds, &stop)
@@ -304,7 +308,8 @@ int annotate_main(const Arguments& arguments) {
         const double seconds = display.elapsed();
         std::fprintf(stderr, "%zu positions in %.1f s, %.2f a second%s%s\n", positions, seconds,
                      seconds > 0 ? static_cast<double>(positions) / seconds : 0.0,
-                     command.out.empty() ? "" : "; written to ", command.out.c_str());
+                     command.out.empty() || is_standard_stream(command.out) ? "" : "; written to ",
+                     is_standard_stream(command.out) ? "" : command.out.c_str());
     }
     if (run.stopped) return 130;
     return failed ? 1 : 0;
@@ -321,8 +326,9 @@ constexpr OptionEntry OPTIONS[] = {
                     "split across them by game, fewer games than jobs by position"},
     {"--shard", "K/N", "annotate only shard K of N: every N-th game, from game K; --merge puts the\n"
                        "shards' outputs back together"},
-    {"--out", "FILE", "write the annotated games to FILE (through a temporary file; never the input)\n"
-                      "instead of standard output"},
+    {"--out", "FILE", "write the annotated games to FILE (a file through a temporary file, the target\n"
+                      "of a link, a FIFO or device directly; never the input) instead of standard\n"
+                      "output ('-')"},
     {"--merge", nullptr, "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
                          "their collection"},
     ENGINE_OPTION,
@@ -349,8 +355,10 @@ const CommandEntry annotate_command = {
     "before the first move. A broken game is reported and skipped. Ctrl-C writes\n"
     "what is finished and says where it stopped; a second Ctrl-C quits. An engine\n"
     "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"
-    "exports take no depth. Exit status 0 when every game was annotated whole, 1\n"
-    "when one was skipped or failed, 130 when stopped.\n\n"
+    "exports take no depth. FILE.pdn '-' reads the games from standard input.\n"
+    "Exit status 0 when every game was annotated whole, 1 when one was skipped or\n"
+    "failed, 2 when the file cannot be read or the output written, 130 when\n"
+    "stopped.\n\n"
     "examples:\n"
     "  tavrin annotate game.pdn --out annotated.pdn\n"
     "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"

@@ -13,6 +13,7 @@
 #include "host/match_stats.h"
 #include "host/text_file.h"
 #include "host/move_stop.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 
@@ -57,14 +58,20 @@ bool prepare_player(const std::string& path, int hash_mb, MatchPlayer& player, s
     return true;
 }
 
-bool match_openings(const MatchCommand& command, std::vector<Opening>& openings, std::string& error) {
+bool match_openings(MatchCommand& command, std::vector<Opening>& openings, std::string& error) {
     if (command.openings_path.empty()) {
         openings = builtin_openings();
         if (openings.empty()) error = "the built-in openings are empty: the engine generates no moves";
         return !openings.empty();
     }
     std::string text;
-    if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) return true;
+    if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) {
+#if defined(_WIN32)
+        // The game processes read the openings again; from standard input, the same text.
+        if (is_standard_stream(command.openings_path)) command.options.worker_input = text;
+#endif
+        return true;
+    }
     error = "--openings: " + error;
     return false;
 }
@@ -79,7 +86,7 @@ void print_move_times(const MatchResult& result, const MatchPlayer players[2]) {
 }
 
 // One game of a Windows match, in a new start of this program (game_process.h).
-int run_game_process(const Arguments& arguments, const MatchCommand& command) {
+int run_game_process(const Arguments& arguments, MatchCommand& command) {
     MatchPlayer players[2];
     std::vector<Opening> openings;
     std::string error;
@@ -105,6 +112,8 @@ int match_main(const Arguments& arguments) {
     const char* pdn_path = arguments.value("--pdn");
     if (pdn_path != nullptr && !open_pdn_collection(pdn_path, pdn, error))
         return command_error(arguments, "--pdn: " + error, 2);
+    // A stream takes the games once, when the match is over.
+    const bool streamed = pdn_path != nullptr && is_stream_output(pdn_path);
     if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error))
         return usage_error(arguments, error);
@@ -123,12 +132,15 @@ int match_main(const Arguments& arguments) {
             saved = false;
         }
     };
-    const MatchResult result = run_match(players, openings, options, stdout, save);
+    const MatchResult result =
+        run_match(players, openings, options, stdout, [&](const MatchResult& sofar) { if (!streamed) save(sofar); });
+    if (streamed) save(result);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
-    if (pdn_path != nullptr && saved) std::printf("Games written to %s\n", pdn_path);
+    if (pdn_path != nullptr && saved)
+        std::printf("Games written to %s\n", is_standard_stream(pdn_path) ? "standard output" : pdn_path);
     return result.failed > 0 || !saved ? 1 : 0;
 }
 
@@ -162,12 +174,14 @@ constexpr OptionEntry OPTIONS[] = {
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
     MAX_TIME_OPTION,
-    {"--openings", "FILE", "start positions, one FEN a line (default: the built-in three-move openings)"},
+    {"--openings", "FILE", "start positions, one FEN a line, '-' for standard input (default: the built-in "
+                           "three-move openings)"},
     HASH_OPTION,
     {"--concurrency", "N", "games played at the same time, each in its own process, 1 to 64 (default 1)"},
     {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together, "
                        "with the round numbers of the whole match (default 1/1)"},
-    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept"},
+    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept; "
+                      "a FIFO, a device or '-' (standard output) takes them all at the end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     // On Windows the match starts tavrin again with these for each game: play
@@ -195,7 +209,8 @@ const CommandEntry match_stats_command = {
     "match-stats", "the statistics of a match from the PDN files of its shards", "FILE.pdn...", 1, -1,
     {},
     "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"
-    "the shards of one match, and reports them as match does.\n\n"
+    "the shards of one match ('-' for standard input), and reports them as match\n"
+    "does.\n\n"
     "examples:\n"
     "  tavrin match-stats games.pdn\n"
     "  tavrin match-stats shard*.pdn",

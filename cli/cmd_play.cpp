@@ -20,6 +20,7 @@
 #include "host/pdn.h"
 #include "host/status_line.h"
 #include "host/status_watch.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 
@@ -46,6 +47,7 @@ struct Table {
     bool saving = false;
     bool saved = false;  // a game has been written to the PDN file
     bool pdn_existed = false;
+    bool pdn_streamed = false;  // a FIFO, a device or standard output: written once, at the end
     PdnCollection pdn;
     bool engine_failed = false;
     // Who made the moves of each side, by WHITE and BLACK: a side may pass
@@ -101,9 +103,9 @@ std::string player_name(const Table& table, int side) {
 
 // Writes the game into the PDN file; a game without a move is not kept (and
 // one written before all its moves were taken back is taken out again,
-// leaving the file as it was).
-void save_record(Table& table) {
-    if (!table.saving) return;
+// leaving the file as it was). A stream takes the game once, at its end.
+void save_record(Table& table, bool at_end = false) {
+    if (!table.saving || (table.pdn_streamed && !at_end)) return;
     std::vector<GameRecord> games;
     std::string error;
     if (!table.game.moves.empty()) {
@@ -114,7 +116,7 @@ void save_record(Table& table) {
         return;
     } else if (!table.pdn_existed) {
         std::error_code code;
-        std::filesystem::remove(table.pdn.path, code);
+        std::filesystem::remove(path_of(table.pdn.path), code);
         table.saved = false;
         return;
     }
@@ -122,6 +124,10 @@ void save_record(Table& table) {
         table.saved = !games.empty();
     else
         std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
+}
+
+std::string pdn_name(const Table& table) {
+    return is_standard_stream(table.pdn.path) ? "standard output" : table.pdn.path;
 }
 
 // Asks the engine for a move in the current position under the time rules of
@@ -350,8 +356,8 @@ int play_main(const Arguments& arguments) {
     if (!read_play_options(arguments, table.options, error)) return usage_error(arguments, error);
     if (const char* pdn_path = arguments.value("--pdn")) {
         std::error_code code;
-        table.pdn_existed = std::filesystem::exists(pdn_path, code);
-        // A fault of a file is no fault of the command line: no usage hint.
+        table.pdn_existed = std::filesystem::exists(path_of(pdn_path), code);
+        table.pdn_streamed = is_stream_output(pdn_path);
         if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
         table.saving = true;
     }
@@ -365,7 +371,9 @@ int play_main(const Arguments& arguments) {
     table.from_black = human[BLACK] && !human[WHITE];
     std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
                 human[WHITE] ? "human" : "engine", human[BLACK] ? "human" : "engine");
-    if (table.saving)
+    if (table.pdn_streamed)
+        std::printf("The game goes to %s when it ends.\n", pdn_name(table).c_str());
+    else if (table.saving)
         std::printf("The game is added to %s (%d %s there before).\n", table.pdn.path.c_str(),
                     table.pdn.earlier_games, table.pdn.earlier_games == 1 ? "game" : "games");
     std::printf("\n");
@@ -399,10 +407,10 @@ int play_main(const Arguments& arguments) {
         std::printf("Game left unfinished.\n");
     else
         std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
-    save_record(table);
-    if (table.saved) std::printf("Game saved to %s.\n", table.pdn.path.c_str());
+    save_record(table, true);
+    if (table.saved) std::printf("Game saved to %s.\n", pdn_name(table).c_str());
     else if (table.saving && table.game.moves.empty())
-        std::printf("No move was played: nothing saved to %s.\n", table.pdn.path.c_str());
+        std::printf("No move was played: nothing saved to %s.\n", pdn_name(table).c_str());
     return table.engine_failed ? 1 : 0;
 }
 
@@ -413,11 +421,11 @@ constexpr OptionEntry OPTIONS[] = {
                     "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     FEN_OPTION,
-    {"--load", "FILE", "continue a game of a PDN file (not with --fen)"},
+    {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
     {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already "
-                      "in it are kept"},
+                      "in it are kept; a FIFO, a device or '-' (standard output) takes the game at its end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     HASH_OPTION,

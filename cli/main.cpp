@@ -1,11 +1,14 @@
 // tavrin: a command-line host for the engine.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "host/echo.h"
+#include "host/text_file.h"
 
 namespace {
 
@@ -49,10 +52,7 @@ int print_help(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    tavrin::cli::use_utf8_console();
+int run_command(int argc, char** argv) {
     // From Explorer there is no command line to type: the board is what a
     // double-click is for. From a terminal the commands are listed.
     if (argc < 2 && tavrin::cli::started_in_own_console()) return tavrin::cli::serve_double_clicked();
@@ -74,3 +74,40 @@ int main(int argc, char** argv) {
     }
     return command->run(arguments);
 }
+
+// Every command ends here: what it printed that never reached standard output
+// (a full disk, /dev/full) is an error, whatever the command thought.
+int finish(int argc, char** argv, int status) {
+    std::string error;
+    bool closed = tavrin::host::flush_standard_output(error);
+    if (closed && std::fclose(stdout) != 0) {
+        error = std::string("cannot write to standard output: ") + std::strerror(errno);
+        closed = false;
+    }
+    if (closed) return status;
+    const CommandEntry* command = argc >= 2 ? find_command(argv[1]) : nullptr;
+    std::fprintf(stderr, "tavrin%s%s: %s\n", command ? " " : "", command ? command->name : "", error.c_str());
+    return status != 0 ? status : 2;
+}
+
+int run(int argc, char** argv) {
+    tavrin::cli::use_utf8_console();
+    return finish(argc, argv, run_command(argc, argv));
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+// The arguments come as the system keeps them, in UTF-16 (linked with
+// -municode), and become UTF-8 once: every name inside is UTF-8.
+int wmain(int argc, wchar_t** wide_argv) {
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) words.push_back(tavrin::host::utf8_of(std::wstring_view(wide_argv[i])));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return run(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/commands.h"
 #include "host/echo.h"
+#include "host/text_file.h"
 
 namespace tavrin::cli {
 namespace {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/pdn.h"
 #include "host/position_text.h"
 
 namespace tavrin::cli {
@@ -89,6 +90,7 @@ bool read_position(const Arguments& arguments, host::Position& position, std::st
 // The hash size of --hash (absent: 0, the engine's own), with a note on
 // standard error when the engine's limit lowers it.
 bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
+
 
 // The options that say which engine and which position, shared by the
 // commands that take them.

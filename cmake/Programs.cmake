@@ -11,8 +11,9 @@ function(tavrin_add_program)
   target_include_directories(tavrin_cli PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_compile_options(tavrin_cli PRIVATE ${TAVRIN_WARNINGS})
   if(WIN32)
-    # Linked statically: tavrin.exe needs no DLL beyond the system's.
-    target_link_options(tavrin_cli PRIVATE -static -static-libgcc -static-libstdc++)
+    # Linked statically: tavrin.exe needs no DLL beyond the system's. Its
+    # entry is wmain (-municode), which takes the arguments in UTF-16.
+    target_link_options(tavrin_cli PRIVATE -static -static-libgcc -static-libstdc++ -municode)
   else()
     target_link_libraries(tavrin_cli PRIVATE ${CMAKE_DL_LIBS})
     # The C++ runtime linked in, so that the program runs on any Linux of its

@@ -88,7 +88,7 @@ private:
     AnnotateProgress progress_;
 };
 
-void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks, int jobs,
+void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks, const AnnotateOptions& options,
                         const PositionSearch& search, const int* stop, AnalysisCollector& collector) {
     std::vector<size_t> consumed(tasks.size(), 0);
     const auto job_of = [&](size_t index) {
@@ -96,7 +96,8 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
                              run_annotate_task(run, task, search, write);
                          },
                          {ANNOTATE_TASK_OPTION, std::to_string(index)},
-                         ANNOTATE_OUTPUT_OPTION};
+                         ANNOTATE_OUTPUT_OPTION,
+                         options.worker_input};
     };
     const WorkerEnded ended = [&](size_t index, bool ok, const std::string& output, const std::string& error) {
         collector.take_lines(output, consumed[index]);
@@ -107,7 +108,7 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
         for (const WorkerProcess& process : running) collector.take_lines(process.output, consumed[process.index]);
         return stop_raised(stop);
     };
-    run_worker_processes(tasks.size(), static_cast<size_t>(jobs), job_of, ended, poll);
+    run_worker_processes(tasks.size(), static_cast<size_t>(options.jobs), job_of, ended, poll);
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const Posit
             });
         }
     } else {
-        analyse_in_workers(run, tasks, options.jobs, search, stop, collector);
+        analyse_in_workers(run, tasks, options, search, stop, collector);
     }
     run.stopped = stop_raised(stop);
     for (AnnotatedGame& game : run.games) assess_game(game.record.game, game.analysis);

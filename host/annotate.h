@@ -38,6 +38,9 @@ struct AnnotateOptions {
     // one of these asks for letters or numbers in every game.
     bool algebraic = false;
     bool numeric = false;
+    // Windows: the games' text when it came from standard input, which the
+    // worker processes read again as theirs.
+    std::string worker_input;
 };
 
 // One game chosen for annotation.

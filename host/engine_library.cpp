@@ -12,6 +12,7 @@
 #endif
 
 #include "host/echo.h"
+#include "host/text_file.h"
 
 namespace tavrin::host {
 namespace {
@@ -36,7 +37,7 @@ std::string windows_error_text(DWORD code, const std::string& path) {
     for (size_t at; (at = words.find("%1")) != std::string::npos;) words.replace(at, 2, path);
     // The library itself is there: what is missing is a DLL that it needs.
     std::error_code ignored;
-    if (code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path, ignored)) words += ": a DLL that it needs is missing";
+    if (code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path_of(path), ignored)) words += ": a DLL that it needs is missing";
     const std::string number = "Windows error " + std::to_string(code);
     return words.empty() ? number : words + " (" + number + ")";
 }
@@ -46,7 +47,7 @@ std::string windows_error_text(DWORD code, const std::string& path) {
 // machine, a missing dependency).
 void* open_library(const std::string& path, std::string& reason) {
 #if defined(_WIN32)
-    void* handle = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+    void* handle = reinterpret_cast<void*>(LoadLibraryW(wide_of(path).c_str()));
     if (handle == nullptr) reason = windows_error_text(GetLastError(), path);
     return handle;
 #else
@@ -97,12 +98,12 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
     const std::string quoted = quoted_input(path);
     std::error_code code;
     const bool bare_name = std::strchr(path, '/') == nullptr && std::strchr(path, '\\') == nullptr;
-    const bool exists = std::filesystem::exists(path, code);
+    const bool exists = std::filesystem::exists(path_of(path), code);
     if (!exists && !bare_name) {
         error = "cannot load the engine library " + quoted + ": no such file";
         return false;
     }
-    if (std::filesystem::is_directory(path, code)) {
+    if (std::filesystem::is_directory(path_of(path), code)) {
         error = "cannot load the engine library " + quoted + ": it is a directory";
         return false;
     }

@@ -110,7 +110,8 @@ void play_games_in_processes(const MatchPlayer players[2], const std::vector<Sch
                              write(play_in_game_process(players, game, options));
                          },
                          {GAME_PROCESS_OPTION, std::to_string(game.round)},
-                         GAME_OUTPUT_OPTION};
+                         GAME_OUTPUT_OPTION,
+                         options.worker_input};
     };
     const WorkerEnded game_ended = [&](size_t index, bool ok, const std::string& output, std::string error) {
         MatchGame game;

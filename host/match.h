@@ -24,6 +24,9 @@ struct MatchOptions {
     // This run plays only pairs k (0-based) with k % shards == shard - 1, so
     // that several runs share a match; rounds keep their numbers in the whole.
     int shard = 1, shards = 1;
+    // Windows: the openings' text when it came from standard input, which the
+    // game processes read again as theirs.
+    std::string worker_input;
 };
 
 struct MatchPlayer {

@@ -180,7 +180,6 @@ private:
     bool starts_line_ = true;       // text_ begins a line
     bool game_starts_line_ = true;  // the game just split off begins one
     FILE* file_ = nullptr;
-    bool owns_file_ = false;
     int line_ = 1;  // the line where text_ starts
     int number_ = 0;
     std::string error_;
@@ -239,6 +238,8 @@ struct PdnCollection {
 // Checks that `path` can be written and reads the games already in it (none
 // when the file does not exist yet). Refuses a directory, an unwritable path
 // and a file that holds text but no PDN game, so that no other file is lost.
+// A stream (standard output "-", a FIFO, a device) holds no games to keep: it
+// is checked, not read, and is to be saved to once, when the games are over.
 bool open_pdn_collection(const std::string& path, PdnCollection& collection, std::string& error);
 
 // Rewrites the file as the earlier text followed by `games`, through a

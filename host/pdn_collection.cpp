@@ -28,14 +28,14 @@ std::string no_game(int total) {
 PdnReader::PdnReader(std::string_view text) : text_(without_bom(text)) {}
 
 PdnReader::~PdnReader() {
-    if (owns_file_ && file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) close_read_file(file_);
 }
 
 bool PdnReader::open(const std::string& path, std::string& error) {
     FILE* file = open_read_file(path, error);
     if (file == nullptr) return false;
+    if (file_ != nullptr) close_read_file(file_);
     file_ = file;
-    owns_file_ = file != stdin;
     from_file_ = true;
     file_done_ = false;
     buffer_.clear();

@@ -41,8 +41,14 @@ bool open_pdn_collection(const std::string& path, PdnCollection& collection, std
     if (!check_writable_file(path, error)) return false;
     PdnCollection opened;
     opened.path = path;
+    // A stream (standard output, a FIFO) takes games and holds none to keep;
+    // reading it would wait for what nobody writes.
+    if (is_stream_output(path)) {
+        collection = std::move(opened);
+        return true;
+    }
     std::error_code code;
-    if (std::filesystem::exists(path, code)) {
+    if (std::filesystem::exists(path_of(path), code)) {
         if (!read_text_file(path, opened.earlier, error)) return false;
         // The file is written again whole, in UTF-8 like the games added.
         if (!is_utf8(opened.earlier)) opened.earlier = utf8_from_windows1251(opened.earlier);

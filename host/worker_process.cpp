@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/text_file.h"
+
 namespace tavrin::host {
 namespace {
 
@@ -13,7 +15,11 @@ constexpr int POLL_MS = 100;
 
 bool write_worker_output(const std::string& path, const std::string& text) {
     // Binary: the caller reads the text back byte for byte.
+#if defined(_WIN32)
+    FILE* file = _wfopen(wide_of(path).c_str(), L"wb");
+#else
     FILE* file = std::fopen(path.c_str(), "wb");
+#endif
     if (file == nullptr) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;

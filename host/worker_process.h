@@ -25,6 +25,9 @@ struct WorkerJob {
     std::function<void(const WorkerWrite&)> work;  // the work itself, run by a POSIX fork
     std::vector<std::string> arguments;  // Windows: what the restarted program is told to do
     const char* output_option = nullptr; // Windows: the option naming its output file
+    // Windows: the restarted program's standard input, for a program that read
+    // its own (its input named "-") and reads it again from its command line.
+    std::string standard_input;
 };
 
 struct WorkerProcess {

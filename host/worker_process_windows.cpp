@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/text_file.h"
 #include "host/worker_process.h"
 
 namespace tavrin::host {
 namespace {
-
-std::wstring widened(const std::string& text) {
-    std::wstring wide;
-    for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
-}
 
 // A fresh empty file in the temporary folder, or an empty name.
 std::wstring temporary_file() {
@@ -33,6 +28,29 @@ HANDLE null_device() {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+// `text` in a fresh temporary file, open for reading by the process about to
+// start (inheritable), and gone once the last handle to it is closed.
+HANDLE input_file(const std::string& text) {
+    const std::wstring path = temporary_file();
+    if (path.empty()) return INVALID_HANDLE_VALUE;
+    const HANDLE writing = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    bool written = writing != INVALID_HANDLE_VALUE;
+    for (size_t done = 0; written && done < text.size();) {
+        DWORD n = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1u << 20));
+        written = WriteFile(writing, text.data() + done, piece, &n, nullptr) && n > 0;
+        done += n;
+    }
+    if (writing != INVALID_HANDLE_VALUE) CloseHandle(writing);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE reading = written ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                 &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+    if (reading == INVALID_HANDLE_VALUE) DeleteFileW(path.c_str());
+    return reading;
 }
 
 bool read_output_file(const std::wstring& path, std::string& text) {
@@ -61,18 +79,24 @@ bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& pro
     const std::wstring output_path = temporary_file();
     if (output_path.empty()) return false;
     std::wstring command = GetCommandLineW();
-    // The job's arguments are the program's own option names and numbers.
-    for (const std::string& argument : job.arguments) command += L" " + widened(argument);
-    command += L" " + widened(job.output_option) + L" \"" + output_path + L"\"";
+    // The command line as it came, in UTF-16, so that names in any letters
+    // reach the worker as typed. The job's arguments are the program's own
+    // option names and numbers.
+    for (const std::string& argument : job.arguments) command += L" " + wide_of(argument);
+    command += L" " + wide_of(job.output_option) + L" \"" + output_path + L"\"";
 
     const HANDLE null = null_device();
+    const HANDLE input = job.standard_input.empty() ? null : input_file(job.standard_input);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+    startup.hStdInput = input;
+    startup.hStdOutput = startup.hStdError = null;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &info);
+    const BOOL started = input != INVALID_HANDLE_VALUE &&
+                         CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                        &startup, &info);
+    if (input != null && input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
     if (!started) {
         DeleteFileW(output_path.c_str());

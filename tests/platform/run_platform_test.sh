@@ -16,7 +16,10 @@
 #                          example host plays a move, tavrin.exe prints the
 #                          version and the quick bench signature, analyses and
 #                          annotates GAMES (in worker processes) as NATIVE does,
-#                          plays a match in game processes, says in words why a
+#                          from a file and folder of Cyrillic names and from
+#                          standard input too, writes NUL as the device,
+#                          plays a match in game processes (its openings from
+#                          standard input too), says in words why a
 #                          library does not load, imports only system DLLs, and
 #                          serves its board: the native web client CLIENT plays
 #                          a game through the API and headless chromium plays
@@ -340,6 +343,47 @@ check_annotation() { # games file, native program, then the other program with i
     return $ok
 }
 
+# Names in any letters reach the program and its worker processes whole: a
+# file and folder of Cyrillic names (one with a blank), and the games from
+# standard input, which the workers get as theirs, annotate to the native
+# program's bytes; a missing file is named in UTF-8; NUL is written as the
+# device, no file of that name made; play --pdn keeps the games already in
+# such a file. Wine turns the UTF-8 arguments into UTF-16 in a UTF-8 locale.
+check_names_in_any_letters() { # games file, native program, then the other program with its runner
+    local games=$1 native=$2 folder=Партии ok=0 out message
+    shift 2
+    mkdir -p "$folder" && cp "$games" "$folder/Чемпионат.pdn" || return 1
+    # Status 1: the file holds a broken game, which is skipped.
+    "$native" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet \
+        --out "$folder/Аннотация.pdn" 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate - --depth 2 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
+        <"$folder/Чемпионат.pdn" 2>/dev/null
+    for out in "Аннотация.pdn" "Из потока.pdn"; do
+        if [ -s annotate-native.pdn ] && cmp annotate-native.pdn "$folder/$out"; then
+            echo "$folder/$out: $(grep -c '^\[Event' "$folder/$out") games annotated alike"
+        else
+            ok=1
+        fi
+    done
+    message=$(LC_ALL=C.UTF-8 "$@" annotate "$folder/Нет.pdn" 2>&1 | tr -d '\r')
+    echo "$message"
+    grep -q "cannot read '$folder/Нет.pdn'" <<<"$message" || ok=1
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 2 --quiet --out NUL ||
+        { echo "--out NUL exits $?"; ok=1; }
+    if compgen -G 'NUL*' >/dev/null || compgen -G 'nul*' >/dev/null; then
+        echo "--out NUL made a file: $(ls -d NUL* nul* 2>/dev/null)"
+        ok=1
+    fi
+    # The games already in a PDN file of such a name are never written over.
+    printf '[Event "Kept"]\n1. 22-18 *\n' >"$folder/Партия.pdn"
+    LC_ALL=C.UTF-8 "$@" play --white engine --black engine --time 0.01 --max-moves 2 --pdn "$folder/Партия.pdn" \
+        </dev/null >/dev/null 2>&1
+    grep -q '^\[Event "Kept"\]' "$folder/Партия.pdn" || { echo "play --pdn lost the game in $folder/Партия.pdn"; ok=1; }
+    rm -rf "$folder" annotate-native.pdn
+    return $ok
+}
+
 program32() {
     local program=$1 native=$2 signature=$3 version=$4 games=$5
     need_tool qemu-i386 qemu-user
@@ -360,6 +404,15 @@ check_match() {
     output=$("$@" match --games 2 --time 0.01 | tr -d '\r') || { echo "$output"; return 1; }
     echo "$output" | tail -n 3
     grep -q '^games 2/2 ' <<<"$output" && ! grep -q 'gave no result' <<<"$output"
+}
+
+# The openings from standard input, which each game process gets as its own.
+check_match_openings_piped() {
+    local output
+    output=$(printf 'W:W21,22,23:B1,2,3\nB:W21,22,23:B1,2,3\n' |
+        "$@" match --openings - --time 0.01 --concurrency 2 | tr -d '\r') || { echo "$output"; return 1; }
+    echo "$output" | tail -n 3
+    grep -q '^games 4/4 ' <<<"$output" && ! grep -q 'gave no result' <<<"$output"
 }
 
 # Everything Windows in one 32-bit Wine prefix of its own, kept between runs
@@ -417,7 +470,9 @@ wine_checks() {
     run_step check_bench "$signature" wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
     run_step check_annotation "$games" "$native" wine tavrin.exe
+    run_step check_names_in_any_letters "$games" "$native" wine tavrin.exe
     run_step check_match wine tavrin.exe
+    run_step check_match_openings_piped wine tavrin.exe
     make_scratch
     run_step check_load_error_words wine tavrin.exe
     run_step check_exe_imports tavrin.exe
