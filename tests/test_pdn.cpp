@@ -197,7 +197,7 @@ TEST(Pdn, AReasonQuotesAtMostALineOfWhatItRead) {
         const char* shown;
     } cases[] = {
         {"1. 22-18 11-15 2. " + long_word + " *", "'7777777777"},
-        {std::string("1. 22-18 11-15 2. 18\0" "14 *", 27), "'18?14'"},
+        {std::string("1. 22-18 11-15 2. 18\0" "14 *", 25), "'18?14'"},
     };
     for (const auto& c : cases) {
         std::vector<GameRecord> records;
