@@ -411,7 +411,8 @@ private:
     void answer() {
         if (!Api::takes_work(head_)) return send(server_.api.answer(head_));
         auto request = std::make_shared<HttpRequest>(std::move(head_));
-        const bool posted = server_.work.post([self = shared_from_this(), strand = stream_.get_executor(), request]() mutable {
+        const bool posted = server_.work.post([self = shared_from_this(), strand = stream_.get_executor(),
+                                               request]() mutable {
             HttpResponse response = self->server_.api.answer(*request);
             const bool large = request->body.size() >= TRIM_AFTER;
             request.reset();
