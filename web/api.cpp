@@ -9,6 +9,7 @@
 #include "host/echo.h"
 #include "host/pdn.h"
 #include "web/embedded_files.h"
+#include "web/pdn_upload.h"
 #include "web/request_fields.h"
 
 namespace tavrin::web {
@@ -20,6 +21,8 @@ constexpr std::string_view JSON_TYPE = "application/json";
 constexpr std::string_view PDN_TYPE = "application/x-pdn";
 constexpr size_t SESSION_ID_LENGTH = 32;
 constexpr size_t MAX_FEN = 400;
+// More games than a PDN text of the largest body can hold.
+constexpr int MAX_GAME_NUMBER = 1000000;
 
 // Sent with every answer: the page runs only its own scripts and styles and
 // is shown in no other site's frame.
@@ -105,44 +108,22 @@ std::optional<std::string_view> query_value(std::string_view query, std::string_
     return std::nullopt;
 }
 
+// A whole number from 1 in the query, or none; false when it is not one.
+bool query_number(std::string_view query, std::string_view name, std::optional<int>& number) {
+    const auto text = query_value(query, name);
+    if (!text) return true;
+    int value = 0;
+    const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (failure != std::errc() || end != text->data() + text->size() || value < 1 || value > MAX_GAME_NUMBER)
+        return false;
+    number = value;
+    return true;
+}
+
 bool is_session_id(std::string_view id) {
     return id.size() == SESSION_ID_LENGTH && std::all_of(id.begin(), id.end(), [](char c) {
                return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
            });
-}
-
-const std::string& tag_value(const host::PdnTags& tags, std::string_view name) {
-    static const std::string none;
-    for (const auto& [key, value] : tags)
-        if (key == name) return value;
-    return none;
-}
-
-// Every game of a collection with its headers; a broken one with the reason
-// it cannot be loaded, so that it hides none of the others.
-Json game_list_json(const std::vector<host::PdnGame>& games) {
-    Json list = Json::array();
-    for (const host::PdnGame& game : games) {
-        Json entry = {{"number", game.number}, {"readable", game.readable}};
-        if (game.readable) {
-            const host::GameRecord& record = game.record;
-            entry.update({{"white", host::tag_text(record, "White")},
-                          {"black", host::tag_text(record, "Black")},
-                          {"event", host::tag_text(record, "Event")},
-                          {"date", host::tag_text(record, "Date")},
-                          {"result", host::outcome_text(host::record_outcome(record))},
-                          {"moves", record.game.moves.size()}});
-        } else {
-            entry.update({{"white", tag_value(game.tags, "White")},
-                          {"black", tag_value(game.tags, "Black")},
-                          {"event", tag_value(game.tags, "Event")},
-                          {"date", tag_value(game.tags, "Date")},
-                          {"result", tag_value(game.tags, "Result")},
-                          {"error", game.error}});
-        }
-        list.push_back(std::move(entry));
-    }
-    return list;
 }
 
 // ---- The actions on a game, by HTTP POST or WebSocket message -------------
@@ -203,37 +184,22 @@ Reply new_game_action(Session& session, const Json& body, Json&) {
     return session.start_from(start, control);
 }
 
-// Game `number` of a PDN text; with no number, a text of several games is
-// answered with their list and changes nothing.
-Reply load_pdn(Session& session, std::string_view text, std::optional<int> number, Json& answer) {
-    std::string error;
-    const int total = host::count_pdn_games(text);
-    if (total == 0) return {400, "PDN: no game in the text"};
-    if (number && (*number < 1 || *number > total))
-        return {400, "'game' must be a whole number from 1 to " + std::to_string(total)};
-    if (!number && total > 1) {
-        answer = {{"games", game_list_json(host::read_pdn_games(text, host::DEFAULT_MOVE_CAP))}};
-        return {};
-    }
-    // Only the game asked for must be sound.
-    host::GameRecord record;
-    int games = 0;
-    if (!host::read_pdn_game(text, number.value_or(1), host::DEFAULT_MOVE_CAP, record, games, error))
-        return {400, "PDN: " + error};
-    return session.load(record);
-}
-
-// {"text": PDN, "game": N}
+// {"text": PDN, "game": N} loads game N; without "game", a text of several
+// games is answered with a page of their list, from game {"from": F} on.
 Reply pdn_action(Session& session, const Json& body, Json& answer) {
     std::string text, error;
     if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, error};
-    std::optional<int> number;
+    PdnChoice choice;
+    int value = 0;
     if (body.contains("game")) {
-        int value = 0;
-        if (!int_field(body, "game", 1, 1000000, value, error)) return {400, error};
-        number = value;
+        if (!int_field(body, "game", 1, MAX_GAME_NUMBER, value, error)) return {400, error};
+        choice.game = value;
     }
-    return load_pdn(session, text, number, answer);
+    if (body.contains("from")) {
+        if (!int_field(body, "from", 1, MAX_GAME_NUMBER, value, error)) return {400, error};
+        choice.from = value;
+    }
+    return load_pdn(session, text, choice, answer);
 }
 
 // {"on": true, "depth": D} analyses the whole game; {"on": false} stops it.
@@ -351,6 +317,20 @@ HttpResponse Api::answer(const HttpRequest& request) {
     }
 }
 
+bool Api::takes_work(const HttpRequest& request) {
+    const std::string_view path = split_target(request.target).first;
+    return request.method == "POST" && path.starts_with(SESSIONS_PATH) &&
+           (path.ends_with("/pdn-file") || path.ends_with("/pdn"));
+}
+
+bool Api::message_takes_work(std::string_view text) {
+    Json message;
+    std::string error;
+    if (!read_body(text, message, error)) return false;
+    const auto kind = message.find("kind");
+    return kind != message.end() && kind->is_string() && kind->get_ref<const std::string&>() == "pdn";
+}
+
 HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id, std::string_view action,
                                  std::string_view query) {
     const Action perform = find_action(action);
@@ -378,15 +358,12 @@ HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id
     Json answer;
     Reply reply;
     if (action == "pdn-file") {
-        std::optional<int> number;
-        if (const auto text = query_value(query, "game")) {
-            int value = 0;
-            const auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), value);
-            if (failure != std::errc() || end != text->data() + text->size() || value < 1)
-                return error_response(400, "'game' must be a whole number from 1");
-            number = value;
-        }
-        reply = load_pdn(*session, request.body, number, answer);
+        PdnChoice choice;
+        std::optional<int> from;
+        if (!query_number(query, "game", choice.game) || !query_number(query, "from", from))
+            return error_response(400, "'game' and 'from' are whole numbers from 1");
+        choice.from = from.value_or(1);
+        reply = load_pdn(*session, request.body, choice, answer);
     } else {
         Json body;
         std::string error;

@@ -51,6 +51,12 @@ public:
     std::optional<HttpResponse> refuse_early(const HttpRequest& head);
     // The answer to a whole request.
     HttpResponse answer(const HttpRequest& request);
+    // Whether the answer takes long work (a PDN text read and replayed), which
+    // the server does off the threads that run the connections; answer() and
+    // socket_message() do it on whatever thread calls them.
+    static bool takes_work(const HttpRequest& request);
+    // The same of a WebSocket message.
+    static bool message_takes_work(std::string_view text);
     // A WebSocket upgrade: the game whose page opens it, or null with the
     // answer that refuses it.
     std::shared_ptr<Session> socket_session(const HttpRequest& request, HttpResponse& refusal);

@@ -9,7 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
@@ -20,6 +25,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include "web/background_work.h"
 
 namespace tavrin::web {
 namespace {
@@ -44,6 +51,12 @@ constexpr auto STOP_GRACE = std::chrono::milliseconds(300);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
 // How long a connection that is being closed still reads what its client sends.
 constexpr auto LINGER = std::chrono::seconds(1);
+// Requests whose work waits for the background thread, each holding its body
+// (up to max_body): beyond this they are refused, so that memory stays bounded.
+constexpr size_t MAX_WAITING_WORK = 16;
+// After work on a body this large the heap it grew is given back.
+constexpr size_t TRIM_AFTER = 256 << 10;
+constexpr const char* BUSY = "the server is busy reading other PDN files: try again in a moment";
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -81,6 +94,14 @@ Response response_of(HttpResponse answer, unsigned version, bool keep_alive) {
     return response;
 }
 
+// glibc keeps the heap that a large file's reading grew, freed or not, and
+// the server would stay at its largest for good.
+void give_back_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -90,7 +111,8 @@ struct Server::Impl {
           api(engine, std::move(engine_name), server_limits, std::move(server_log)),
           acceptor(asio::make_strand(context)),
           grace(acceptor.get_executor()),
-          retry(acceptor.get_executor()) {}
+          retry(acceptor.get_executor()),
+          work(MAX_WAITING_WORK) {}
     ~Impl() {
         // The connections still held by the context's handlers are destroyed
         // with it, after this: they must not ask for anything on the way.
@@ -115,6 +137,8 @@ struct Server::Impl {
     tcp::acceptor acceptor;
     asio::steady_timer grace;  // on the acceptor's strand, as is everything of the listener
     asio::steady_timer retry;
+    // After the context: its pieces hold connections, and post to their strands.
+    BackgroundWork work;
 };
 
 namespace {
@@ -193,17 +217,36 @@ private:
         if (!too_large_) message_.append(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         buffer_.consume(buffer_.size());
         if (!ws_.is_message_done()) return read();
-        if (too_large_)
+        const bool too_large = std::exchange(too_large_, false);
+        std::string message = std::move(message_);
+        message_.clear();
+        if (too_large)
             replies_.push_back(Api::error_message("the message is larger than " +
                                                   std::to_string(server_.limits.max_message / 1024) + " KiB"));
         else if (!ws_.got_text())
             replies_.push_back(Api::error_message("send messages as text"));
+        else if (!Api::message_takes_work(message))
+            replies_.push_back(server_.api.socket_message(*session_, message));
+        else if (answer_later(std::move(message)))
+            return;  // the next message is read once this one is answered, in order
         else
-            replies_.push_back(server_.api.socket_message(*session_, message_));
-        too_large_ = false;
-        message_.clear();
+            replies_.push_back(Api::error_message(BUSY));
         flush();
         read();
+    }
+
+    // The message's answer worked out on the background thread, and sent from
+    // this connection's strand.
+    bool answer_later(std::string message) {
+        return server_.work.post([self = shared_from_this(), strand = ws_.get_executor(),
+                                  message = std::move(message)]() mutable {
+            std::string reply = self->server_.api.socket_message(*self->session_, message);
+            asio::post(strand, [self, reply = std::move(reply)]() mutable {
+                self->replies_.push_back(std::move(reply));
+                self->flush();
+                if (!self->closing_) self->read();
+            });
+        });
     }
 
     // Sends what is due, one write at a time: replies first, then the state
@@ -365,7 +408,19 @@ private:
         answer();
     }
 
-    void answer() { send(server_.api.answer(head_)); }
+    void answer() {
+        if (!Api::takes_work(head_)) return send(server_.api.answer(head_));
+        auto request = std::make_shared<HttpRequest>(std::move(head_));
+        const bool posted = server_.work.post([self = shared_from_this(), strand = stream_.get_executor(),
+                                               request]() mutable {
+            HttpResponse response = self->server_.api.answer(*request);
+            const bool large = request->body.size() >= TRIM_AFTER;
+            request.reset();
+            asio::post(strand, [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
+            if (large) give_back_memory();
+        });
+        if (!posted) send(Api::error_response(503, BUSY));
+    }
 
     void upgrade() {
         HttpResponse refusal;
@@ -537,6 +592,8 @@ void Server::run() {
     serve();
     for (std::thread& helper : helpers) helper.join();
 }
+
+void Server::set_work_hook(std::function<void()> hook) { impl_->work.set_hook(std::move(hook)); }
 
 void Server::stop() {
     Impl& impl = *impl_;

@@ -4,6 +4,7 @@
 // so a slow or silent client costs a socket, never a thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ public:
     // server is stopping; run() returns soon after. May be called from any
     // thread, before run() too.
     void stop();
+    // Called on the background thread before each piece of work done there
+    // (a PDN text read): a test holds it to see the other pages answered.
+    void set_work_hook(std::function<void()> hook);
 
     struct Impl;  // server.cpp's own
 

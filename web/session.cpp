@@ -296,7 +296,7 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     return {};
 }
 
-Reply Session::load(const host::GameRecord& record) {
+Reply Session::load(host::GameRecord record, std::string notice) {
     std::lock_guard lock(mutex_);
     touch();
     cancel_search();
@@ -306,13 +306,13 @@ Reply Session::load(const host::GameRecord& record) {
     redo_lines_.assign(game_.undone.size(), std::nullopt);
     shown_ = static_cast<int>(game_.moves.size());
     hint_.reset();
-    loaded_ = record;
-    edited_ = false;
-    held_ = true;
     read_annotation(record);
-    notice_.clear();
     log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " + host::tag_text(record, "Black") + ", " +
               std::to_string(game_.moves.size()) + " plies");
+    loaded_ = std::move(record);
+    edited_ = false;
+    held_ = true;
+    notice_ = std::move(notice);
     changed();
     advance();
     return {};

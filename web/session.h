@@ -70,7 +70,9 @@ public:
     Reply show(int ply);
     // A new game, or a set-up position, with clocks when `control` is on.
     Reply start_from(const host::Position& start, const host::TimeControl& control = {});
-    Reply load(const host::GameRecord& record);
+    // A game read from PDN; `notice` says what the page should know of its
+    // reading (a game read only in part), shown until the next change.
+    Reply load(host::GameRecord record, std::string notice = {});
     Reply set_players(const Players& players);
     Reply hint();
     Reply set_analysis(bool on);

@@ -1,7 +1,7 @@
 """The page of `tavrin serve` in headless chromium: a move by two clicks and
 the engine's reply, undo, flip, a hint, an analysis, a PDN loaded and stepped
-through, a position set up from a FEN, screenshots of the board; a game on
-clocks, resigned; sixteen tabs
+through, a collection of an old encoding listed in pages, a position set up
+from a FEN, screenshots of the board; a game on clocks, resigned; sixteen tabs
 each playing its own game; the page reconnecting to a restarted server.
 
 With --url it plays one game on a server already running (tavrin.exe under
@@ -472,6 +472,86 @@ def loaded_game_waits(page):
     page.wait(lambda: len(page.moves()) == 2, "the engine's move once let")
 
 
+# An old Russian collection, written in Windows-1251: 120 games, the third
+# of another variant, the 60th read only up to a move written as unknown.
+CYRILLIC_NAMES = ["Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов", "Васильев", "Соколов"]
+
+
+def old_collection(games=120):
+    text = []
+    for number in range(1, games + 1):
+        white, black = CYRILLIC_NAMES[number % 8], CYRILLIC_NAMES[(number * 3 + 1) % 8]
+        text.append(f'[Event "Первенство клуба {number}"]\n[White "{white}"]\n[Black "{black}"]\n'
+                    f'[Result "1-0"]\n')
+        if number == 3:
+            text.append('[GameType "26"]\n')
+        moves = "1. c3-d4 f6-g5 2. - g7-f6 *" if number == 60 else "1. c3-d4 f6-g5 2. b2-c3 g7-f6 3. a1-b2 1-0"
+        text.append(f"\n{moves}\n\n")
+    return "".join(text).encode("cp1251")
+
+
+def list_items(page):
+    return page.driver.find_elements(By.CSS_SELECTOR, "#pdn-game-list li")
+
+
+def large_collection(page, out):
+    """A file of 120 games in Windows-1251 is listed 50 at a time, in
+    Cyrillic, the page saying once that it was converted; Next, Previous and
+    Go to game page through it; a game read in part loads with the reason."""
+    driver = page.driver
+    folder = tempfile.mkdtemp(prefix="tavrin-pdn-")
+    path = os.path.join(folder, "club.pdn")
+    with open(path, "wb") as file:
+        file.write(old_collection())
+    try:
+        asks = len(page.moves()) > 0
+        page.button("load-pdn")
+        page.find("#pdn-file").send_keys(path)
+        page.button("pdn-load")
+        if asks:
+            page.answer_question("replaces the game")
+        page.wait(lambda: len(list_items(page)) == 50, "the first page of the list")
+        check(page.find("#pdn-range").text == "1–50 of 120", f"the list says {page.find('#pdn-range').text!r}")
+        check(page.find("#pdn-converted").is_displayed(), "the page does not say the file was converted")
+        check("Windows-1251" in page.find("#pdn-converted").text, "the conversion notice names the encoding")
+        items = list_items(page)
+        check(items[0].text.startswith("1.") and "Петров – Смирнов" in items[0].text,
+              f"the first game is listed as {items[0].text!r}")
+        check("cannot be loaded" in items[2].text and "GameType 26" in items[2].text,
+              f"the game of another variant is listed as {items[2].text!r}")
+        check(page.find("#pdn-previous").get_attribute("disabled") is not None, "Previous on the first page")
+        for width, height, name in ((1280, 900, "browser-load-list.png"), (390, 844, "browser-load-list-phone.png")):
+            driver.set_window_size(width, height)
+            time.sleep(0.3)
+            overflow = driver.execute_script(
+                "const dialog = document.getElementById('pdn-dialog').getBoundingClientRect();"
+                "const pager = document.getElementById('pdn-pager').getBoundingClientRect();"
+                "return Math.max(pager.right - dialog.right, dialog.right - window.innerWidth);")
+            check(overflow <= 0, f"at {width}x{height} the list's pager overflows by {overflow} px")
+            driver.save_screenshot(os.path.join(out, name))
+        page.button("pdn-next")
+        page.wait(lambda: page.find("#pdn-range").text == "51–100 of 120", "the second page")
+        items = list_items(page)
+        check(items[0].text.startswith("51."), f"the second page begins with {items[0].text!r}")
+        check("read in part" in items[9].text and "not given" in items[9].text,
+              f"the game read in part is listed as {items[9].text!r}")
+        page.find("#pdn-from").send_keys("101")
+        page.button("pdn-show")
+        page.wait(lambda: page.find("#pdn-range").text == "101–120 of 120", "the last page")
+        check(len(list_items(page)) == 20, "the last page lists the last 20 games")
+        check(page.find("#pdn-next").get_attribute("disabled") is not None, "Next on the last page")
+        page.button("pdn-previous")
+        page.wait(lambda: page.find("#pdn-range").text == "51–100 of 120", "the page before")
+        driver.set_window_size(1200, 900)
+        list_items(page)[9].find_element(By.CSS_SELECTOR, "button").click()
+        page.wait(lambda: len(page.moves()) == 2, "the game read in part, loaded up to there")
+        record = page.find("#game-record").text
+        check(CYRILLIC_NAMES[60 % 8] in record, f"the loaded game's players are shown as {record!r}")
+        page.wait(lambda: "read up to there" in page.status(), "the notice of the game read in part")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 TABS = 16
 
 
@@ -684,6 +764,7 @@ def main():
             animation(page)
             forced_move(page)
             loaded_game_waits(page)
+            large_collection(page, args.out)
             phone_scroll(page)
             no_silent_overwrite(page)
             game_analysis(page, args.out)

@@ -19,6 +19,7 @@
 #include "host/engine_search.h"
 #include "host/game_analysis.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
@@ -184,6 +185,10 @@ const BadRequest BAD_REQUESTS[] = {
     {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, line 1, move 1... 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
     {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
+    {"pdn_list_from_past_the_end", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":3})", 400, "from 1 to 2"},
+    {"pdn_list_from_zero", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":0})", 400, "'from'"},
+    {"pdn_of_another_variant", "pdn", R"({"text":"[GameType \"26\"]\n1. c3-d4 *"})", 400,
+     "GameType 26 is Brazilian draughts; Tavrin plays Russian (25)"},
     {"ply_out_of_range", "show", R"({"ply":1})", 400, "outside the game"},
     {"ply_negative", "show", R"({"ply":-1})", 400, "from 0"},
     {"zero_seconds", "players", R"({"white":"human","black":"engine","seconds":0})", 400, "0.05 to 600"},
@@ -552,8 +557,9 @@ TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
     upload.content_type = "application/x-pdn";
     const Answer listed = answer_of(call(upload));
     ASSERT_EQ(listed.status, 200) << listed.body;
-    const size_t total = listed.body["games"].size();
-    EXPECT_GT(total, 1000u);
+    const int total = listed.body.value("total", 0);
+    EXPECT_GT(total, 1000);
+    EXPECT_EQ(listed.body["games"].size(), 50u) << "the first page of the list";
     upload.target += "?game=" + std::to_string(total);
     const Answer loaded = answer_of(call(upload));
     ASSERT_EQ(loaded.status, 200) << loaded.body;
@@ -563,6 +569,316 @@ TEST_F(ServerTest, LoadsALargePdnFileSentAsItsOwnBody) {
     EXPECT_EQ(call(upload).status, 400);
     upload.content_type = "application/json";
     EXPECT_EQ(call(upload).status, 415);
+}
+
+// A collection of 3000 games: each game's players name its number, and it
+// has from one to four plies; game 77 is of another variant and game 78 is
+// read only up to a move written as unknown.
+std::string numbered_collection(int games) {
+    static const char* const PLIES[] = {"c3-d4", "f6-g5", "b2-c3", "g7-f6"};
+    std::string pdn;
+    for (int game = 1; game <= games; ++game) {
+        const std::string n = std::to_string(game);
+        pdn += "[Event \"Event " + n + "\"]\n[Date \"2024.01.01\"]\n[White \"White " + n + "\"]\n[Black \"Black " + n +
+               "\"]\n";
+        if (game == 77) pdn += "[GameType \"26\"]\n";
+        pdn += "\n";
+        if (game == 78) {
+            pdn += "1. c3-d4 f6-g5 2. - g7-f6 *\n\n";
+            continue;
+        }
+        const int plies = 1 + game % 4;
+        for (int ply = 0; ply < plies; ++ply)
+            pdn += (ply % 2 == 0 ? std::to_string(ply / 2 + 1) + ". " : std::string()) + PLIES[ply] + " ";
+        pdn += "*\n\n";
+    }
+    return pdn;
+}
+
+class PdnUploadTest : public ServerTest {
+protected:
+    Answer upload(const std::string& id, const std::string& text, const std::string& query = "") {
+        HttpCall file{"POST", "/api/sessions/" + id + "/pdn-file" + query, text};
+        file.content_type = "application/x-pdn";
+        return answer_of(call(file));
+    }
+
+    // The list's entries are the games `from` to `to`, numbered and named so.
+    static void expect_entries(const Json& list, int from, int to) {
+        ASSERT_EQ(list["from"], from) << list["from"];
+        ASSERT_EQ(list["games"].size(), static_cast<size_t>(to - from + 1));
+        for (int number = from; number <= to; ++number) {
+            const Json& entry = list["games"][number - from];
+            const std::string n = std::to_string(number);
+            EXPECT_EQ(entry["number"], number);
+            EXPECT_EQ(entry["white"], "White " + n);
+            EXPECT_EQ(entry["black"], "Black " + n);
+            EXPECT_EQ(entry["event"], "Event " + n);
+            EXPECT_EQ(entry["date"], "2024.01.01");
+            if (number == 77) {
+                EXPECT_FALSE(entry["readable"]) << entry;
+                continue;
+            }
+            EXPECT_TRUE(entry["readable"]) << entry;
+            EXPECT_EQ(entry["result"], "*");
+            EXPECT_EQ(entry["moves"], number == 78 ? 2 : 1 + number % 4) << entry;
+            EXPECT_EQ(entry.contains("warning"), number == 78) << entry;
+        }
+    }
+};
+
+TEST_F(PdnUploadTest, ListsALargeCollectionInPagesAndLoadsAnyGameOfIt) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = numbered_collection(3000);
+    ASSERT_LT(pdn.size(), 2u << 20);
+    const uint64_t version = state(id)["version"];
+
+    const Answer first = upload(id, pdn);
+    ASSERT_EQ(first.status, 200) << first.body;
+    EXPECT_EQ(first.body["total"], 3000);
+    EXPECT_EQ(first.body["page"], 50);
+    EXPECT_EQ(first.body["converted"], false);
+    expect_entries(first.body, 1, 50);
+
+    const Answer second = upload(id, pdn, "?from=51");
+    ASSERT_EQ(second.status, 200) << second.body;
+    EXPECT_EQ(second.body["total"], 3000);
+    expect_entries(second.body, 51, 100);
+    const Json& other_variant = second.body["games"][77 - 51];
+    EXPECT_NE(other_variant["error"].get<std::string>().find("game 77: GameType 26 is Brazilian draughts"),
+              std::string::npos)
+        << other_variant;
+    const Json& in_part = second.body["games"][78 - 51];
+    EXPECT_NE(in_part["warning"].get<std::string>().find("game 78, line 546, move 2 '-' is not given"), std::string::npos)
+        << in_part;
+
+    const Answer last = upload(id, pdn, "?from=2990");
+    ASSERT_EQ(last.status, 200) << last.body;
+    expect_entries(last.body, 2990, 3000);
+    const Answer past = upload(id, pdn, "?from=3001");
+    EXPECT_EQ(past.status, 400);
+    EXPECT_NE(past.body.value("error", "").find("from 1 to 3000"), std::string::npos) << past.body;
+    for (const char* bad : {"?from=0", "?from=x", "?game=-1", "?game=2000000"})
+        EXPECT_EQ(upload(id, pdn, bad).status, 400) << bad;
+    // The same pages of a pasted text.
+    const Answer pasted = act(id, "pdn", {{"text", pdn}, {"from", 2951}});
+    ASSERT_EQ(pasted.status, 200) << pasted.body;
+    expect_entries(pasted.body, 2951, 3000);
+    EXPECT_EQ(state(id)["version"], version) << "a list changes nothing";
+
+    const Answer loaded = upload(id, pdn, "?game=1234");
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["record"]["white"], "White 1234");
+    EXPECT_EQ(loaded.body["moves"].size(), 1u + 1234 % 4);
+    EXPECT_EQ(loaded.body["notice"], "");
+    const Answer refused = upload(id, pdn, "?game=77");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.value("error", "").find("GameType 26"), std::string::npos) << refused.body;
+    EXPECT_EQ(state(id)["record"]["white"], "White 1234") << "a game that cannot be read leaves the one loaded";
+    const Answer beyond = upload(id, pdn, "?game=3001");
+    EXPECT_EQ(beyond.status, 400);
+    EXPECT_NE(beyond.body.value("error", "").find("from 1 to 3000"), std::string::npos) << beyond.body;
+}
+
+// A game read only in part loads up to there, and the page is told why.
+TEST_F(PdnUploadTest, AGameReadInPartLoadsUpToThereWithTheReason) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string pdn = numbered_collection(80);
+    const Answer loaded = upload(id, pdn, "?game=78");
+    ASSERT_EQ(loaded.status, 200) << loaded.body;
+    EXPECT_EQ(loaded.body["moves"].size(), 2u);
+    EXPECT_EQ(loaded.body["notice"], "Game 78, line 546, move 2 '-' is not given: the game is read up to there.");
+    // Alone in its text, the same.
+    const Answer alone = act(id, "pdn", {{"text", "[White \"A\"]\n1. c3-d4 f6-g5 2. - g7-f6 *\n"}});
+    ASSERT_EQ(alone.status, 200) << alone.body;
+    EXPECT_EQ(alone.body["moves"].size(), 2u);
+    EXPECT_EQ(alone.body["notice"], "Game 1, line 2, move 2 '-' is not given: the game is read up to there.");
+    // The rest of the line is written back as it was.
+    const std::string saved = call({"GET", "/api/sessions/" + id + "/pdn?notation=algebraic"}).body;
+    EXPECT_NE(saved.find("1. c3-d4 f6-g5 2. - g7-f6 *"), std::string::npos) << saved;
+    // The notice goes with the next change.
+    ASSERT_EQ(act(id, "move", {{"text", "b2-c3"}}).status, 200);
+    EXPECT_EQ(state(id)["notice"], "");
+}
+
+// "Иванов" and "Петров" as an old Russian file writes them, in Windows-1251.
+constexpr const char* IVANOV_1251 = "\xC8\xE2\xE0\xED\xEE\xE2";
+constexpr const char* PETROV_1251 = "\xCF\xE5\xF2\xF0\xEE\xE2";
+constexpr const char* IVANOV = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2";
+constexpr const char* PETROV = "\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2";
+
+TEST_F(PdnUploadTest, AWindows1251FileIsReadInCyrillicAndSavedAsUtf8) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string game = std::string("[White \"") + IVANOV_1251 + "\"]\n[Black \"" + PETROV_1251 +
+                             "\"]\n[Event \"" + PETROV_1251 + " cup\"]\n1. c3-d4 {" + IVANOV_1251 + "} f6-g5 *\n\n";
+    const std::string collection = game + "[White \"B\"]\n[Black \"C\"]\n1. c3-b4 *\n";
+
+    const Answer listed = upload(id, collection);
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    EXPECT_EQ(listed.body["converted"], true);
+    EXPECT_EQ(listed.body["games"][0]["white"], IVANOV);
+    EXPECT_EQ(listed.body["games"][0]["black"], PETROV);
+    EXPECT_EQ(listed.body["games"][0]["moves"], 2);
+    EXPECT_EQ(listed.body["games"][1]["white"], "B");
+    // Picked from the list, which has said so, the game is not told again.
+    const Answer picked = upload(id, collection, "?game=1");
+    ASSERT_EQ(picked.status, 200) << picked.body;
+    EXPECT_EQ(picked.body["record"]["white"], IVANOV);
+    EXPECT_EQ(picked.body["notice"], "");
+
+    const Answer alone = upload(id, game);
+    ASSERT_EQ(alone.status, 200) << alone.body;
+    EXPECT_EQ(alone.body["record"]["white"], IVANOV);
+    EXPECT_EQ(alone.body["record"]["event"], std::string(PETROV) + " cup");
+    EXPECT_EQ(alone.body["moves"][0]["comment"], IVANOV);
+    EXPECT_EQ(alone.body["notice"], "The file is not UTF-8: it was read as Windows-1251.");
+
+    const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn"});
+    EXPECT_EQ(saved.header("Content-Type"), "application/x-pdn; charset=utf-8");
+    EXPECT_NE(saved.body.find(std::string("[White \"") + IVANOV + "\"]"), std::string::npos) << saved.body;
+    EXPECT_NE(saved.body.find(std::string("{") + IVANOV + "}"), std::string::npos) << saved.body;
+    EXPECT_EQ(saved.body.find(IVANOV_1251), std::string::npos) << "no Windows-1251 left in the saved file";
+    // Read back, it is UTF-8 and needs no conversion.
+    const Answer again = upload(id, saved.body);
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(again.body["record"]["black"], PETROV);
+    EXPECT_EQ(again.body["notice"], "");
+}
+
+// Save writes back all that the author wrote: the tags in their order (none
+// made up), the comments, the NAGs and the variations with their comments,
+// plain and with the engine's analysis beside them.
+TEST_F(PdnUploadTest, SaveKeepsTheAuthorsTagsAndNotes) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const std::string tags = "[Event \"Moscow Cup\"]\n[Site \"Moscow\"]\n[Date \"1985.03.02\"]\n[Round \"3\"]\n"
+                             "[White \"Ivanov\"]\n[Black \"Petrov\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
+                             "[Opening \"Kol\"]\n[Annotator \"A. Smirnov\"]\n[GameType \"25\"]\n"
+                             "[FEN \"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\"]\n";
+    const std::string pdn = tags +
+                            "\n{The opening of the match.} 1. c3-d4 $1 {the centre} f6-g5 (1... b6-a5 {another way} "
+                            "(1... f6-e5 $2 {loses time}) 2. b2-c3) 2. b2-c3 !? g7-f6 $6 {a slip} 3. a1-b2 1-0\n";
+    ASSERT_EQ(upload(id, pdn).status, 200);
+    host::GameRecord written;
+    int games = 0;
+    std::string error;
+    ASSERT_TRUE(host::read_pdn_game(pdn, 1, host::DEFAULT_MOVE_CAP, written, games, error)) << error;
+
+    const auto read_back = [&](const std::string& text) {
+        host::GameRecord record;
+        int count = 0;
+        std::string failure;
+        EXPECT_TRUE(host::read_pdn_game(text, 1, host::DEFAULT_MOVE_CAP, record, count, failure)) << failure;
+        return record;
+    };
+    for (const char* notation : {"numeric", "algebraic"}) {
+        const std::string saved = call({"GET", "/api/sessions/" + id + "/pdn?notation=" + notation}).body;
+        EXPECT_EQ(saved.substr(0, tags.size()), tags) << saved;
+        std::string difference;
+        EXPECT_TRUE(host::same_record(written, read_back(saved), &difference)) << difference << "\n" << saved;
+    }
+
+    // With the engine's analysis: its notes beside the author's, which stay.
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "annotate", {{"on", true}, {"depth", 2}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["annotation"]["state"] == "done"; }));
+    const std::string annotated = call({"GET", "/api/sessions/" + id + "/pdn?annotated=1&notation=algebraic"}).body;
+    EXPECT_NE(annotated.find("[%eval"), std::string::npos) << annotated;
+    host::GameRecord record = read_back(annotated);
+    size_t at = 0;
+    for (const auto& tag : written.tags) {
+        while (at < record.tags.size() && record.tags[at] != tag) ++at;
+        EXPECT_LT(at, record.tags.size()) << "the tag " << tag.first << " is lost or out of its order\n" << annotated;
+    }
+    EXPECT_EQ(record.comments, written.comments);
+    ASSERT_EQ(record.notes.size(), written.notes.size());
+    for (size_t move = 0; move < written.notes.size(); ++move) {
+        EXPECT_EQ(record.notes[move].nags, written.notes[move].nags) << "move " << move;
+        EXPECT_EQ(record.notes[move].comments, written.notes[move].comments) << "move " << move;
+        ASSERT_EQ(record.notes[move].variations.size(), written.notes[move].variations.size()) << "move " << move;
+    }
+    for (const char* note : {"{another way}", "(1... f6-e5 $2 {loses time})", "$1", "$6", "{a slip}"})
+        EXPECT_NE(annotated.find(note), std::string::npos) << note << "\n" << annotated;
+
+    // A record without them has no Date or Event made up, annotated or not.
+    ASSERT_EQ(act(id, "pdn", {{"text", "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 $2 {hm} (1. c3-b4) f6-g5 *\n"}}).status,
+              200);
+    ASSERT_EQ(act(id, "annotate", {{"on", true}, {"depth", 2}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["annotation"]["state"] == "done"; }));
+    for (const char* query : {"", "?annotated=1"}) {
+        const std::string saved = call({"GET", "/api/sessions/" + id + "/pdn" + query}).body;
+        EXPECT_EQ(saved.rfind("[White \"A\"]\n[Black \"B\"]\n", 0), 0u) << saved;
+        EXPECT_EQ(saved.find("[Date"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("[Event"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("22-18 $2 {hm}"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("(1. 22-17)"), std::string::npos) << saved;
+    }
+}
+
+// The reading of a large file is done off the threads of the connections: it
+// is held there while another game's requests and socket are answered.
+TEST_F(PdnUploadTest, AnotherGameIsAnsweredWhileALargeFileIsRead) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false, released = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    server_->set_work_hook([hold] {
+        std::unique_lock lock(hold->mutex);
+        hold->entered = true;
+        hold->changed.notify_all();
+        // Bounded, so that a failing test does not hang the run.
+        hold->changed.wait_for(lock, 60s, [&] { return hold->released; });
+    });
+    const auto release = [hold] {
+        std::lock_guard lock(hold->mutex);
+        hold->released = true;
+        hold->changed.notify_all();
+    };
+    const std::string loading = new_session(), other = new_session();
+    ASSERT_EQ(act(other, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const auto page = open_page(other);
+    std::atomic<bool> answered{false};
+    Answer listed;
+    std::thread reader([&] {
+        listed = upload(loading, numbered_collection(3000));
+        answered = true;
+    });
+    {
+        std::unique_lock lock(hold->mutex);
+        const bool entered = hold->changed.wait_for(lock, 30s, [&] { return hold->entered; });
+        if (!entered) {
+            lock.unlock();
+            release();
+            reader.join();
+            FAIL() << "the upload never reached the background thread";
+        }
+    }
+    // The upload's work is held: the other game plays, over HTTP and its socket.
+    EXPECT_EQ(get("/api/sessions/" + other).status, 200);
+    EXPECT_EQ(act(other, "move", {{"text", "c3-d4"}}).status, 200);
+    page->send(Json{{"kind", "move"}, {"text", "f6-g5"}, {"ref", 1}});
+    const auto reply = page->next_of("reply");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["ref"], 1);
+    EXPECT_FALSE(answered) << "the upload was answered before its work was let go";
+    release();
+    reader.join();
+    ASSERT_EQ(listed.status, 200) << listed.body;
+    EXPECT_EQ(listed.body["total"], 3000);
+    EXPECT_EQ(state(other)["moves"].size(), 2u);
+    // A PDN message on the socket is read there too, and answered in its turn.
+    page->send(Json{{"kind", "pdn"}, {"text", "1. c3-b4 *\n1. c3-d4 *\n"}, {"from", 2}, {"ref", 2}});
+    const auto list = page->next_of("reply");
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ((*list)["ref"], 2);
+    EXPECT_EQ((*list)["total"], 2);
+    ASSERT_EQ((*list)["games"].size(), 1u);
+    EXPECT_EQ((*list)["games"][0]["number"], 2);
 }
 
 TEST_F(ServerTest, StepsThroughTheGameAndPlaysOnFromAnEarlierPosition) {

@@ -23,6 +23,8 @@
     entered: [],          // the squares of the move entered so far
     setup: null,          // the board being set up, 32 letters, or null
     pdnFile: null,        // the PDN file chosen, sent as it stands
+    pdnListed: null,      // the text or file whose games the dialog lists
+    pdnPage: null,        // the page of that list shown: {from, page, total}
     error: "",
     info: "",             // what happened to the game meanwhile (a new one after a restart)
   };
@@ -625,45 +627,108 @@
 
   // ---- PDN ----------------------------------------------------------------
 
-  // The text or the file is sent as it stands, however large; with no game
-  // number, a text of several games is answered with their list.
-  async function loadPdn(game) {
-    if (!game && !confirmReplace("Loading a game")) return;
+  // The text or the file is sent as it stands, however large, each time it is
+  // needed: the server keeps no upload. With no game number, a text of several
+  // games is answered with a page of their list, from game `from` on; the page
+  // keeps what it listed, so that another page or a game of it comes from the
+  // same text even if the box is edited meanwhile.
+  async function sendPdn(body, query) {
+    return request("POST", `/api/sessions/${state.id}/pdn-file${query}`, body, "application/x-pdn");
+  }
+
+  async function loadPdn() {
+    if (!confirmReplace("Loading a game")) return;
     const body = ui.pdnFile || $("pdn-text").value;
-    const answer = await request("POST", `/api/sessions/${state.id}/pdn-file${game ? `?game=${game}` : ""}`,
-      body, "application/x-pdn");
+    const answer = await sendPdn(body, "");
     if (!answer.ok) {
       $("pdn-error").textContent = answer.data.error;
       return;
     }
     if (answer.data.games) {
-      const list = $("pdn-game-list");
-      list.replaceChildren();
-      for (const entry of answer.data.games) list.append(pdnGameItem(entry));
-      $("pdn-games").hidden = false;
+      ui.pdnListed = body;
+      showPdnList(answer.data);
       return;
     }
     $("pdn-dialog").close();
     accept(answer.data);
   }
 
+  async function listPdn(from) {
+    if (ui.pdnListed === null) return;
+    const answer = await sendPdn(ui.pdnListed, `?from=${from}`);
+    if (!answer.ok) {
+      $("pdn-error").textContent = answer.data.error;
+      return;
+    }
+    $("pdn-error").textContent = "";
+    showPdnList(answer.data);
+  }
+
+  async function loadListedGame(number) {
+    if (ui.pdnListed === null) return;
+    const answer = await sendPdn(ui.pdnListed, `?game=${number}`);
+    if (!answer.ok) {
+      $("pdn-error").textContent = answer.data.error;
+      return;
+    }
+    $("pdn-dialog").close();
+    accept(answer.data);
+  }
+
+  // A page of the list of a collection: its games, where it stands among
+  // them, and once for the whole file whether it was read as Windows-1251.
+  function showPdnList(data) {
+    const list = $("pdn-game-list");
+    list.replaceChildren();
+    for (const entry of data.games) list.append(pdnGameItem(entry));
+    list.scrollTop = 0;
+    ui.pdnPage = { from: data.from, page: data.page, total: data.total };
+    const last = data.from + data.games.length - 1;
+    $("pdn-games-title").textContent = `This file holds ${data.total} games: choose one.`;
+    $("pdn-converted").hidden = !data.converted;
+    $("pdn-pager").hidden = data.total <= data.games.length;
+    $("pdn-range").textContent = `${data.from}–${last} of ${data.total}`;
+    $("pdn-previous").disabled = data.from <= 1;
+    $("pdn-next").disabled = last >= data.total;
+    $("pdn-from").max = data.total;
+    $("pdn-games").hidden = false;
+  }
+
+  function closePdnList() {
+    $("pdn-games").hidden = true;
+    ui.pdnListed = null;
+    ui.pdnPage = null;
+  }
+
   // A game of a collection with its headers: a button that loads it, or, for
-  // a game that cannot be read, the reason.
+  // a game that cannot be read, the reason; a game read only in part says so.
   function pdnGameItem(entry) {
     const item = document.createElement("li");
+    const number = document.createElement("span");
+    number.className = "number";
+    number.textContent = `${entry.number}.`;
+    const body = document.createElement("div");
+    body.className = "entry";
+    item.append(number, body);
     const headers = [entry.event, entry.date].filter((text) => text && text !== "?").join(", ");
     const players = `${entry.white || "?"} – ${entry.black || "?"}`;
     if (!entry.readable) {
       item.className = "broken";
-      item.textContent = `${players}${headers ? ` (${headers})` : ""}: cannot be loaded, ${entry.error}`;
+      body.textContent = `${players}${headers ? ` (${headers})` : ""}: cannot be loaded, ${entry.error}`;
       return item;
     }
     const button = document.createElement("button");
     button.type = "button";
     const moves = moveCount(entry.moves);
     button.textContent = `${players}, ${entry.result}, ${moves} move${moves === 1 ? "" : "s"}${headers ? ` (${headers})` : ""}`;
-    button.addEventListener("click", () => loadPdn(entry.number));
-    item.append(button);
+    button.addEventListener("click", () => loadListedGame(entry.number));
+    body.append(button);
+    if (entry.warning) {
+      const warning = document.createElement("span");
+      warning.className = "warning";
+      warning.textContent = `read in part: ${entry.warning}`;
+      body.append(warning);
+    }
     return item;
   }
 
@@ -737,13 +802,13 @@
 
     $("load-pdn").addEventListener("click", () => {
       $("pdn-error").textContent = "";
-      $("pdn-games").hidden = true;
+      closePdnList();
       $("pdn-dialog").showModal();
     });
     $("pdn-form").addEventListener("submit", (event) => {
       if (event.submitter && event.submitter.value === "load") {
         event.preventDefault();
-        $("pdn-games").hidden = true;
+        closePdnList();
         loadPdn();
       }
     });
@@ -752,14 +817,32 @@
       ui.pdnFile = file;
       $("pdn-text").value = "";
       $("pdn-text").placeholder = file ? `${file.name} (${Math.ceil(file.size / 1024)} KB) is loaded as it stands` : "";
-      $("pdn-games").hidden = true;
+      closePdnList();
       $("pdn-error").textContent = "";
     });
     $("pdn-text").addEventListener("input", () => {
+      closePdnList();  // it lists the text as it was
       if (!ui.pdnFile) return;
       ui.pdnFile = null;
       $("pdn-file").value = "";
       $("pdn-text").placeholder = "";
+    });
+    $("pdn-previous").addEventListener("click", () => {
+      if (ui.pdnPage) listPdn(Math.max(1, ui.pdnPage.from - ui.pdnPage.page));
+    });
+    $("pdn-next").addEventListener("click", () => {
+      if (ui.pdnPage) listPdn(ui.pdnPage.from + ui.pdnPage.page);
+    });
+    const showFrom = () => {
+      const from = Math.floor(Number($("pdn-from").value));
+      if (!ui.pdnPage || !(from >= 1)) return;
+      listPdn(Math.min(from, ui.pdnPage.total));
+    };
+    $("pdn-show").addEventListener("click", showFrom);
+    $("pdn-from").addEventListener("keydown", (event) => {
+      if (event.key !== "Enter") return;
+      event.preventDefault();  // not the dialog's Load
+      showFrom();
     });
 
     document.addEventListener("keydown", (event) => {
