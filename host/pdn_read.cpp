@@ -42,12 +42,6 @@ const char* game_type_name(int type) {
     }
 }
 
-bool is_tag_name(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
@@ -155,7 +149,9 @@ public:
                 if (!token_.closed) fault(token_.line, "the tag [" + echoed(token_.text) + " is not closed");
                 if (!tagged) record.preamble = std::move(pending), pending.clear();
                 tagged = true;
-                if (is_tag_name(token_.text)) record.tags.emplace_back(std::string(token_.text), token_.value);
+                // Every tag is kept, whatever its name ("[Событие ...]"), as
+                // the list of a collection's games shows it.
+                record.tags.emplace_back(std::string(token_.text), token_.value);
                 continue;
             }
             if (is_comment()) {

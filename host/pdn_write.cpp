@@ -15,11 +15,12 @@ namespace {
 
 constexpr size_t LINE_WIDTH = 79;
 
+// A tag's name reads back as written unless a blank, a quote or a bracket
+// ends it early; the reader keeps any other, an empty one included.
 bool is_tag_name(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '"' || c == ']';
+    });
 }
 
 // A line break or other control character in a tag value would end the tag's
