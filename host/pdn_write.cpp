@@ -167,6 +167,9 @@ public:
             interrupted = note(rest.note, number, side, nullptr);
             advance(number, side);
         }
+        // A number written with no move after it is the record's all the same.
+        if (game.moves.empty() && record.rest.empty() && record.first_number != 1)
+            lines_.put(number_text(record.first_number, side));
         lines_.put(record.result.empty() ? "*" : record.result);
         lines_.end();
     }
