@@ -129,7 +129,7 @@ constexpr const char* PDN_FIXTURES[] = {
     "[Event \"x\n1. 22-18 *\n",
     "1. 22-18 11-15 2. 18x11 8x15 {a comment {nested} here} 3. 23-18 *",
     // The Russian short notation: the file a move starts from, then its square.
-    "[Event \"Short\"]\n[Result \"*\"]\n1. gf4 fe5 2. hg3 ef6 3. fe5 *\n",
+    "[Event \"Short\"]\n[Result \"*\"]\n1. gf4 fe5 2. hg3 gf6 3. cd4 ec3 4. bd4 *\n",
     // Results with a colon, as older Russian records write them, and 0-0.
     "[Result \"1:0\"]\n1. c3-d4 f6-g5 1:0\n\n[Result \"0:1\"]\n1. c3-b4 0:1\n\n1. a3-b4 1/2:1/2\n\n1. e3-f4 0-0\n",
     // Game points out of 2, as lidraughts writes them.

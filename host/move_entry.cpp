@@ -267,7 +267,49 @@ bool enter_move(std::string_view text, const Position& position, const EngineLib
     return find_entered_move(entry, position, move, error);
 }
 
+namespace {
+
+// The Russian short notation: the file a move starts from, then the square
+// it ends on ("gf4"; a capture alike, "cd4"); false for any other text.
+bool read_short_move(std::string_view text, char& file, int& to) {
+    if (text.size() != 3) return false;
+    const auto is_file = [](char c) { return c >= 'a' && c <= 'h'; };
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    const char second = static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])));
+    if (!is_file(first) || !is_file(second) || text[2] < '1' || text[2] > '8') return false;
+    to = parse_square(std::string{second, text[2]});
+    file = first;
+    return to != 0;
+}
+
+RecordMoveFit find_short_move(std::string_view text, char file, int to, const Position& position, Move& move,
+                              std::string& error) {
+    MoveList list, matches;
+    const int count = legal_moves(position, list);
+    int matched = 0;
+    for (int i = 0; i < count; ++i)
+        if (cell_to_square(move_to_cell(list[i])) == to &&
+            square_name(cell_to_square(move_from_cell(list[i])))[0] == file)
+            matches[matched++] = list[i];
+    if (matched == 1 || (matched > 1 && one_move(position, matches, matched))) {
+        move = matches[0];
+        return RecordMoveFit::one;
+    }
+    if (matched > 1) {
+        error = quoted_input(text) + " can be " + list_moves(matches, matched, true);
+        return RecordMoveFit::several;
+    }
+    error = quoted_input(text) + " is not a legal move";
+    error += count > 0 ? "; legal: " + list_moves(list, count, true) : "; the side to move has no legal move";
+    return RecordMoveFit::none;
+}
+
+}  // namespace
+
 RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error) {
+    char file = 0;
+    int to = 0;
+    if (read_short_move(text, file, to)) return find_short_move(text, file, to, position, move, error);
     MoveEntry entry;
     if (!parse_move_entry(text, entry, error) || !find_entered_move(entry, position, move, error))
         return RecordMoveFit::none;

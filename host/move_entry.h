@@ -30,7 +30,9 @@ bool find_entered_move(const MoveEntry& entry, const Position& position, Move& m
                        std::string& error);
 
 enum class RecordMoveFit { one, none, several };
-// The legal move of `position` that a record's move text names.
+// The legal move of `position` that a record's move text names: squares as a
+// person types them, or the Russian short notation ("gf4": the file it starts
+// from, the square it ends on), which may fit several moves.
 RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error);
 
 // The whole check of a typed move: parsed, accepted by the engine's islegal
