@@ -148,7 +148,7 @@ constexpr const char* PDN_FIXTURES[] = {
     ("[FEN \"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12:H0:F1\"]\n"
      "1. 22-18 11-15 *\n"),
     "[Event Open 1987]\n[Round 17]\n[White \"A\"]\n1. 22-18 *\n",
-    "% an escape line\n[Event \"x\"]\n%another\n1. 22-18 % not an escape\n%escaped\n11-15 *\n",
+    "% an escape line\n[Event \"x\"]\n%another\n1. 22-18\n%escaped\n11-15 *\n",
     "{A collection of games} ; and its line comment\n[Event \"First\"]\n{before the moves} 1. 22-18 *\n",
     // The engine's own notes, as it writes them back.
     ("[Event \"Annotated\"]\n{Average loss a move: White 0.10, Black 0.20}\n"
