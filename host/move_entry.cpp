@@ -215,7 +215,7 @@ bool find_entered_move(const MoveEntry& entry, const Position& position, Move& m
     const int from = square_to_cell(entry.squares[0]);
     const int to = square_to_cell(entry.squares[entry.count - 1]);
     MoveList matches;
-    int matched = 0, same_ends = 0, first_match = -1, matched_from_first = 0;
+    int matched = 0, same_ends = 0, first_match = -1, matched_from_first = 0, exact_match = -1, matched_exactly = 0;
     for (int i = 0; i < count; ++i) {
         if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
         ++same_ends;
@@ -224,9 +224,15 @@ bool find_entered_move(const MoveEntry& entry, const Position& position, Move& m
         // "c3:e5:c3" means the capture that lands on e5 first, even when
         // another one passes e5 later.
         if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
+        // Every landing square named, as records write a capture: "22x15x8"
+        // is not the longer capture that lands on 15 first and on 8 at last.
+        int squares[MAX_CAPTURES + 1];
+        if (move_squares(list[i], squares) == entry.count &&
+            std::equal(squares, squares + entry.count, entry.squares) && matched_exactly++ == 0)
+            exact_match = i;
     }
-    if (matched == 1 || matched_from_first == 1) {
-        move = matched == 1 ? matches[0] : list[first_match];
+    if (matched == 1 || matched_from_first == 1 || matched_exactly == 1) {
+        move = matched == 1 ? matches[0] : matched_from_first == 1 ? list[first_match] : list[exact_match];
         return true;
     }
     if (matched > 1 && one_move(position, matches, matched)) {
