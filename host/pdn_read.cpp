@@ -270,6 +270,7 @@ private:
                         line.side = word.dots == 3 ? BLACK : WHITE;
                     }
                     if (word.kind == PdnWordKind::result) {
+                        if (word.nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(word.nag);
                         line.result = std::string(word.body);
                         if (depth == 0) return;
                     } else if (word.kind == PdnWordKind::nag) {

@@ -183,7 +183,9 @@ PdnWord parse_pdn_word(std::string_view word) {
     while (marks > 0 && (word[marks - 1] == '!' || word[marks - 1] == '?')) --marks;
     parsed.nag = nag_of_glyph(word.substr(marks));
     parsed.body = word.substr(0, marks);
-    parsed.kind = marks == 0 ? PdnWordKind::nag : PdnWordKind::move;
+    // "1-0!": a result with a glyph is a result, as it would be written back
+    // without it; the glyph is the last move's.
+    parsed.kind = marks == 0 ? PdnWordKind::nag : is_result_text(parsed.body) ? PdnWordKind::result : PdnWordKind::move;
     return parsed;
 }
 
