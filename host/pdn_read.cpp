@@ -198,20 +198,19 @@ private:
     }
 
     // The engine's summary is its words alone: written again, they may break
-    // across other lines.
+    // across other lines, even inside its opening words.
     static void add_game_comment(GameRecord& record, std::string_view text) {
-        if (!trimmed(text).starts_with(ENGINE_SUMMARY_OPENING) || !record.summary.empty()) {
-            record.comments.emplace_back(text);
-            return;
-        }
+        std::string words;
         for (size_t at = 0; at < text.size();) {
             const size_t start = text.find_first_not_of(" \t\r\n", at);
             if (start == std::string_view::npos) break;
             const size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
-            if (!record.summary.empty()) record.summary += ' ';
-            record.summary.append(text.substr(start, end - start));
+            if (!words.empty()) words += ' ';
+            words.append(text.substr(start, end - start));
             at = end;
         }
+        if (words.starts_with(ENGINE_SUMMARY_OPENING) && record.summary.empty()) record.summary = std::move(words);
+        else record.comments.emplace_back(text);
     }
 
     void fault(int line, const std::string& what) {
