@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "board/captures.h"
+#include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 
 namespace tavrin::host {
 namespace {
 
 const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
-
-bool has_pieces(const Board& board, int side) {
-    return std::any_of(PLAYABLE.begin(), PLAYABLE.end(),
-                       [&](int cell) { return board[cell] != EMPTY && (board[cell] & side); });
-}
 
 bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
@@ -25,13 +21,11 @@ struct Balance {
     int kings[3] = {};
 };
 
-Balance balance_of(const Board& board) {
+Balance balance_of(const PieceSets& sets) {
     Balance balance;
-    for (const int cell : PLAYABLE) {
-        const int value = board[cell];
-        if (value == EMPTY) continue;
-        const int colour = value & (WHITE | BLACK);
-        (value & KING ? balance.kings : balance.men)[colour]++;
+    for (const int colour : {WHITE, BLACK}) {
+        balance.men[colour] = count_cells(side_pieces(sets, colour) & ~sets.kings);
+        balance.kings[colour] = count_cells(side_pieces(sets, colour) & sets.kings);
     }
     return balance;
 }
@@ -44,8 +38,8 @@ int moves_by(const Game& game, int side, int plies) {
 
 // The tournament rules that draw an ending whose balance of pieces has not
 // changed for long enough, or Ending::none.
-Ending ending_draw(const Game& game) {
-    const Balance balance = balance_of(game.positions.back().board);
+Ending ending_draw(const Game& game, const PieceSets& sets) {
+    const Balance balance = balance_of(sets);
     for (const int strong : {WHITE, BLACK}) {
         const int weak = opponent(strong);
         const bool lone_king = balance.kings[weak] == 1 && balance.men[weak] == 0;
@@ -79,26 +73,31 @@ void end_by_rule(Game& game, Outcome outcome, Ending ending, std::string reason)
 // endings come before the plainer kings-only count that often ends alongside.
 void decide(Game& game) {
     const Position& now = game.positions.back();
-    MoveList list;
-    if (legal_moves(now, list) == 0) {
-        const bool pieces = has_pieces(now.board, now.side);
+    // Everything below on the sets, read from the board once. The capture
+    // question is exact, so only a side with no capture counts its quiet moves.
+    const PieceSets sets = piece_sets(now.board);
+    if (!has_capture(sets, now.side) && count_quiet_moves(sets, now.side) == 0) {
+        const bool pieces = side_pieces(sets, now.side) != 0;
         end_by_rule(game, loss_for(now.side), pieces ? Ending::no_move : Ending::no_pieces,
                     std::string(side_name(now.side)) + (pieces ? " has no legal move" : " has no pieces left"));
         return;
     }
     // Only a start position can leave the side that has just moved without pieces.
-    if (!has_pieces(now.board, opponent(now.side))) {
+    if (side_pieces(sets, opponent(now.side)) == 0) {
         end_by_rule(game, loss_for(opponent(now.side)), Ending::no_pieces,
                     std::string(side_name(opponent(now.side))) + " has no pieces left");
         return;
     }
-    const auto repeats = std::count_if(game.positions.begin(), game.positions.end(),
-                                       [&](const Position& p) { return same_position(p, now); });
+    // Only the positions since the last man's move or capture can come again:
+    // those of the kings' plies in a row that lead to this one.
+    const auto since = game.positions.end() - 1 - game.kings_only_plies;
+    const auto repeats =
+        std::count_if(since, game.positions.end(), [&](const Position& p) { return same_position(p, now); });
     if (repeats >= REPETITION_DRAW_COUNT) {
         end_by_rule(game, Outcome::draw, Ending::repetition, "the same position for the third time");
         return;
     }
-    if (const Ending draw = ending_draw(game); draw != Ending::none) {
+    if (const Ending draw = ending_draw(game, sets); draw != Ending::none) {
         end_by_rule(game, Outcome::draw, draw, ending_draw_words(draw));
         return;
     }
@@ -113,9 +112,12 @@ void decide(Game& game) {
 }  // namespace
 
 int legal_moves(const Position& position, MoveList& list) {
-    Board board = position.board;  // the capture generator marks the board it walks
-    const int count = generate_captures(board, list, position.side);
-    return count > 0 ? count : generate_moves(board, list, position.side);
+    // On the sets, read from the board once; the exact capture question
+    // first, as most positions have no capture and the generator would walk
+    // every piece to find none.
+    const PieceSets sets = piece_sets(position.board);
+    if (!has_capture(sets, position.side)) return generate_moves(sets, list, position.side);
+    return generate_captures(sets, list.data(), MAX_MOVES, position.side);
 }
 
 int count_pieces(const Board& board, int colour) {
