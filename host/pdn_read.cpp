@@ -430,21 +430,23 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     for (; played < main.moves.size(); ++played) {
         PdnMove& written = main.moves[played];
         const Position before = current_position(record.game);
-        const int ply_number = record.first_number + static_cast<int>((played + (start.side == BLACK)) / 2);
-        const std::string move_where =
-            where + ", move " + move_place(ply_number, before.side) + " " + quoted_input(written.text);
+        // Named only in a message, which most moves never need.
+        const auto move_where = [&] {
+            const int ply_number = record.first_number + static_cast<int>((played + (start.side == BLACK)) / 2);
+            return where + ", move " + move_place(ply_number, before.side) + " " + quoted_input(written.text);
+        };
         if (written.text == UNKNOWN_MOVE) {
-            game.warning = move_where + " is not given: the game is read up to there";
+            game.warning = move_where() + " is not given: the game is read up to there";
             break;
         }
         Move move;
         const RecordMoveFit fit = find_record_move(written.text, before, move, error);
         if (fit == RecordMoveFit::several) {
-            game.warning = move_where + ": " + error + "; the game is read up to there";
+            game.warning = move_where() + ": " + error + "; the game is read up to there";
             break;
         }
         if (fit == RecordMoveFit::none) {
-            game.error = move_where + ": " + error;
+            game.error = move_where() + ": " + error;
             return game;
         }
         add_move(record.game, move);
