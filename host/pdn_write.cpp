@@ -231,7 +231,9 @@ private:
             move(number, side, interrupted, known ? record_move_text(*at, written.move, algebraic_) : written.text);
             if (known) at = play_move(*at, written.move);
             else at.reset();
-            interrupted = note(written.note, number, side, known ? &*before : nullptr);
+            // Its variations stand instead of it: from the position before
+            // it, known even when the move itself is not legal there.
+            interrupted = note(written.note, number, side, before ? &*before : nullptr);
             advance(number, side);
         }
         if (!line.result.empty()) lines_.put(line.result);
