@@ -288,6 +288,36 @@ bool read_short_move(std::string_view text, char& file, int& to) {
     return to != 0;
 }
 
+// The plain forms records write ("22-18", "22x15x8", "c3:e5"): squares of
+// one or two digits or a file and a rank, one separator between them. Read
+// as parse_move_entry would, without its work for typed text; false for any
+// other text, which parse_move_entry then reads or refuses.
+bool read_plain_move(std::string_view text, MoveEntry& entry) {
+    MoveEntry parsed{};
+    const auto digit = [&](size_t at, char low) { return at < text.size() && text[at] >= low && text[at] <= '9'; };
+    for (size_t at = 0;;) {
+        size_t length = 0;
+        if (digit(at, '1')) {
+            length = digit(at + 1, '0') ? 2 : 1;
+        } else if (at + 1 < text.size() && std::tolower(static_cast<unsigned char>(text[at])) >= 'a' &&
+                   std::tolower(static_cast<unsigned char>(text[at])) <= 'h' && digit(at + 1, '1') && text[at + 1] != '9') {
+            length = 2;
+            parsed.algebraic = true;
+        }
+        const int square = length > 0 ? parse_square(text.substr(at, length)) : 0;
+        if (square == 0 || parsed.count == MAX_CAPTURES + 1) return false;
+        parsed.squares[parsed.count++] = square;
+        at += length;
+        if (at == text.size()) break;
+        const char c = text[at++];
+        if (c != '-' && c != 'x' && c != 'X' && c != ':') return false;
+        parsed.capture = parsed.capture || c != '-';
+    }
+    if (parsed.count < 2) return false;
+    entry = parsed;
+    return true;
+}
+
 RecordMoveFit find_short_move(std::string_view text, char file, int to, const Position& position, Move& move,
                               std::string& error) {
     MoveList list, matches;
@@ -317,7 +347,8 @@ RecordMoveFit find_record_move(std::string_view text, const Position& position, 
     int to = 0;
     if (read_short_move(text, file, to)) return find_short_move(text, file, to, position, move, error);
     MoveEntry entry;
-    if (!parse_move_entry(text, entry, error) || !find_entered_move(entry, position, move, error))
+    if (!(read_plain_move(text, entry) || parse_move_entry(text, entry, error)) ||
+        !find_entered_move(entry, position, move, error))
         return RecordMoveFit::none;
     return RecordMoveFit::one;
 }
