@@ -15,6 +15,20 @@ bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
 }
 
+// The sets of a board. A record's move is looked up in the position whose
+// end was just decided, so the last board read is kept: read once for both.
+PieceSets sets_of(const Board& board) {
+    thread_local bool held = false;
+    thread_local Board last;
+    thread_local PieceSets sets;
+    if (!held || board != last) {
+        held = true;
+        last = board;
+        sets = piece_sets(board);
+    }
+    return sets;
+}
+
 // The men and kings of each colour, indexed by WHITE and BLACK.
 struct Balance {
     int men[3] = {};
@@ -75,7 +89,7 @@ void decide(Game& game) {
     const Position& now = game.positions.back();
     // Everything below on the sets, read from the board once. The capture
     // question is exact, so only a side with no capture counts its quiet moves.
-    const PieceSets sets = piece_sets(now.board);
+    const PieceSets sets = sets_of(now.board);
     if (!has_capture(sets, now.side) && count_quiet_moves(sets, now.side) == 0) {
         const bool pieces = side_pieces(sets, now.side) != 0;
         end_by_rule(game, loss_for(now.side), pieces ? Ending::no_move : Ending::no_pieces,
@@ -115,7 +129,7 @@ int legal_moves(const Position& position, MoveList& list) {
     // On the sets, read from the board once; the exact capture question
     // first, as most positions have no capture and the generator would walk
     // every piece to find none.
-    const PieceSets sets = piece_sets(position.board);
+    const PieceSets sets = sets_of(position.board);
     if (!has_capture(sets, position.side)) return generate_moves(sets, list, position.side);
     return generate_captures(sets, list.data(), MAX_MOVES, position.side);
 }
