@@ -15,18 +15,20 @@ bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
 }
 
-// The sets of a board. A record's move is looked up in the position whose
-// end was just decided, so the last board read is kept: read once for both.
+// The sets of the last board whose sets were needed. A record's move is
+// looked up in the position whose end was just decided, and that position's
+// sets follow from those of the one before by the move: the 32 cells are
+// read only for a board that did not come that way.
+struct KeptSets {
+    bool held = false;
+    Board board;
+    PieceSets sets;
+};
+thread_local KeptSets kept;
+
 PieceSets sets_of(const Board& board) {
-    thread_local bool held = false;
-    thread_local Board last;
-    thread_local PieceSets sets;
-    if (!held || board != last) {
-        held = true;
-        last = board;
-        sets = piece_sets(board);
-    }
-    return sets;
+    if (!kept.held || board != kept.board) kept = {true, board, piece_sets(board)};
+    return kept.sets;
 }
 
 // The men and kings of each colour, indexed by WHITE and BLACK.
@@ -170,7 +172,9 @@ void play_on(Game& game, const Move& move) {
     const bool crowned = packed_code(move.from) != packed_code(move.to);
     game.kings_only_plies = by_king && !capture ? game.kings_only_plies + 1 : 0;
     game.balance_plies = capture || crowned ? 0 : game.balance_plies + 1;
+    const PieceSets after = sets_after(sets_of(game.positions.back().board), move);
     game.positions.push_back(play_move(game.positions.back(), move));
+    kept = {true, game.positions.back().board, after};
     game.moves.push_back(move);
     decide(game);
 }
