@@ -305,7 +305,7 @@ void inherit_numbers(PdnLine& line) {
             }
             inherit_numbers(variation);
         }
-        if (side == BLACK) ++number;
+        if (side == BLACK && number < PDN_NUMBER_LIMIT) ++number;
         side = opponent(side);
     }
 }

@@ -12,9 +12,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool ends_word(char c) { return is_blank(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// A move number larger than any game is kept at this, so that it reads back
-// as it is written.
-constexpr int NUMBER_LIMIT = 999999;
 constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";  // U+2026, as some editors write "..."
 
 constexpr const char* GLYPHS[] = {nullptr, "!", "?", "!!", "??", "!?", "?!"};
@@ -152,7 +149,7 @@ PdnWord parse_pdn_word(std::string_view word) {
             break;
         }
         int number = 0;
-        for (size_t i = 0; i < digits; ++i) number = std::min(NUMBER_LIMIT, number * 10 + (word[i] - '0'));
+        for (size_t i = 0; i < digits; ++i) number = std::min(PDN_NUMBER_LIMIT, number * 10 + (word[i] - '0'));
         parsed.number = number;
         word.remove_prefix(after);
     }

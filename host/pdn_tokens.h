@@ -50,6 +50,10 @@ private:
     bool starts_line_ = true;
 };
 
+// Move numbers are read up to this and counted no further, so that every
+// number written reads back as it is.
+inline constexpr int PDN_NUMBER_LIMIT = 999999;
+
 // What a word of the move text is, once its move numbers are taken off.
 enum class PdnWordKind {
     number,  // only move numbers ("12.", "12...")

@@ -176,7 +176,7 @@ public:
 
 private:
     static void advance(int& number, int& side) {
-        if (side == BLACK) ++number;
+        if (side == BLACK && number < PDN_NUMBER_LIMIT) ++number;
         side = opponent(side);
     }
 
