@@ -236,6 +236,8 @@ private:
             interrupted = note(written.note, number, side, before ? &*before : nullptr);
             advance(number, side);
         }
+        // A variation of no move keeps its number all the same.
+        if (line.moves.empty()) lines_.put(number_text(line.number, line.side));
         if (!line.result.empty()) lines_.put(line.result);
         lines_.put_after_last(")");
     }
