@@ -273,7 +273,8 @@ private:
                         line.result = std::string(word.body);
                         if (depth == 0) return;
                     } else if (word.kind == PdnWordKind::nag) {
-                        if (word.nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(word.nag);
+                        for (const int nag : {word.nag, word.glyph})
+                            if (nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(nag);
                     } else if (word.kind == PdnWordKind::move) {
                         PdnMove move;
                         move.text = std::string(word.body);

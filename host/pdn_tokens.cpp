@@ -158,19 +158,21 @@ PdnWord parse_pdn_word(std::string_view word) {
         parsed.kind = PdnWordKind::number;
         return parsed;
     }
-    if (word[0] == '$' && word.size() >= 2 && word.size() <= 4) {
+    // "$2": its value, or -1 for anything else.
+    const auto nag_value = [](std::string_view text) {
+        if (text.size() < 2 || text.size() > 4 || text[0] != '$') return -1;
         int value = 0;
-        bool digits = true;
-        for (const char d : word.substr(1)) {
-            digits = digits && is_digit(d);
+        for (const char d : text.substr(1)) {
+            if (!is_digit(d)) return -1;
             value = value * 10 + (d - '0');
         }
-        if (digits && value <= 255) {
-            parsed.kind = PdnWordKind::nag;
-            parsed.nag = value;
-            parsed.body = {};
-            return parsed;
-        }
+        return value <= 255 ? value : -1;
+    };
+    if (const int value = nag_value(word); value >= 0) {
+        parsed.kind = PdnWordKind::nag;
+        parsed.nag = value;
+        parsed.body = {};
+        return parsed;
     }
     if (is_result_text(word)) {
         parsed.kind = PdnWordKind::result;
@@ -180,6 +182,14 @@ PdnWord parse_pdn_word(std::string_view word) {
     while (marks > 0 && (word[marks - 1] == '!' || word[marks - 1] == '?')) --marks;
     parsed.nag = nag_of_glyph(word.substr(marks));
     parsed.body = word.substr(0, marks);
+    // "$1!": a NAG and a glyph, which are written back as two NAGs.
+    if (const int value = nag_value(parsed.body); value >= 0) {
+        parsed.kind = PdnWordKind::nag;
+        parsed.glyph = parsed.nag;
+        parsed.nag = value;
+        parsed.body = {};
+        return parsed;
+    }
     // "1-0!": a result with a glyph is a result, as it would be written back
     // without it; the glyph is the last move's.
     parsed.kind = marks == 0 ? PdnWordKind::nag : is_result_text(parsed.body) ? PdnWordKind::result : PdnWordKind::move;

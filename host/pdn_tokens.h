@@ -70,6 +70,7 @@ struct PdnWord {
     int dots = 0;
     std::string_view body;  // the move, or the result, without number and glyph
     int nag = 0;            // a NAG, or the glyph behind a move or result; 0 for none
+    int glyph = 0;          // the glyph behind a NAG ("$1!"); 0 for none
 };
 
 PdnWord parse_pdn_word(std::string_view word);
