@@ -96,12 +96,14 @@ PdnToken PdnTokenizer::next() {
     if (at_ >= text_.size()) return token;
     const char c = text_[at_];
     const bool line_start = at_ == 0 ? starts_line_ : text_[at_ - 1] == '\n';
+    // The carriage returns that end a line are its line end, not its text: a
+    // file converted twice ends its lines in "\r\r\n".
     if (c == '%' && line_start) {
         token.kind = PdnTokenKind::escape;
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n') take();
         token.text = text_.substr(start, at_ - start);
-        if (token.text.ends_with('\r')) token.text.remove_suffix(1);
+        while (token.text.ends_with('\r')) token.text.remove_suffix(1);
     } else if (c == '[') {
         token.kind = PdnTokenKind::tag;
         read_tag(token);
@@ -114,7 +116,7 @@ PdnToken PdnTokenizer::next() {
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n') take();
         token.text = text_.substr(start, at_ - start);
-        if (token.text.ends_with('\r')) token.text.remove_suffix(1);
+        while (token.text.ends_with('\r')) token.text.remove_suffix(1);
     } else if (c == '(') {
         token.kind = PdnTokenKind::open;
         take();
