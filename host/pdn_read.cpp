@@ -361,23 +361,6 @@ void follow_line(PdnLine& line, const Position* start) {
     }
 }
 
-// Lidraughts writes the halfmove clock and the move number after the piece
-// lists ("W:W21,...:B1,...:H0:F1"): the position without them, and the move
-// number (0 when none is given).
-std::string_view fen_position(std::string_view fen, int& number) {
-    number = 0;
-    while (true) {
-        const size_t colon = fen.rfind(':');
-        if (colon == std::string_view::npos) return fen;
-        const std::string_view field = trimmed(fen.substr(colon + 1));
-        if (field.size() < 2 || field.size() > 7 || (field[0] != 'H' && field[0] != 'F') ||
-            !std::all_of(field.begin() + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return fen;
-        if (field[0] == 'F') number = std::stoi(std::string(field.substr(1)));
-        fen = fen.substr(0, colon);
-    }
-}
-
 std::string move_place(int number, int side) {
     return std::to_string(number) + (side == WHITE ? "" : "...");
 }
@@ -417,7 +400,7 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     Position start;
     int fen_number = 0;
     const std::string* fen = find_tag(record, "FEN");
-    if (!parse_game_fen(fen != nullptr ? fen_position(*fen, fen_number) : START_FEN, start, error)) {
+    if (!parse_game_fen(fen != nullptr ? pdn_fen_position(*fen, fen_number) : START_FEN, start, error)) {
         game.error = where + ": bad FEN tag: " + error;
         return game;
     }

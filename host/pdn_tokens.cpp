@@ -1,6 +1,7 @@
 #include "host/pdn_tokens.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/pdn.h"
 
@@ -130,6 +131,22 @@ PdnToken PdnTokenizer::next() {
         token.text = text_.substr(start, at_ - start);
     }
     return token;
+}
+
+std::string_view pdn_fen_position(std::string_view fen, int& number) {
+    number = 0;
+    while (true) {
+        const size_t colon = fen.rfind(':');
+        if (colon == std::string_view::npos) return fen;
+        std::string_view field = fen.substr(colon + 1);
+        while (!field.empty() && is_blank(field.front())) field.remove_prefix(1);
+        while (!field.empty() && is_blank(field.back())) field.remove_suffix(1);
+        if (field.size() < 2 || field.size() > 7 || (field[0] != 'H' && field[0] != 'F') ||
+            !std::all_of(field.begin() + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return fen;
+        if (field[0] == 'F') number = std::stoi(std::string(field.substr(1)));
+        fen = fen.substr(0, colon);
+    }
 }
 
 PdnWord parse_pdn_word(std::string_view word) {

@@ -54,6 +54,11 @@ private:
 // number written reads back as it is.
 inline constexpr int PDN_NUMBER_LIMIT = 999999;
 
+// Lidraughts writes the halfmove clock and the move number after the piece
+// lists of a FEN ("W:W21,...:B1,...:H0:F1"): the position without them, and
+// the move number (0 when none is given).
+std::string_view pdn_fen_position(std::string_view fen, int& number);
+
 // What a word of the move text is, once its move numbers are taken off.
 enum class PdnWordKind {
     number,  // only move numbers ("12.", "12...")

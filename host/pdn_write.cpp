@@ -167,8 +167,11 @@ public:
             interrupted = note(rest.note, number, side, nullptr);
             advance(number, side);
         }
-        // A number written with no move after it is the record's all the same.
-        if (game.moves.empty() && record.rest.empty() && record.first_number != 1)
+        // A number written with no move after it is the record's all the same,
+        // when it is not the one reading would take without it: the FEN's, or 1.
+        int implied = 0;
+        if (const std::string* fen = find_tag(record, "FEN")) pdn_fen_position(*fen, implied);
+        if (game.moves.empty() && record.rest.empty() && record.first_number != std::max(implied, 1))
             lines_.put(number_text(record.first_number, side));
         lines_.put(record.result.empty() ? "*" : record.result);
         lines_.end();
