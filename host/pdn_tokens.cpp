@@ -199,6 +199,8 @@ PdnWord parse_pdn_word(std::string_view word) {
     }
     size_t marks = word.size();
     while (marks > 0 && (word[marks - 1] == '!' || word[marks - 1] == '?')) --marks;
+    parsed.kind = PdnWordKind::move;
+    if (marks == word.size()) return parsed;  // no glyph: the word was tried as a NAG and a result above
     parsed.nag = nag_of_glyph(word.substr(marks));
     parsed.body = word.substr(0, marks);
     // "$1!": a NAG and a glyph, which are written back as two NAGs.
