@@ -117,7 +117,7 @@ void check_game(web::Session& session, const Json& state) {
     if (game.outcome != host::Outcome::ongoing)
         FUZZ_CHECK(!outcome.is_null());
     else if (!outcome.is_null())
-        FUZZ_CHECK(outcome["result"] == host::outcome_text(records[0].result));
+        FUZZ_CHECK(outcome["result"] == host::outcome_text(host::record_outcome(records[0])));
 
     const Json& offered = state["legal"];
     MoveList list;

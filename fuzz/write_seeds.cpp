@@ -113,7 +113,8 @@ host::Game random_game(std::mt19937& random, int max_plies) {
 }
 
 // PDN as the tests and other programs write it: comments, variations,
-// escapes, results as game points, a FEN tag, a broken game among good ones.
+// escapes, results in every form, a FEN tag, a broken game among good ones,
+// the Russian short notation, other encodings, the engine's own notes.
 constexpr const char* PDN_FIXTURES[] = {
     ("% produced by hand\n[Event \"First\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"2-0\"]\n"
      "1.c3-d4 {the centre} f6-e5 $2 2. d4xf6! (2. b2-c3? e5xc3) g7:e5 ; a line comment\n3. 25-22 2-0\n"
@@ -127,6 +128,35 @@ constexpr const char* PDN_FIXTURES[] = {
     "[FEN \"W:WK11,K20:B6,7,K14,16,18,26\"]\n1. f6:d8:a5:e1 *\n",
     "[Event \"x\n1. 22-18 *\n",
     "1. 22-18 11-15 2. 18x11 8x15 {a comment {nested} here} 3. 23-18 *",
+    // The Russian short notation: the file a move starts from, then its square.
+    "[Event \"Short\"]\n[Result \"*\"]\n1. gf4 fe5 2. hg3 gf6 3. cd4 ec3 4. bd4 *\n",
+    // Results with a colon, as older Russian records write them, and 0-0.
+    "[Result \"1:0\"]\n1. c3-d4 f6-g5 1:0\n\n[Result \"0:1\"]\n1. c3-b4 0:1\n\n1. a3-b4 1/2:1/2\n\n1. e3-f4 0-0\n",
+    // Game points out of 2, as lidraughts writes them.
+    "[Result \"2-0\"]\n1. 22-18 2-0\n[Result \"1-1\"]\n1. 21-17 1-1\n[Result \"0-2\"]\n1. 23-19 0-2\n",
+    // A byte-order mark, and a name in Windows-1251.
+    "\xEF\xBB\xBF[Event \"Marked\"]\n1. 22-18 *\n",
+    "[White \"\xC8\xE2\xE0\xED\xEE\xE2\"]\n[Black \"\xCF\xE5\xF2\xF0\xEE\xE2\"]\n1. c3-d4 *\n",
+    // Variations inside variations, with comments and NAGs at each depth.
+    ("1. c3-d4 (1. c3-b4 {flank} f6-g5 $2 (1... b6-a5 {the other} 2. b4xd6 $1 (2. g3-h4 ?!) e7xc5) "
+     "2. g3-h4 !?) f6-e5 {centre} 2. d4xf6 g7xe5 $14 *\n"),
+    // Tag sections with no moves, one after another.
+    "[Event \"A\"]\n[White \"x\"]\n\n[Event \"B\"]\n[White \"y\"]\n[Event \"C\"]\n",
+    "[GameType \"26\"]\n1. 32-28 *\n",
+    "[GameType \"25,W,8,8,A0,0\"]\n1. c3-d4 *\n",
+    // A FEN tag as lidraughts writes it.
+    ("[FEN \"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12:H0:F1\"]\n"
+     "1. 22-18 11-15 *\n"),
+    "[Event Open 1987]\n[Round 17]\n[White \"A\"]\n1. 22-18 *\n",
+    "% an escape line\n[Event \"x\"]\n%another\n1. 22-18\n%escaped\n11-15 *\n",
+    "{A collection of games} ; and its line comment\n[Event \"First\"]\n{before the moves} 1. 22-18 *\n",
+    // The engine's own notes, as it writes them back.
+    ("[Event \"Annotated\"]\n{Average loss a move: White 0.10, Black 0.20}\n"
+     "1. c3-d4 $4 {[%eval 0.35] [%mark ??]} ({[%engine]} 1. c3-b4 f6-g5) (1. a3-b4 {mine}) f6-g5 "
+     "{[%eval -0.10]} 2. g3-f4 {[%mark ?!] and mine} *\n"),
+    // Moves given as unknown.
+    "[Event \"Lost\"]\n1. - - 2. - - 1-0\n",
+    "1. 22-18 11-15 2. - - 3. 24-20 *\n",
 };
 
 // A seed of the move entry and status line targets: the position's FEN line,
@@ -172,11 +202,10 @@ bool write_text_seeds(const std::string& dir) {
     for (int number = 1; number <= RANDOM_GAMES; ++number) {
         const host::Game game = random_game(random, number % 4 == 0 ? 200 : 60);
         host::GameRecord record = host::record_of(game);
-        record.date = "2024.05.01";
-        record.round = std::to_string(number);
-        // PDN: the game alone, or after the one before it, in either notation.
-        std::string pdn(1, static_cast<char>(number % 2));
-        pdn += host::write_pdn(record, number % 2 == 1);
+        host::set_tag(record, "Date", "2024.05.01");
+        host::set_tag(record, "Round", std::to_string(number));
+        // PDN: the game in either notation.
+        const std::string pdn = host::write_pdn(record, number % 2 == 1);
         if (!write_file(dir + "/pdn/game-" + std::to_string(number), pdn)) return false;
         // A few positions of each game: its FEN, a move typed in every form,
         // and the lines of a search.
@@ -204,7 +233,7 @@ bool write_text_seeds(const std::string& dir) {
     }
     int fixture = 0;
     for (const char* text : PDN_FIXTURES)
-        if (!write_file(dir + "/pdn/fixture-" + std::to_string(++fixture), std::string(1, '\0') + text)) return false;
+        if (!write_file(dir + "/pdn/fixture-" + std::to_string(++fixture), text)) return false;
     // FEN as people write it: lower case, blanks, algebraic squares, ranges, a tag.
     const char* fens[] = {"w:w21,22,k29:b1,2,k5", "W: W21, 22 ,K29 : B1, 2, K5", "B:Wa1,Kg1:Bh8,Kb8",
                           "W:W1-3,K30-32:BK9-10", "[FEN \"B:W21:B12\"]", "  W:W21:B12.\n", "W:W:B", "W:W21:B"};
@@ -317,7 +346,7 @@ bool write_server_seeds(const std::string& dir) {
         // Every tenth game is then saved and loaded again, by body or as a file.
         if (number % 10 == 0) {
             host::GameRecord record = host::record_of(game);
-            record.date = "2024.05.01";
+            host::set_tag(record, "Date", "2024.05.01");
             const std::string pdn = host::write_pdn(record, number % 20 == 0);
             requests += number % 20 == 0 ? "pdn {\"text\":" + json_string(pdn) + "}\n" : "pdn-file\n" + pdn;
         }

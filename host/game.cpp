@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/captures.h"
+#include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 
 namespace tavrin::host {
@@ -10,13 +11,24 @@ namespace {
 
 const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
-bool has_pieces(const Board& board, int side) {
-    return std::any_of(PLAYABLE.begin(), PLAYABLE.end(),
-                       [&](int cell) { return board[cell] != EMPTY && (board[cell] & side); });
-}
-
 bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
+}
+
+// The sets of the last board whose sets were needed. A record's move is
+// looked up in the position whose end was just decided, and that position's
+// sets follow from those of the one before by the move: the 32 cells are
+// read only for a board that did not come that way.
+struct KeptSets {
+    bool held = false;
+    Board board;
+    PieceSets sets;
+};
+thread_local KeptSets kept;
+
+PieceSets sets_of(const Board& board) {
+    if (!kept.held || board != kept.board) kept = {true, board, piece_sets(board)};
+    return kept.sets;
 }
 
 // The men and kings of each colour, indexed by WHITE and BLACK.
@@ -25,13 +37,11 @@ struct Balance {
     int kings[3] = {};
 };
 
-Balance balance_of(const Board& board) {
+Balance balance_of(const PieceSets& sets) {
     Balance balance;
-    for (const int cell : PLAYABLE) {
-        const int value = board[cell];
-        if (value == EMPTY) continue;
-        const int colour = value & (WHITE | BLACK);
-        (value & KING ? balance.kings : balance.men)[colour]++;
+    for (const int colour : {WHITE, BLACK}) {
+        balance.men[colour] = count_cells(side_pieces(sets, colour) & ~sets.kings);
+        balance.kings[colour] = count_cells(side_pieces(sets, colour) & sets.kings);
     }
     return balance;
 }
@@ -44,8 +54,8 @@ int moves_by(const Game& game, int side, int plies) {
 
 // The tournament rules that draw an ending whose balance of pieces has not
 // changed for long enough, or Ending::none.
-Ending ending_draw(const Game& game) {
-    const Balance balance = balance_of(game.positions.back().board);
+Ending ending_draw(const Game& game, const PieceSets& sets) {
+    const Balance balance = balance_of(sets);
     for (const int strong : {WHITE, BLACK}) {
         const int weak = opponent(strong);
         const bool lone_king = balance.kings[weak] == 1 && balance.men[weak] == 0;
@@ -79,26 +89,31 @@ void end_by_rule(Game& game, Outcome outcome, Ending ending, std::string reason)
 // endings come before the plainer kings-only count that often ends alongside.
 void decide(Game& game) {
     const Position& now = game.positions.back();
-    MoveList list;
-    if (legal_moves(now, list) == 0) {
-        const bool pieces = has_pieces(now.board, now.side);
+    // Everything below on the sets, read from the board once. The capture
+    // question is exact, so only a side with no capture counts its quiet moves.
+    const PieceSets sets = sets_of(now.board);
+    if (!has_capture(sets, now.side) && count_quiet_moves(sets, now.side) == 0) {
+        const bool pieces = side_pieces(sets, now.side) != 0;
         end_by_rule(game, loss_for(now.side), pieces ? Ending::no_move : Ending::no_pieces,
                     std::string(side_name(now.side)) + (pieces ? " has no legal move" : " has no pieces left"));
         return;
     }
     // Only a start position can leave the side that has just moved without pieces.
-    if (!has_pieces(now.board, opponent(now.side))) {
+    if (side_pieces(sets, opponent(now.side)) == 0) {
         end_by_rule(game, loss_for(opponent(now.side)), Ending::no_pieces,
                     std::string(side_name(opponent(now.side))) + " has no pieces left");
         return;
     }
-    const auto repeats = std::count_if(game.positions.begin(), game.positions.end(),
-                                       [&](const Position& p) { return same_position(p, now); });
+    // Only the positions since the last man's move or capture can come again:
+    // those of the kings' plies in a row that lead to this one.
+    const auto since = game.positions.end() - 1 - game.kings_only_plies;
+    const auto repeats =
+        std::count_if(since, game.positions.end(), [&](const Position& p) { return same_position(p, now); });
     if (repeats >= REPETITION_DRAW_COUNT) {
         end_by_rule(game, Outcome::draw, Ending::repetition, "the same position for the third time");
         return;
     }
-    if (const Ending draw = ending_draw(game); draw != Ending::none) {
+    if (const Ending draw = ending_draw(game, sets); draw != Ending::none) {
         end_by_rule(game, Outcome::draw, draw, ending_draw_words(draw));
         return;
     }
@@ -113,9 +128,12 @@ void decide(Game& game) {
 }  // namespace
 
 int legal_moves(const Position& position, MoveList& list) {
-    Board board = position.board;  // the capture generator marks the board it walks
-    const int count = generate_captures(board, list, position.side);
-    return count > 0 ? count : generate_moves(board, list, position.side);
+    // On the sets, read from the board once; the exact capture question
+    // first, as most positions have no capture and the generator would walk
+    // every piece to find none.
+    const PieceSets sets = sets_of(position.board);
+    if (!has_capture(sets, position.side)) return generate_moves(sets, list, position.side);
+    return generate_captures(sets, list.data(), MAX_MOVES, position.side);
 }
 
 int count_pieces(const Board& board, int colour) {
@@ -154,7 +172,9 @@ void play_on(Game& game, const Move& move) {
     const bool crowned = packed_code(move.from) != packed_code(move.to);
     game.kings_only_plies = by_king && !capture ? game.kings_only_plies + 1 : 0;
     game.balance_plies = capture || crowned ? 0 : game.balance_plies + 1;
+    const PieceSets after = sets_after(sets_of(game.positions.back().board), move);
     game.positions.push_back(play_move(game.positions.back(), move));
+    kept = {true, game.positions.back().board, after};
     game.moves.push_back(move);
     decide(game);
 }

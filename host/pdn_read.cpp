@@ -42,12 +42,6 @@ const char* game_type_name(int type) {
     }
 }
 
-bool is_tag_name(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
@@ -155,7 +149,9 @@ public:
                 if (!token_.closed) fault(token_.line, "the tag [" + echoed(token_.text) + " is not closed");
                 if (!tagged) record.preamble = std::move(pending), pending.clear();
                 tagged = true;
-                if (is_tag_name(token_.text)) record.tags.emplace_back(std::string(token_.text), token_.value);
+                // Every tag is kept, whatever its name ("[Событие ...]"), as
+                // the list of a collection's games shows it.
+                record.tags.emplace_back(std::string(token_.text), token_.value);
                 continue;
             }
             if (is_comment()) {
@@ -202,20 +198,19 @@ private:
     }
 
     // The engine's summary is its words alone: written again, they may break
-    // across other lines.
+    // across other lines, even inside its opening words.
     static void add_game_comment(GameRecord& record, std::string_view text) {
-        if (!trimmed(text).starts_with(ENGINE_SUMMARY_OPENING) || !record.summary.empty()) {
-            record.comments.emplace_back(text);
-            return;
-        }
+        std::string words;
         for (size_t at = 0; at < text.size();) {
             const size_t start = text.find_first_not_of(" \t\r\n", at);
             if (start == std::string_view::npos) break;
             const size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
-            if (!record.summary.empty()) record.summary += ' ';
-            record.summary.append(text.substr(start, end - start));
+            if (!words.empty()) words += ' ';
+            words.append(text.substr(start, end - start));
             at = end;
         }
+        if (words.starts_with(ENGINE_SUMMARY_OPENING) && record.summary.empty()) record.summary = std::move(words);
+        else record.comments.emplace_back(text);
     }
 
     void fault(int line, const std::string& what) {
@@ -274,10 +269,12 @@ private:
                         line.side = word.dots == 3 ? BLACK : WHITE;
                     }
                     if (word.kind == PdnWordKind::result) {
+                        if (word.nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(word.nag);
                         line.result = std::string(word.body);
                         if (depth == 0) return;
                     } else if (word.kind == PdnWordKind::nag) {
-                        if (word.nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(word.nag);
+                        for (const int nag : {word.nag, word.glyph})
+                            if (nag != 0 && !line.moves.empty()) line.moves.back().note.nags.push_back(nag);
                     } else if (word.kind == PdnWordKind::move) {
                         PdnMove move;
                         move.text = std::string(word.body);
@@ -310,7 +307,7 @@ void inherit_numbers(PdnLine& line) {
             }
             inherit_numbers(variation);
         }
-        if (side == BLACK) ++number;
+        if (side == BLACK && number < PDN_NUMBER_LIMIT) ++number;
         side = opponent(side);
     }
 }
@@ -421,22 +418,24 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     for (; played < main.moves.size(); ++played) {
         PdnMove& written = main.moves[played];
         const Position before = current_position(record.game);
-        const int ply_number = record.first_number + static_cast<int>((played + (start.side == BLACK)) / 2);
-        const std::string move_where =
-            where + ", line " + std::to_string(written.line) + ", move " + move_place(ply_number, before.side) +
-            " " + quoted_input(written.text);
+        // Named only in a message, which most moves never need.
+        const auto move_where = [&] {
+            const int ply_number = record.first_number + static_cast<int>((played + (start.side == BLACK)) / 2);
+            return where + ", line " + std::to_string(written.line) + ", move " + move_place(ply_number, before.side) +
+                   " " + quoted_input(written.text);
+        };
         if (written.text == UNKNOWN_MOVE) {
-            game.warning = move_where + " is not given: the game is read up to there";
+            game.warning = move_where() + " is not given: the game is read up to there";
             break;
         }
         Move move;
         const RecordMoveFit fit = find_record_move(written.text, before, move, error);
         if (fit == RecordMoveFit::several) {
-            game.warning = move_where + ": " + error + "; the game is read up to there";
+            game.warning = move_where() + ": " + error + "; the game is read up to there";
             break;
         }
         if (fit == RecordMoveFit::none) {
-            game.error = move_where + ": " + error;
+            game.error = move_where() + ": " + error;
             return game;
         }
         add_move(record.game, move);

@@ -1,6 +1,7 @@
 #include "host/pdn_tokens.h"
 
 #include <algorithm>
+#include <string>
 
 #include "host/pdn.h"
 
@@ -12,9 +13,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool ends_word(char c) { return is_blank(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// A move number larger than any game is kept at this, so that it reads back
-// as it is written.
-constexpr int NUMBER_LIMIT = 999999;
 constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";  // U+2026, as some editors write "..."
 
 constexpr const char* GLYPHS[] = {nullptr, "!", "?", "!!", "??", "!?", "?!"};
@@ -99,12 +97,14 @@ PdnToken PdnTokenizer::next() {
     if (at_ >= text_.size()) return token;
     const char c = text_[at_];
     const bool line_start = at_ == 0 ? starts_line_ : text_[at_ - 1] == '\n';
+    // The carriage returns that end a line are its line end, not its text: a
+    // file converted twice ends its lines in "\r\r\n".
     if (c == '%' && line_start) {
         token.kind = PdnTokenKind::escape;
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n') take();
         token.text = text_.substr(start, at_ - start);
-        if (token.text.ends_with('\r')) token.text.remove_suffix(1);
+        while (token.text.ends_with('\r')) token.text.remove_suffix(1);
     } else if (c == '[') {
         token.kind = PdnTokenKind::tag;
         read_tag(token);
@@ -117,7 +117,7 @@ PdnToken PdnTokenizer::next() {
         const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n') take();
         token.text = text_.substr(start, at_ - start);
-        if (token.text.ends_with('\r')) token.text.remove_suffix(1);
+        while (token.text.ends_with('\r')) token.text.remove_suffix(1);
     } else if (c == '(') {
         token.kind = PdnTokenKind::open;
         take();
@@ -152,7 +152,7 @@ PdnWord parse_pdn_word(std::string_view word) {
             break;
         }
         int number = 0;
-        for (size_t i = 0; i < digits; ++i) number = std::min(NUMBER_LIMIT, number * 10 + (word[i] - '0'));
+        for (size_t i = 0; i < digits; ++i) number = std::min(PDN_NUMBER_LIMIT, number * 10 + (word[i] - '0'));
         parsed.number = number;
         word.remove_prefix(after);
     }
@@ -161,19 +161,21 @@ PdnWord parse_pdn_word(std::string_view word) {
         parsed.kind = PdnWordKind::number;
         return parsed;
     }
-    if (word[0] == '$' && word.size() >= 2 && word.size() <= 4) {
+    // "$2": its value, or -1 for anything else.
+    const auto nag_value = [](std::string_view text) {
+        if (text.size() < 2 || text.size() > 4 || text[0] != '$') return -1;
         int value = 0;
-        bool digits = true;
-        for (const char d : word.substr(1)) {
-            digits = digits && is_digit(d);
+        for (const char d : text.substr(1)) {
+            if (!is_digit(d)) return -1;
             value = value * 10 + (d - '0');
         }
-        if (digits && value <= 255) {
-            parsed.kind = PdnWordKind::nag;
-            parsed.nag = value;
-            parsed.body = {};
-            return parsed;
-        }
+        return value <= 255 ? value : -1;
+    };
+    if (const int value = nag_value(word); value >= 0) {
+        parsed.kind = PdnWordKind::nag;
+        parsed.nag = value;
+        parsed.body = {};
+        return parsed;
     }
     if (is_result_text(word)) {
         parsed.kind = PdnWordKind::result;
@@ -181,9 +183,21 @@ PdnWord parse_pdn_word(std::string_view word) {
     }
     size_t marks = word.size();
     while (marks > 0 && (word[marks - 1] == '!' || word[marks - 1] == '?')) --marks;
+    parsed.kind = PdnWordKind::move;
+    if (marks == word.size()) return parsed;  // no glyph: the word was tried as a NAG and a result above
     parsed.nag = nag_of_glyph(word.substr(marks));
     parsed.body = word.substr(0, marks);
-    parsed.kind = marks == 0 ? PdnWordKind::nag : PdnWordKind::move;
+    // "$1!": a NAG and a glyph, which are written back as two NAGs.
+    if (const int value = nag_value(parsed.body); value >= 0) {
+        parsed.kind = PdnWordKind::nag;
+        parsed.glyph = parsed.nag;
+        parsed.nag = value;
+        parsed.body = {};
+        return parsed;
+    }
+    // "1-0!": a result with a glyph is a result, as it would be written back
+    // without it; the glyph is the last move's.
+    parsed.kind = marks == 0 ? PdnWordKind::nag : is_result_text(parsed.body) ? PdnWordKind::result : PdnWordKind::move;
     return parsed;
 }
 

@@ -50,6 +50,11 @@ private:
     bool starts_line_ = true;
 };
 
+// Move numbers are read up to this and counted no further, so that every
+// number written reads back as it is.
+inline constexpr int PDN_NUMBER_LIMIT = 999999;
+
+
 // What a word of the move text is, once its move numbers are taken off.
 enum class PdnWordKind {
     number,  // only move numbers ("12.", "12...")
@@ -65,7 +70,8 @@ struct PdnWord {
     int number = 0;
     int dots = 0;
     std::string_view body;  // the move, or the result, without number and glyph
-    int nag = 0;            // a NAG, or the glyph behind a move; 0 for none
+    int nag = 0;            // a NAG, or the glyph behind a move or result; 0 for none
+    int glyph = 0;          // the glyph behind a NAG ("$1!"); 0 for none
 };
 
 PdnWord parse_pdn_word(std::string_view word);

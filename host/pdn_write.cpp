@@ -9,17 +9,19 @@
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "host/pdn_tokens.h"
+#include "host/position_text.h"
 
 namespace tavrin::host {
 namespace {
 
 constexpr size_t LINE_WIDTH = 79;
 
+// A tag's name reads back as written unless a blank, a quote or a bracket
+// ends it early; the reader keeps any other, an empty one included.
 bool is_tag_name(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '"' || c == ']';
+    });
 }
 
 // A line break or other control character in a tag value would end the tag's
@@ -166,13 +168,24 @@ public:
             interrupted = note(rest.note, number, side, nullptr);
             advance(number, side);
         }
+        // A number written with no move after it is the record's all the same,
+        // when it is not the one reading would take without it: the FEN's, or 1.
+        int implied = 0;
+        if (const std::string* fen = find_tag(record, "FEN")) {
+            Position position;
+            FenExtras extras;
+            std::string error;
+            if (parse_fen(*fen, position, extras, error)) implied = extras.move_number;
+        }
+        if (game.moves.empty() && record.rest.empty() && record.first_number != std::max(implied, 1))
+            lines_.put(number_text(record.first_number, side));
         lines_.put(record.result.empty() ? "*" : record.result);
         lines_.end();
     }
 
 private:
     static void advance(int& number, int& side) {
-        if (side == BLACK) ++number;
+        if (side == BLACK && number < PDN_NUMBER_LIMIT) ++number;
         side = opponent(side);
     }
 
@@ -227,9 +240,13 @@ private:
             move(number, side, interrupted, known ? record_move_text(*at, written.move, algebraic_) : written.text);
             if (known) at = play_move(*at, written.move);
             else at.reset();
-            interrupted = note(written.note, number, side, known ? &*before : nullptr);
+            // Its variations stand instead of it: from the position before
+            // it, known even when the move itself is not legal there.
+            interrupted = note(written.note, number, side, before ? &*before : nullptr);
             advance(number, side);
         }
+        // A variation of no move keeps its number all the same.
+        if (line.moves.empty()) lines_.put(number_text(line.number, line.side));
         if (!line.result.empty()) lines_.put(line.result);
         lines_.put_after_last(")");
     }
