@@ -149,7 +149,7 @@ RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& 
     const int from = square_to_cell(entry.squares[0]);
     const int to = square_to_cell(entry.squares[entry.count - 1]);
     matched = 0;
-    int same_ends = 0, first_match = -1, matched_from_first = 0;
+    int same_ends = 0, first_match = -1, matched_from_first = 0, exact_match = -1, matched_exactly = 0;
     for (int i = 0; i < count; ++i) {
         if (move_from_cell(list[i]) != from || move_to_cell(list[i]) != to) continue;
         ++same_ends;
@@ -158,9 +158,15 @@ RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& 
         // "c3:e5:c3" means the capture that lands on e5 first, even when
         // another one passes e5 later.
         if (passes_through(entry, list[i], true) && matched_from_first++ == 0) first_match = i;
+        // Every landing square named, as records write a capture: "20x11x4"
+        // is not the longer capture that lands on 11 first and on 4 at last.
+        int squares[MAX_CAPTURES + 1];
+        if (move_squares(list[i], squares) == entry.count &&
+            std::equal(squares, squares + entry.count, entry.squares) && matched_exactly++ == 0)
+            exact_match = i;
     }
-    if (matched == 1 || matched_from_first == 1) {
-        move = matched == 1 ? matches[0] : list[first_match];
+    if (matched == 1 || matched_from_first == 1 || matched_exactly == 1) {
+        move = matched == 1 ? matches[0] : matched_from_first == 1 ? list[first_match] : list[exact_match];
         return RecordMoveFit::one;
     }
     if (matched > 1 && one_move(position, matches, matched)) {
@@ -346,13 +352,44 @@ bool enter_move(std::string_view text, const Position& position, const EngineLib
     return find_entered_move(entry, position, move, error);
 }
 
+// The plain forms records write ("22-18", "22x15x8", "c3:e5"): squares of
+// one or two digits or a file and a rank, one separator between them. Read
+// as parse_move_entry would, without its work for typed text (case, blanks,
+// foreign letters), which is much of the time a collection takes to read;
+// false for any other text, which parse_move_entry then reads or refuses.
+bool read_plain_move(std::string_view text, MoveEntry& entry) {
+    MoveEntry parsed{};
+    const auto digit = [&](size_t at, char low) { return at < text.size() && text[at] >= low && text[at] <= '9'; };
+    for (size_t at = 0;;) {
+        size_t length = 0;
+        const char lower = at < text.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(text[at]))) : 0;
+        if (digit(at, '1')) {
+            length = digit(at + 1, '0') ? 2 : 1;
+        } else if (lower >= 'a' && lower <= 'h' && digit(at + 1, '1') && text[at + 1] != '9') {
+            length = 2;
+            parsed.algebraic = true;
+        }
+        const int square = length > 0 ? parse_square(text.substr(at, length)) : 0;
+        if (square == 0 || parsed.count == MAX_CAPTURES + 1) return false;
+        parsed.squares[parsed.count++] = square;
+        at += length;
+        if (at == text.size()) break;
+        const char c = text[at++];
+        if (c != '-' && c != 'x' && c != 'X' && c != ':') return false;
+        parsed.capture = parsed.capture || c != '-';
+    }
+    if (parsed.count < 2) return false;
+    entry = parsed;
+    return true;
+}
+
 RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move,
                                std::string& error) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     if (is_short_move(text)) return find_short_move(text, position, move, error);
     MoveEntry entry;
-    if (!parse_move_entry(text, entry, error)) return RecordMoveFit::none;
+    if (!read_plain_move(text, entry) && !parse_move_entry(text, entry, error)) return RecordMoveFit::none;
     MoveList matches;
     int matched = 0;
     const RecordMoveFit fit = fit_entry(entry, position, move, matches, matched, error);

@@ -155,6 +155,10 @@ TEST(MoveEntryFind, ChoosesTheOneLegalMoveOrSaysWhy) {
         {LOOP, "c3:e5:a5:c7:c3", nullptr, "lands on the squares named"},
         {LOOP, "c3:e5", nullptr, "not a legal move"},
         {"W:W:B1", "c3-d4", nullptr, "no legal move"},
+        // Every landing square named is that capture, not a longer one that
+        // lands on the same first square (the man crowned on 2 going on).
+        {"W:W20:B5,7,8,9,16,17,K29", "20x11x4", "h4:f6:h8", nullptr},
+        {"W:W20:B5,7,8,9,16,17,K29", "20x11x2x13x22x4", "h4:f6:d8:a5:c3:h8", nullptr},
     };
     for (const FindCase& c : cases) {
         const Position position = position_of(c.fen);
