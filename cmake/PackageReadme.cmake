@@ -1,9 +1,15 @@
-# The README as a package holds it: a link to a file that the package holds
-# points at that file's place there; a link to another file of the source tree
-# becomes plain text. Web addresses and links within the page stay.
+# A page of the source tree as a package holds it: a link to a file that the
+# package holds points at that file's place there; a link to another file of
+# the source tree becomes plain text. Web addresses and links within the page
+# stay. The links are matched as the page writes them.
+#   tavrin_package_page(OUTPUT SOURCE "link/as/written=package/path" ...)
 #   tavrin_package_readme(OUTPUT "source/path=package/path" ...)
 function(tavrin_package_readme output)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md text)
+  tavrin_package_page(${output} README.md ${ARGN})
+endfunction()
+
+function(tavrin_package_page output source)
+  file(READ ${PROJECT_SOURCE_DIR}/${source} text)
   # The targets one by one: a list of the links themselves would hold
   # brackets, which CMake's lists do not split.
   set(targets "")
@@ -38,5 +44,5 @@ function(tavrin_package_readme output)
   file(WRITE ${output}.new "${text}")
   configure_file(${output}.new ${output} COPYONLY)
   file(REMOVE ${output}.new)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
 endfunction()

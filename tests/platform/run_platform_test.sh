@@ -543,8 +543,10 @@ install_tree() {
 # Each archive's files, apart from the folder it unpacks into.
 readonly LINUX_PACKAGE="bin/tavrin include/tavrin.h lib/libtavrin.so lib/pkgconfig/tavrin.pc
     share/doc/tavrin/README.md share/doc/tavrin/LICENSE share/doc/tavrin/screenshot.png
-    share/doc/tavrin/examples/host.c"
-readonly WIN32_PACKAGE="README.md LICENSE screenshot.png Tavrin.dll examples/host.c tavrin.exe tavrin.h"
+    share/doc/tavrin/screenshot-analysis.png share/doc/tavrin/examples/host.c
+    share/doc/tavrin/docs/board.md share/doc/tavrin/docs/command-line.md share/doc/tavrin/docs/c-interface.md"
+readonly WIN32_PACKAGE="README.md LICENSE screenshot.png screenshot-analysis.png Tavrin.dll examples/host.c tavrin.exe tavrin.h
+    docs/board.md docs/command-line.md docs/c-interface.md"
 
 check_listing() { # expected files, then the archive's listing on stdin
     local expected=$1 listing
@@ -621,6 +623,7 @@ packages() {
     tar xzf "$linux" -C "$out/unpacked"
     unpacked=$out/unpacked/tavrin-$version-linux-$(uname -m)
     run_step check_readme_links "$unpacked/share/doc/tavrin/README.md"
+    for page in "$unpacked"/share/doc/tavrin/docs/*.md; do run_step check_readme_links "$page"; done
     run_step check_glibc_only "$unpacked/bin/tavrin"
     run_step check_elf_stripped "$unpacked/bin/tavrin" "$unpacked/lib/libtavrin.so"
     run_step check_runs_alone "$unpacked"
@@ -632,6 +635,7 @@ packages() {
         mkdir -p "$out/win32"
         unzip -q "$win32" -d "$out/win32"
         run_step check_readme_links "$out/win32/tavrin-$version-win32/README.md"
+        for page in "$out/win32/tavrin-$version-win32"/docs/*.md; do run_step check_readme_links "$page"; done
         run_step check_pe_stripped "$out/win32/tavrin-$version-win32/Tavrin.dll" "$out/win32/tavrin-$version-win32/tavrin.exe"
     fi
     [ $failures -eq 0 ] || fail "$failures package step(s)"
