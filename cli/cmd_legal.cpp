@@ -8,7 +8,6 @@
 #include "engine/host_exchange.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 #include "host/position_text.h"
 

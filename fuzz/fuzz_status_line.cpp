@@ -9,6 +9,7 @@
 
 #include "fuzz_text.h"
 #include "host/game.h"
+#include "host/notation.h"
 #include "host/status_line.h"
 
 using namespace tavrin;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& move : line.pv) FUZZ_CHECK(move.find(' ') == std::string::npos);
         // The variation's moves, as far as they are legal in turn.
         host::Position walked = position;
-        for (const Move& move : host::variation_of(position, line.pv)) {
+        for (const Move& move : host::engine_line(position, line.pv)) {
             MoveList moves;
             const int legal = host::legal_moves(walked, moves);
             bool found = false;

@@ -1,6 +1,7 @@
 #include "host/notation.h"
 
 #include "engine/host_exchange.h"
+#include "host/game.h"
 
 namespace tavrin::host {
 namespace {
@@ -50,6 +51,23 @@ std::string describe_move(const Move& move) {
     }
     if (!(packed_code(move.from) & KING) && (packed_code(move.to) & KING)) text += ", crowned";
     return text;
+}
+
+bool same_move(const Move& a, const Move& b) {
+    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
+    for (int k = 0; k < capture_count(a); ++k)
+        if (a.captured[k] != b.captured[k] || a.path[k] != b.path[k]) return false;
+    return true;
+}
+
+std::vector<std::string> line_texts(const Position& position, const std::vector<Move>& line, bool algebraic) {
+    std::vector<std::string> texts;
+    Position at = position;
+    for (const Move& move : line) {
+        texts.push_back(record_move_text(at, move, algebraic));
+        at = play_move(at, move);
+    }
+    return texts;
 }
 
 }  // namespace tavrin::host

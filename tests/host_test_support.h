@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/move_entry.h"
+#include "host/notation.h"
 #include "host/position_text.h"
 
 namespace tavrin::host {

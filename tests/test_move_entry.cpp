@@ -8,7 +8,6 @@
 #include "host/engine_library.h"
 #include "host/game.h"
 #include "host_test_support.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
