@@ -25,16 +25,20 @@ int move_squares(const Move& move, int squares[MAX_CAPTURES + 1]) {
     return captures + 1;
 }
 
-std::string move_text(const Move& move, bool algebraic) {
-    int squares[MAX_CAPTURES + 1];
-    const int count = move_squares(move, squares);
-    const char separator = capture_count(move) == 0 ? '-' : algebraic ? ':' : 'x';
-    std::string text = square_text(squares[0], algebraic);
-    for (int k = 1; k < count; ++k) {
-        text += separator;
+std::string route_text(std::span<const int> squares, bool capture, bool algebraic) {
+    const char separator = !capture ? '-' : algebraic ? ':' : 'x';
+    std::string text;
+    for (size_t k = 0; k < squares.size(); ++k) {
+        if (k > 0) text += separator;
         text += square_text(squares[k], algebraic);
     }
     return text;
+}
+
+std::string move_text(const Move& move, bool algebraic) {
+    int squares[MAX_CAPTURES + 1];
+    const int count = move_squares(move, squares);
+    return route_text(std::span<const int>(squares, static_cast<size_t>(count)), capture_count(move) > 0, algebraic);
 }
 
 std::string record_move_text(const Position&, const Move& move, bool algebraic) {

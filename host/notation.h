@@ -6,6 +6,7 @@
 // move with the Russian short notation too, an engine's by its two squares.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,13 @@ namespace tavrin::host {
 // capture (only the destination for a quiet move). Returns the count.
 int move_squares(const Move& move, int squares[MAX_CAPTURES + 1]);
 
-// The move through every square it stands on: '-' between the two squares of
+// Squares one after another as a move is written: '-' between the squares of
 // a quiet move, 'x' between the numbers of a capture, ':' between its
 // algebraic squares.
+std::string route_text(std::span<const int> squares, bool capture, bool algebraic);
+
+// The move through every square it stands on (move_squares), as route_text
+// writes them.
 std::string move_text(const Move& move, bool algebraic);
 
 // The move as a record writes it; the same text as move_text, whatever other

@@ -16,13 +16,8 @@ namespace {
 bool is_separator(char c) { return c == '-' || c == 'x' || c == ':'; }
 
 std::string entry_text(const MoveEntry& entry) {
-    std::string text;
-    const char separator = !entry.capture ? '-' : entry.algebraic ? ':' : 'x';
-    for (int k = 0; k < entry.count; ++k) {
-        if (k > 0) text += separator;
-        text += entry.algebraic ? square_name(entry.squares[k]) : std::to_string(entry.squares[k]);
-    }
-    return text;
+    return route_text(std::span<const int>(entry.squares, static_cast<size_t>(entry.count)), entry.capture,
+                      entry.algebraic);
 }
 
 std::string list_moves(const MoveList& list, int count, bool algebraic) {
