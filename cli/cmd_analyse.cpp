@@ -43,7 +43,7 @@ void print_best_move(const Position& position, const Board& after, const SearchR
     char pv[PV_TEXT_SIZE] = "";
     build_pv(after, pv, opponent(position.side));
     std::string line = move_text(*best, true);
-    for (const Move& move : variation_of(play_move(position, *best), variation_moves(pv)))
+    for (const Move& move : engine_line(play_move(position, *best), variation_moves(pv)))
         line.append(" ").append(move_text(move, true));
     std::printf("best move: %s\nsearch: %s\nline: %s\n", describe_move(*best).c_str(),
                 search_figures(report, position.side).c_str(), line.c_str());

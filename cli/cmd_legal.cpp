@@ -8,7 +8,6 @@
 #include "engine/host_exchange.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 #include "host/position_text.h"
 
@@ -67,17 +66,8 @@ void print_record(const HostMove& record) {
 
 // "22x15x6 (c3:e5:c7)": a move's squares in both notations, every landing
 // square of a capture among them.
-std::string route_text(const std::vector<int>& route, bool capture) {
-    std::string numbers, names;
-    for (size_t k = 0; k < route.size(); ++k) {
-        if (k > 0) {
-            numbers += capture ? 'x' : '-';
-            names += capture ? ':' : '-';
-        }
-        numbers += std::to_string(route[k]);
-        names += square_name(route[k]);
-    }
-    return numbers + " (" + names + ")";
+std::string both_notations(const std::vector<int>& route, bool capture) {
+    return route_text(route, capture, false) + " (" + route_text(route, capture, true) + ")";
 }
 
 // The route the record describes: its origin and landing squares.
@@ -117,11 +107,11 @@ int legal_main(const Arguments& arguments) {
     const bool found = find_entered_move(entry, position, move, error);
     if (legal == 0 || (route_named && !found)) {
         const std::vector<int> typed(entry.squares, entry.squares + entry.count);
-        std::printf("%s %s: not legal\n", side, route_text(typed, entry.capture).c_str());
+        std::printf("%s %s: not legal\n", side, both_notations(typed, entry.capture).c_str());
         if (!found) std::printf("  %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s %s: legal\n", side, route_text(record_route(record), record.capture_count > 0).c_str());
+    std::printf("%s %s: legal\n", side, both_notations(record_route(record), record.capture_count > 0).c_str());
     print_record(record);
     if (route_named) {
         int squares[MAX_CAPTURES + 1];

@@ -14,7 +14,6 @@
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/game.h"
-#include "host/move_entry.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -180,7 +179,7 @@ void give_hint(const Table& table) {
     print_search_note(report, now.side);
     std::printf("hint: %s\n", describe_move(answer.move).c_str());
     std::string line;
-    for (const Move& move : variation_of(now, report.last.pv))
+    for (const Move& move : engine_line(now, report.last.pv))
         line.append(line.empty() ? "" : " ").append(move_text(move, true));
     if (!line.empty()) std::printf("line: %s\n", line.c_str());
 }

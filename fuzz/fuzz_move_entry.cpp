@@ -13,7 +13,6 @@
 #include "fuzz_text.h"
 #include "host/engine_library.h"
 #include "host/game.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 
 using namespace tavrin;

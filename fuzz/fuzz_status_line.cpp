@@ -1,7 +1,8 @@
 // Engine status lines, any bytes, read as the hosts read them: after a FEN
 // line for the position searched, each line is parsed and taken into the
 // search's report. The report keeps figures only from lines that carry them,
-// a stopped search has ended, and the moves it names are legal ones.
+// a stopped search has ended, and the moves it names are legal ones: of
+// several with the two squares named, the last in generation order.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,9 +10,29 @@
 
 #include "fuzz_text.h"
 #include "host/game.h"
+#include "host/notation.h"
 #include "host/status_line.h"
 
 using namespace tavrin;
+
+namespace {
+
+// `move` is among the legal moves of `position`, and no later one there has
+// its two squares.
+bool is_last_with_its_squares(const host::Position& position, const Move& move) {
+    MoveList list;
+    const int count = host::legal_moves(position, list);
+    int index = -1;
+    for (int i = 0; i < count; ++i) {
+        if (fuzz::same_move(list[i], move)) index = i;
+        else if (index >= 0 && move_from_cell(list[i]) == move_from_cell(move) &&
+                 move_to_cell(list[i]) == move_to_cell(move))
+            return false;
+    }
+    return index >= 0;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [position, text] = fuzz::split_position(fuzz::text_of(data, size));
@@ -35,22 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const std::string& move : line.pv) FUZZ_CHECK(move.find(' ') == std::string::npos);
         // The variation's moves, as far as they are legal in turn.
         host::Position walked = position;
-        for (const Move& move : host::variation_of(position, line.pv)) {
-            MoveList moves;
-            const int legal = host::legal_moves(walked, moves);
-            bool found = false;
-            for (int i = 0; i < legal; ++i)
-                found = found || (moves[i].from == move.from && moves[i].to == move.to &&
-                                  moves[i].length == move.length);
-            FUZZ_CHECK(found);
+        for (const Move& move : host::engine_line(position, line.pv)) {
+            FUZZ_CHECK(is_last_with_its_squares(walked, move));
             walked = host::play_move(walked, move);
         }
         Move named;
-        if (host::engine_move(position, line.move, named)) {
-            bool found = false;
-            for (int i = 0; i < count; ++i) found = found || (list[i].from == named.from && list[i].to == named.to);
-            FUZZ_CHECK(found);
-        }
+        if (host::engine_move(position, line.move, named)) FUZZ_CHECK(is_last_with_its_squares(position, named));
     }
     return 0;
 }

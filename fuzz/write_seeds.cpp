@@ -267,7 +267,21 @@ bool write_text_seeds(const std::string& dir) {
     const char* forced =
         "W:W22:B18,1\n[thinking] [depth 3] [move 22x15] [time 0.00] [eval 4999] [nodes 4]\n"
         "[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]\n";
-    return write_file(dir + "/status_line/stopped", stopped) && write_file(dir + "/status_line/forced", forced);
+    if (!write_file(dir + "/status_line/stopped", stopped) || !write_file(dir + "/status_line/forced", forced))
+        return false;
+    // The engine's lines where two legal moves have its two squares: a man
+    // round a ring either way, and a king's two captures that end on e1.
+    const char* ties[] = {"W:W22:B18,10,9,17", "W:WK11,K20:B6,7,K14,16,18,26"};
+    int tie_seeds = 0;
+    for (const char* fen : ties) {
+        host::Position position;
+        std::string error;
+        if (!host::parse_fen(fen, position, error) ||
+            !write_file(dir + "/status_line/tie-" + std::to_string(++tie_seeds),
+                        with_position(position, search_lines(position, 6))))
+            return false;
+    }
+    return true;
 }
 
 // ---- the server's actions ----

@@ -20,7 +20,7 @@ constexpr int NEVER_STOP = 0;
 // The engine's move, then the rest of its principal variation when that
 // begins with the same move.
 std::vector<Move> line_of(const Position& position, const Move& move, const std::vector<std::string>& pv) {
-    std::vector<Move> line = moves_of_line(position, pv);
+    std::vector<Move> line = engine_line(position, pv);
     if (line.empty() || !same_move(line.front(), move)) return {move};
     return line;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/engine_library.h"
-#include "host/move_line.h"
+#include "host/notation.h"
 #include "host/position_text.h"
 
 namespace tavrin::host {

@@ -1,6 +1,7 @@
 #include "host/notation.h"
 
 #include "engine/host_exchange.h"
+#include "host/game.h"
 
 namespace tavrin::host {
 namespace {
@@ -24,16 +25,20 @@ int move_squares(const Move& move, int squares[MAX_CAPTURES + 1]) {
     return captures + 1;
 }
 
-std::string move_text(const Move& move, bool algebraic) {
-    int squares[MAX_CAPTURES + 1];
-    const int count = move_squares(move, squares);
-    const char separator = capture_count(move) == 0 ? '-' : algebraic ? ':' : 'x';
-    std::string text = square_text(squares[0], algebraic);
-    for (int k = 1; k < count; ++k) {
-        text += separator;
+std::string route_text(std::span<const int> squares, bool capture, bool algebraic) {
+    const char separator = !capture ? '-' : algebraic ? ':' : 'x';
+    std::string text;
+    for (size_t k = 0; k < squares.size(); ++k) {
+        if (k > 0) text += separator;
         text += square_text(squares[k], algebraic);
     }
     return text;
+}
+
+std::string move_text(const Move& move, bool algebraic) {
+    int squares[MAX_CAPTURES + 1];
+    const int count = move_squares(move, squares);
+    return route_text(std::span<const int>(squares, static_cast<size_t>(count)), capture_count(move) > 0, algebraic);
 }
 
 std::string record_move_text(const Position&, const Move& move, bool algebraic) {
@@ -50,6 +55,23 @@ std::string describe_move(const Move& move) {
     }
     if (!(packed_code(move.from) & KING) && (packed_code(move.to) & KING)) text += ", crowned";
     return text;
+}
+
+bool same_move(const Move& a, const Move& b) {
+    if (a.length != b.length || a.from != b.from || a.to != b.to) return false;
+    for (int k = 0; k < capture_count(a); ++k)
+        if (a.captured[k] != b.captured[k] || a.path[k] != b.path[k]) return false;
+    return true;
+}
+
+std::vector<std::string> line_texts(const Position& position, const std::vector<Move>& line, bool algebraic) {
+    std::vector<std::string> texts;
+    Position at = position;
+    for (const Move& move : line) {
+        texts.push_back(record_move_text(at, move, algebraic));
+        at = play_move(at, move);
+    }
+    return texts;
 }
 
 }  // namespace tavrin::host

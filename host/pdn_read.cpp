@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/echo.h"
-#include "host/move_entry.h"
+#include "host/notation.h"
 #include "host/pdn.h"
 #include "host/pdn_tokens.h"
 #include "host/position_text.h"

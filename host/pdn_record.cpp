@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "host/move_line.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 

@@ -3,9 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "engine/host_exchange.h"
 #include "host/game.h"
-#include "host/move_entry.h"
 
 namespace tavrin::host {
 namespace {
@@ -88,33 +86,6 @@ bool parse_status_line(std::string_view text, StatusLine& line) {
 }
 
 std::vector<std::string> variation_moves(std::string_view text) { return words(joined_moves(text)); }
-
-bool engine_move(const Position& position, std::string_view text, Move& move) {
-    MoveEntry entry;
-    std::string error;
-    if (!parse_move_entry(joined_moves(text), entry, error) || entry.count != 2) return false;
-    MoveList list;
-    const int count = legal_moves(position, list);
-    const int from = square_to_cell(entry.squares[0]), to = square_to_cell(entry.squares[1]);
-    bool found = false;
-    for (int i = 0; i < count; ++i)
-        if (move_from_cell(list[i]) == from && move_to_cell(list[i]) == to) {
-            move = list[i];
-            found = true;
-        }
-    return found;
-}
-
-std::vector<Move> variation_of(Position position, const std::vector<std::string>& texts) {
-    std::vector<Move> moves;
-    for (const std::string& text : texts) {
-        Move move;
-        if (!engine_move(position, text, move)) break;
-        moves.push_back(move);
-        position = play_move(position, move);
-    }
-    return moves;
-}
 
 SearchReport start_search_report(const Position& position) {
     SearchReport report;

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "board/board.h"
 #include "host/position_text.h"
 
 namespace tavrin::host {
@@ -30,16 +29,9 @@ struct StatusLine {
 bool parse_status_line(std::string_view text, StatusLine& line);
 
 // The moves of a variation as the engine writes it (" 9-14 18x 9"), each
-// without the padding of its numbers: "9-14", "18x9".
+// without the padding of its numbers: "9-14", "18x9". engine_line
+// (notation.h) reads them into moves.
 std::vector<std::string> variation_moves(std::string_view text);
-
-// The legal move of `position` that an engine names by its two squares
-// ("22-18", "18x 9"); of several with those squares, the last in generation
-// order, as the engine reports its own. False when none is legal.
-bool engine_move(const Position& position, std::string_view text, Move& move);
-// The moves an engine's variation names, as far as they are legal in turn
-// from `position`.
-std::vector<Move> variation_of(Position position, const std::vector<std::string>& texts);
 
 // What the status lines of one search tell a person, read as they come. A
 // search stopped in the middle of an iteration still writes that iteration's

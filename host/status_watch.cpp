@@ -16,9 +16,12 @@ std::string read_status_buffer(EngineStatus& status) {
 
 StatusWatch::StatusWatch(EngineStatus& status, std::function<void(const std::string&)> on_line,
                          std::chrono::milliseconds poll)
-    : status_(status), on_line_(std::move(on_line)), poll_(poll), thread_([this] { watch(); }) {}
+    : status_(status), on_line_(std::move(on_line)), poll_(poll) {
+    if (on_line_) thread_ = std::thread([this] { watch(); });
+}
 
 StatusWatch::~StatusWatch() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         done_ = true;

@@ -19,8 +19,9 @@ namespace tavrin::host {
 std::string read_status_buffer(EngineStatus& status);
 
 // Lives for one getmove call: hands `on_line` each new text of the buffer,
-// on the watching thread. Lines of iterations that end within one poll of
-// each other are not all seen.
+// on the watching thread, never two in a row the same. Lines of iterations
+// that end within one poll of each other are not all seen. An empty
+// `on_line` wants no line: the buffer is not read.
 class StatusWatch {
 public:
     StatusWatch(EngineStatus& status, std::function<void(const std::string&)> on_line,

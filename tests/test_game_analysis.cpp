@@ -8,7 +8,6 @@
 
 #include "host/annotate.h"
 #include "host/game_analysis.h"
-#include "host/move_line.h"
 #include "host/notation.h"
 #include "host_test_support.h"
 
@@ -88,7 +87,7 @@ TEST(GameAnalysis, AMoveThatAllowsAShotIsABlunderAndTheForcedCapturesAreNotMarke
     ASSERT_FALSE(blunder.better.empty());
     EXPECT_NE(move_text(blunder.better.front(), true), "d2-e3");
     // The better line is legal from the position before the blunder.
-    EXPECT_EQ(moves_of_line(game.positions[0], [&] {
+    EXPECT_EQ(record_line(game.positions[0], [&] {
                   std::vector<std::string> texts;
                   Position at = game.positions[0];
                   for (const Move& move : blunder.better) {

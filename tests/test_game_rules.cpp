@@ -11,7 +11,6 @@
 #include "host/game.h"
 #include "game_walk.h"
 #include "host_test_support.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 
 namespace tavrin::host {

@@ -8,7 +8,6 @@
 #include "host/engine_library.h"
 #include "host/game.h"
 #include "host_test_support.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
@@ -115,14 +114,6 @@ TEST(MoveEntryParse, RepeatsAtMostALineOfWhatWasTyped) {
     EXPECT_FALSE(parse_move_entry("\xd1\x81" "3-" + long_word, entry, error));
     EXPECT_LT(error.size(), 300u);
 }
-
-// A white man on c3 can take d4, d6, b6 and b4 round a loop either way, and
-// ends where it started: two routes with the same two ends, which take the
-// same pieces and leave the same position, and so are one move.
-constexpr const char* LOOP = "W:W22:B18,10,9,17";
-// Two captures of the king on f6 that end on e1 and take different pieces:
-// f6:c3:e1 and f6:d8:a5:e1.
-constexpr const char* FORK = "W:WK11,K20:B6,7,K14,16,18,26";
 
 struct FindCase {
     const char* fen;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/game.h"
-#include "host/move_line.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "host/text_file.h"

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "hash/keys.h"
+#include "host/engine_search.h"
 #include "host/notation.h"
 #include "host/status_line.h"
 #include "host_test_support.h"
@@ -54,21 +56,6 @@ TEST(StatusLine, RefusesWhatIsNoSearchLine) {
     for (const char* text : {"", "Tavrin variklis v1.1", "[pondering] [depth 3]", "[thinking] [depth x]",
                              "[thinking] [depth 3", "[thinking] depth 3", "[thinking] [eval 99999999999]"})
         EXPECT_FALSE(parse_status_line(text, line)) << text;
-}
-
-TEST(StatusLine, EngineMovesAreTheLegalMovesTheyName) {
-    const Position start = position_of(START_FEN);
-    Move move;
-    ASSERT_TRUE(engine_move(start, "22-18", move));
-    EXPECT_EQ(move_text(move, true), "c3-d4");
-    EXPECT_FALSE(engine_move(start, "22-15", move));
-    EXPECT_FALSE(engine_move(start, "nonsense", move));
-    ASSERT_TRUE(engine_move(position_of("W:WK29:B18,19"), "29x28", move));
-    EXPECT_EQ(move_text(move, false), "29x15x28");
-    // The variation as far as it is legal: 30-26 is no move of Black's.
-    std::vector<std::string> texts;
-    for (const Move& m : variation_of(start, variation_moves("22-18 11-15 18x11 30-26"))) texts.push_back(move_text(m, true));
-    EXPECT_EQ(texts, (std::vector<std::string>{"c3-d4", "f6-e5", "d4:f6"}));
 }
 
 // A report read from lines of text, all of which must be status lines.
@@ -160,11 +147,11 @@ void read_engine_line(const char* text, void* context) {
     if (parse_status_line(text, line)) read_search_line(search.report, line);
 }
 
-EngineSearch search_with_report(const char* fen, int* stop, int max_depth) {
+// The engine's search of `fen` with the keys drawn as they are.
+EngineSearch engine_search_of(const char* fen, int* stop, int max_depth) {
     const Position position = position_of(fen);
     EngineSearch search;
     search.report = start_search_report(position);
-    init_keys_with_seed(3);
     play_now = stop;
     SearchLimits limits;
     limits.max_depth = max_depth;
@@ -176,6 +163,11 @@ EngineSearch search_with_report(const char* fen, int* stop, int max_depth) {
     find_best_move(board, position.side, 1000000, status, limits);
     play_now = nullptr;
     return search;
+}
+
+EngineSearch search_with_report(const char* fen, int* stop, int max_depth) {
+    init_keys_with_seed(3);
+    return engine_search_of(fen, stop, max_depth);
 }
 
 TEST(SearchReport, ReadsTheEnginesForcedMoveAndStop) {
@@ -210,6 +202,38 @@ TEST(SearchReport, ReadsTheEnginesForcedMoveAndStop) {
     }
     EXPECT_EQ(stopped.report.last.eval, same_depth.eval);
     EXPECT_EQ(stopped.report.last.nodes, same_depth.nodes);
+}
+
+// FORK's two captures end on e1: the engine's variation names its capture
+// by those squares and goes on from the last in generation order, which
+// takes three men. Read by that rule it is legal to its end (the man on d4
+// that its replies may move is one the other capture takes), and the
+// analysis keeps it whole.
+TEST(EngineLine, TheEnginesVariationThroughATieIsReadToItsEnd) {
+    constexpr int DEPTH = 6;
+    const Position fork = position_of(FORK);
+    // The keys of a new process, as the analysis draws them.
+    std::memset(key_table, 0, sizeof key_table);
+    init_keys_with_seed(ANALYSIS_SEED);
+    const EngineSearch search = engine_search_of(FORK, nullptr, DEPTH);
+    ASSERT_FALSE(search.lines.empty());
+    StatusLine done;
+    ASSERT_TRUE(parse_status_line(search.lines.back(), done)) << search.lines.back();
+    ASSERT_EQ(done.kind, LineKind::done);
+    ASSERT_GT(done.pv.size(), 1u) << search.lines.back();
+    EXPECT_EQ(done.pv[0], "11x31");
+    const std::vector<Move> line = engine_line(fork, done.pv);
+    EXPECT_EQ(line.size(), done.pv.size()) << search.lines.back();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(move_text(line.front(), true), "f6:d8:a5:e1");
+    Move named;
+    ASSERT_TRUE(engine_move(fork, done.move, named));
+    EXPECT_TRUE(same_move(named, line.front()));
+
+    SearchResult result;
+    std::string error;
+    ASSERT_TRUE(builtin_search(DEPTH, 0, nullptr)(fork, result, error)) << error;
+    EXPECT_EQ(line_texts(fork, result.line, false), line_texts(fork, line, false));
 }
 
 }  // namespace

@@ -4,63 +4,13 @@
 #include <chrono>
 
 #include "host/move_stop.h"
+#include "host/status_watch.h"
 
 namespace tavrin::web {
 namespace {
 
+// How often a search's status buffer is read for the page.
 constexpr auto STATUS_POLL = std::chrono::milliseconds(100);
-
-// The engine writes a status line into the host's buffer after every
-// iteration and has no other way to report progress, so the buffer is read
-// while the search runs, as board programs do. The engine may be writing at
-// that moment: a text is taken only when two reads in a row agree.
-std::string read_status(host::EngineStatus& status) {
-    std::string text;
-    for (char& c : status) {
-        const char value = std::atomic_ref<char>(c).load(std::memory_order_relaxed);
-        if (value == '\0') break;
-        text += value;
-    }
-    return text;
-}
-
-// Reports each new line of a running search from a thread of its own.
-class StatusWatcher {
-public:
-    StatusWatcher(host::EngineStatus& status, const std::function<void(const std::string&)>& report)
-        : status_(status), report_(report), thread_([this] { watch(); }) {}
-    ~StatusWatcher() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        finished_.notify_one();
-        thread_.join();
-    }
-    StatusWatcher(const StatusWatcher&) = delete;
-    StatusWatcher& operator=(const StatusWatcher&) = delete;
-
-private:
-    void watch() {
-        std::string reported, previous;
-        std::unique_lock lock(mutex_);
-        while (!finished_.wait_for(lock, STATUS_POLL, [this] { return done_; })) {
-            const std::string text = read_status(status_);
-            if (text == previous && text != reported && !text.empty()) {
-                reported = text;
-                if (report_) report_(text);
-            }
-            previous = text;
-        }
-    }
-
-    host::EngineStatus& status_;
-    const std::function<void(const std::string&)>& report_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -161,7 +111,7 @@ void EngineService::run_search(const Job& job) {
             for (const Job& waiting : queue_) make_way(waiting.search);
             if (stop_asked_) raise_stop();
         }
-        const StatusWatcher watcher(status, request.on_line);
+        const host::StatusWatch watch(status, request.on_line, STATUS_POLL);
         result.ok = request.task ? request.task(&stop_flag_, result.error)
                                  : host::ask_engine(engine_, request.position, request.seconds, &stop_flag_,
                                                     status, result.answer, result.error);

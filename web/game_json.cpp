@@ -1,7 +1,6 @@
 #include "web/game_json.h"
 
 #include "engine/host_exchange.h"
-#include "host/move_entry.h"
 #include "host/notation.h"
 #include "host/status_line.h"
 
@@ -29,13 +28,12 @@ Json notation_json(const host::Position& before, const Move& move) {
 }
 
 // The variation's moves as far as they are legal, each in both notations.
-Json variation_json(host::Position position, const std::vector<std::string>& moves) {
+Json variation_json(const host::Position& searched, const std::vector<std::string>& texts) {
     Json list = Json::array();
-    for (const std::string& text : moves) {
-        Move move;
-        if (!engine_move(position, text, move)) break;
-        list.push_back(notation_json(position, move));
-        position = host::play_move(position, move);
+    host::Position at = searched;
+    for (const Move& move : host::engine_line(searched, texts)) {
+        list.push_back(notation_json(at, move));
+        at = host::play_move(at, move);
     }
     return list;
 }
@@ -87,7 +85,7 @@ Json line_json(const host::Position& searched, const StatusLine& line) {
                  {"nodes", line.nodes}};
     json["nps"] = line.seconds > 0 ? Json(static_cast<long long>(line.nodes / line.seconds)) : Json(nullptr);
     Move move;
-    json["move"] = engine_move(searched, line.move, move) ? notation_json(searched, move) : Json(nullptr);
+    json["move"] = host::engine_move(searched, line.move, move) ? notation_json(searched, move) : Json(nullptr);
     json["pv"] = variation_json(searched, line.pv);
     return json;
 }
@@ -115,22 +113,6 @@ host::SearchReport search_report_of(const host::Position& searched, const std::v
         if (parse_status_line(text, line)) host::read_search_line(report, line);
     }
     return report;
-}
-
-bool engine_move(const host::Position& position, const std::string& text, Move& move) {
-    host::MoveEntry entry;
-    std::string error;
-    if (!host::parse_move_entry(text, entry, error) || entry.count != 2) return false;
-    MoveList list;
-    const int count = host::legal_moves(position, list);
-    const int from = square_to_cell(entry.squares[0]), to = square_to_cell(entry.squares[1]);
-    bool found = false;
-    for (int i = 0; i < count; ++i)
-        if (move_from_cell(list[i]) == from && move_to_cell(list[i]) == to) {
-            move = list[i];
-            found = true;
-        }
-    return found;
 }
 
 }  // namespace tavrin::web

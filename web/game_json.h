@@ -46,9 +46,4 @@ Json search_report_json(const host::Position& searched, const host::SearchReport
 // that are no search lines are skipped.
 host::SearchReport search_report_of(const host::Position& searched, const std::vector<std::string>& lines);
 
-// The legal move of `position` that the engine names by its two squares
-// ("22x15"): of several, the last in generation order, as the engine's own
-// variation takes it. False when no legal move has those ends.
-bool engine_move(const host::Position& position, const std::string& text, Move& move);
-
 }  // namespace tavrin::web

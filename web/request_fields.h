@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/move_entry.h"
+#include "host/notation.h"
 #include "web/game_json.h"
 
 namespace tavrin::web {

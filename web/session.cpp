@@ -5,7 +5,6 @@
 
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
-#include "host/move_line.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/status_line.h"

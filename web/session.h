@@ -16,7 +16,7 @@
 
 #include "host/game_clock.h"
 #include "host/game_analysis.h"
-#include "host/move_entry.h"
+#include "host/notation.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"

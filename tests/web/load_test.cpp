@@ -27,7 +27,7 @@
 
 #include "host/engine_library.h"
 #include "host/game.h"
-#include "host/move_entry.h"
+#include "host/notation.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
 #include "web/server.h"

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "host/notation.h"
 #include "host/position_text.h"
+#include "tests/host_test_support.h"
 #include "web/game_json.h"
 
 namespace tavrin::web {
@@ -59,6 +62,35 @@ TEST(StatusLine, ReportKeepsTheLastFinishedIteration) {
     const Json unfinished = search_report_json(start, search_report_of(start, {}));
     EXPECT_FALSE(unfinished["stopped"]);
     EXPECT_TRUE(unfinished["line"].is_null());
+}
+
+// Two legal moves with the two squares the engine names: the page reads the
+// engine's line as the host does, taking the last of them in generation
+// order, and shows each move through every square it lands on.
+TEST(StatusLine, TiedMovesReadAsTheHostReadsThem) {
+    const struct {
+        const char* fen;
+        const char* text;
+        std::vector<std::string> pv;  // numbers, through every landing square
+    } cases[] = {
+        {host::LOOP, "[done] [depth 1] [move 22x22] [time 0] [eval 4999] [nodes 2] [PV 22x22]", {"22x15x6x13x22"}},
+        {host::FORK, "[done] [depth 6] [move 11x31] [time 0] [eval 365] [nodes 9] [PV 11x31 16-19 20-11 18-23]",
+         {"11x2x13x31", "16-19", "20-11", "18-23"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const host::Position position = host::position_of(c.fen);
+        const Json json = status_line_json(position, c.text);
+        ASSERT_FALSE(json.is_null());
+        host::StatusLine line;
+        ASSERT_TRUE(host::parse_status_line(c.text, line));
+        const std::vector<std::string> host_pv = host::line_texts(position, host::engine_line(position, line.pv), false);
+        EXPECT_EQ(host_pv, c.pv);
+        std::vector<std::string> page_pv;
+        for (const Json& move : json["pv"]) page_pv.push_back(move["numeric"]);
+        EXPECT_EQ(page_pv, host_pv);
+        EXPECT_EQ(json["move"]["numeric"], c.pv.front());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "host/move_entry.h"
-
+// Text read back into legal moves: a person's typed move, a record's move,
+// an engine's, and lines of them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -16,13 +16,8 @@ namespace {
 bool is_separator(char c) { return c == '-' || c == 'x' || c == ':'; }
 
 std::string entry_text(const MoveEntry& entry) {
-    std::string text;
-    const char separator = !entry.capture ? '-' : entry.algebraic ? ':' : 'x';
-    for (int k = 0; k < entry.count; ++k) {
-        if (k > 0) text += separator;
-        text += entry.algebraic ? square_name(entry.squares[k]) : std::to_string(entry.squares[k]);
-    }
-    return text;
+    return route_text(std::span<const int>(entry.squares, static_cast<size_t>(entry.count)), entry.capture,
+                      entry.algebraic);
 }
 
 std::string list_moves(const MoveList& list, int count, bool algebraic) {
@@ -396,6 +391,45 @@ RecordMoveFit find_record_move(std::string_view text, const Position& position, 
     if (fit == RecordMoveFit::several)
         error = fits_several(text, matches, distinct_moves(position, matches, matched), entry.algebraic);
     return fit;
+}
+
+bool engine_move(const Position& position, std::string_view text, Move& move) {
+    // A blank after the separator ("18x 9") is one that parse_move_entry skips.
+    MoveEntry entry;
+    std::string error;
+    if (!parse_move_entry(text, entry, error) || entry.count != 2) return false;
+    MoveList list;
+    const int count = legal_moves(position, list);
+    const int from = square_to_cell(entry.squares[0]), to = square_to_cell(entry.squares[1]);
+    for (int i = count - 1; i >= 0; --i)
+        if (move_from_cell(list[i]) == from && move_to_cell(list[i]) == to) {
+            move = list[i];
+            return true;
+        }
+    return false;
+}
+
+std::vector<Move> engine_line(Position position, const std::vector<std::string>& texts) {
+    std::vector<Move> line;
+    for (const std::string& text : texts) {
+        Move move;
+        if (!engine_move(position, text, move)) break;
+        line.push_back(move);
+        position = play_move(position, move);
+    }
+    return line;
+}
+
+std::vector<Move> record_line(Position position, const std::vector<std::string>& texts) {
+    std::vector<Move> line;
+    for (const std::string& text : texts) {
+        Move move;
+        std::string error;
+        if (find_record_move(text, position, move, error) != RecordMoveFit::one) break;
+        line.push_back(move);
+        position = play_move(position, move);
+    }
+    return line;
 }
 
 }  // namespace tavrin::host
