@@ -14,7 +14,6 @@
 namespace tavrin::web {
 namespace {
 
-constexpr std::string_view SESSIONS_PATH = "/api/sessions";
 constexpr std::string_view JSON_TYPE = "application/json";
 // A PDN file sent as it stands, as the body of its own request.
 constexpr std::string_view PDN_TYPE = "application/x-pdn";
