@@ -280,6 +280,7 @@ HttpResponse load_pdn_file(const Call& call) {
 
 HttpResponse page_file(const Call& call) {
     const EmbeddedFile* file = find_embedded_file(split_target(call.request.target).first);
+    if (file == nullptr) return Api::error_response(404, "no such page or game");
     return respond(200, content_type_of(file->path),
                    std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), "no-cache");
 }

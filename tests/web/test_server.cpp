@@ -4,6 +4,7 @@
 // search at a time, a closed tab's search stopped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -123,6 +124,33 @@ TEST_F(ServerTest, ServesOnlyItsEmbeddedFiles) {
                              "/%2e%2e/%2e%2e/etc/passwd", "/api/app.js"})
         EXPECT_EQ(call({"GET", path}).status, 404) << path;
     EXPECT_EQ(call({"POST", "/app.js", "{}"}).status, 405);
+}
+
+// The page's scripts are ES modules: every module one of them imports is
+// served, as JavaScript, and so is the one the page loads.
+TEST_F(ServerTest, ServesEveryModuleThePageImports) {
+    std::vector<std::string> pending = {"/app.js"}, served;
+    const std::string page = call({"GET", "/"}).body;
+    EXPECT_NE(page.find(R"(<script type="module" src="/app.js">)"), std::string::npos) << page;
+    while (!pending.empty()) {
+        const std::string path = pending.back();
+        pending.pop_back();
+        if (std::find(served.begin(), served.end(), path) != served.end()) continue;
+        served.push_back(path);
+        const HttpAnswer script = call({"GET", path});
+        ASSERT_EQ(script.status, 200) << path << " is imported but not served";
+        EXPECT_EQ(script.header("Content-Type"), "text/javascript; charset=utf-8") << path;
+        for (size_t at = script.body.find("from \"./"); at != std::string::npos;
+             at = script.body.find("from \"./", at + 1)) {
+            const size_t start = at + 8, end = script.body.find('"', start);
+            ASSERT_NE(end, std::string::npos) << path;
+            std::string imported(1, '/');
+            imported.append(script.body, start, end - start);
+            pending.push_back(std::move(imported));
+        }
+    }
+    for (const char* module : {"/picker.js", "/api.js", "/board.js", "/game.js"})
+        EXPECT_NE(std::find(served.begin(), served.end(), module), served.end()) << module << " is never imported";
 }
 
 // A path of the API or the page asked with another method is answered 405
