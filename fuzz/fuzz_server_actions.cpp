@@ -3,7 +3,6 @@
 // requests, one a line,
 //   ACTION[?QUERY] BODY     POST to the game's ACTION ("move", "pdn", ...)
 //   GET [ACTION[?QUERY]]    its state, or its PDN ("pdn?notation=algebraic")
-//   ws MESSAGE              a message of the page's WebSocket
 //   pdn-file[?QUERY] TEXT   a PDN file: TEXT is the rest of the input
 // No page watches the game, so the engine never searches and every answer
 // follows from the input alone. After each request: the answer is JSON (a
@@ -76,17 +75,6 @@ void check_answer(const web::HttpResponse& response) {
     else FUZZ_CHECK(answer.is_object());
 }
 
-void check_socket_reply(const std::string& text) {
-    const Json reply = parsed(text);
-    FUZZ_CHECK(reply.is_object() && reply.contains("kind"));
-    if (reply["kind"] == "error") {
-        check_refusal(reply);
-        if (reply.contains("status")) FUZZ_CHECK(reply["status"] >= 400 && reply["status"] < 500);
-    } else {
-        FUZZ_CHECK(reply["kind"] == "reply");
-    }
-}
-
 // The game as its state tells it agrees with its record: the PDN it saves
 // reads back as a game of the same start and moves, whose position at the
 // ply shown is the one shown, and whose end is the one the state gives.
@@ -139,11 +127,7 @@ std::string_view perform(web::Api& api, web::Session& session, std::string_view 
     const std::string_view body = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     const bool file = word.starts_with("pdn-file");
     int status = 200;
-    if (word == "ws") {
-        const std::string reply = api.socket_message(session, body);
-        check_socket_reply(reply);
-        if (parsed(reply)["kind"] == "error") status = 400;
-    } else if (word == "GET") {
+    if (word == "GET") {
         const web::HttpResponse response =
             api.answer(request("GET", body.empty() ? base : base + "/" + std::string(body), {}));
         check_answer(response);

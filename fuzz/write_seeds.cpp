@@ -309,8 +309,8 @@ std::string squares_json(const Move& move) {
 
 constexpr const char* BOTH_HUMAN = "players {\"white\":\"human\",\"black\":\"human\",\"seconds\":1}\n";
 
-// A game played through the server's actions: its moves by squares, by text
-// and by the page's messages, with takings back, replays, steps through the
+// A game played through the server's actions: its moves by squares and by
+// text, with takings back, replays, steps through the
 // moves, saves and the requests that need an engine among them.
 std::string server_requests(std::mt19937& random, const host::Game& game) {
     std::string requests = BOTH_HUMAN;
@@ -319,15 +319,12 @@ std::string server_requests(std::mt19937& random, const host::Game& game) {
     constexpr size_t MOST_MOVES = 50;
     for (size_t i = 0; i < game.moves.size() && i < MOST_MOVES; ++i) {
         const Move& move = game.moves[i];
-        switch (random() % 3) {
-            case 0: requests += "move {\"squares\":" + squares_json(move) + "}\n"; break;
-            case 1: requests += "move {\"text\":" + json_string(host::move_text(move, i % 2 == 0)) + "}\n"; break;
-            default:
-                requests += "ws {\"kind\":\"move\",\"ref\":" + std::to_string(i) + ",\"squares\":" + squares_json(move) +
-                            "}\n";
-        }
+        if (random() % 2 == 0)
+            requests += "move {\"squares\":" + squares_json(move) + "}\n";
+        else
+            requests += "move {\"text\":" + json_string(host::move_text(move, i % 2 == 0)) + "}\n";
         const char* const extras[] = {"undo {}\nredo {}\n", "show {\"ply\":0}\n", "GET pdn?notation=algebraic\n",
-                                      "ws {\"kind\":\"undo\"}\nws {\"kind\":\"redo\"}\n", "hint {}\n",
+                                      "hint {}\n",
                                       "analysis {\"on\":true}\nstop {}\nanalysis {\"on\":false}\n", "GET\n"};
         if (random() % 6 == 0) requests += extras[random() % std::size(extras)];
     }
@@ -346,8 +343,7 @@ constexpr const char* SERVER_REQUESTS[] = {
     "players {\"white\":\"human\",\"black\":\"engine\",\"seconds\":0}",
     "players {\"white\":\"robot\",\"black\":\"engine\",\"seconds\":1}", "analysis {\"on\":\"yes\"}", "undo {}",
     "redo {}", "stop {}", "resign {}", "move {\"text\":\"c3-d4\"}\nundo {}\nredo {}\nshow {\"ply\":0}",
-    "ws {\"kind\":\"move\",\"text\":\"c3-e5\",\"ref\":\"x\"}", "ws {\"kind\":\"resign\"}", "ws {\"a\":",
-    "ws [1]", "GET pdn?notation=roman", "GET pdn-file", "pdn-file?game=2\n1. 22-18 *\n\n1. 21-17 *\n",
+    "move {\"text\":\"c3-e5\",\"ref\":\"x\"}", "undo {\"a\":", "redo [1]", "GET pdn?notation=roman", "GET pdn-file", "pdn-file?game=2\n1. 22-18 *\n\n1. 21-17 *\n",
     "pdn-file?game=x\n1. 22-18 *\n",
 };
 

@@ -5,7 +5,8 @@
 #   scripts/setup.sh          everything: the native build with GoogleTest and
 #                             Google Benchmark, the MinGW cross compiler, the
 #                             32-bit multilib compiler, qemu-user and 32-bit Wine,
-#                             chromium for the browser test
+#                             chromium for the browser test, Node for the page's
+#                             unit test
 #   scripts/setup.sh --base   only the native build (compiler, CMake, Ninja, the
 #                             web server's header libraries)
 #
@@ -55,10 +56,11 @@ if [ "$mode" = all ]; then
 fi
 # tavrin serve: its HTTP, WebSocket and JSON libraries, headers alone (the
 # cross builds compile them too); for its browser test, Debian's chromium with
-# the matching driver and Selenium.
+# the matching driver and Selenium; Node for the unit test of the page's move
+# picker.
 wanted+=(libboost-dev nlohmann-json3-dev)
 if [ "$mode" = all ]; then
-    wanted+=(chromium chromium-driver python3-selenium)
+    wanted+=(chromium chromium-driver python3-selenium nodejs)
 fi
 
 missing=()

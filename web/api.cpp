@@ -6,7 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "host/echo.h"
 #include "host/pdn.h"
 #include "web/embedded_files.h"
 #include "web/pdn_upload.h"
@@ -15,7 +14,6 @@
 namespace tavrin::web {
 namespace {
 
-constexpr std::string_view SESSIONS_PATH = "/api/sessions";
 constexpr std::string_view JSON_TYPE = "application/json";
 // A PDN file sent as it stands, as the body of its own request.
 constexpr std::string_view PDN_TYPE = "application/x-pdn";
@@ -49,7 +47,7 @@ HttpResponse json_response(int status, const Json& json) {
     return respond(status, JSON_TYPE, json_text(json), "no-store");
 }
 
-HttpResponse method_not_allowed(const char* allowed) {
+HttpResponse method_not_allowed(const std::string& allowed) {
     HttpResponse response = Api::error_response(405, "method not allowed");
     response.headers.emplace_back("Allow", allowed);
     return response;
@@ -126,8 +124,10 @@ bool is_session_id(std::string_view id) {
            });
 }
 
-// ---- The actions on a game, by HTTP POST or WebSocket message -------------
+// ---- The actions on a game ------------------------------------------------
 
+// An action of a game: its reply, and in `answer` what it answers other than
+// the game's state (a page of a PDN collection's list).
 using Action = Reply (*)(Session&, const Json& body, Json& answer);
 
 Reply move_action(Session& session, const Json& body, Json&) {
@@ -212,17 +212,145 @@ Reply annotate_action(Session& session, const Json& body, Json&) {
     return session.annotate(on, depth);
 }
 
-constexpr std::pair<std::string_view, Action> ACTIONS[] = {
-    {"move", move_action},       {"undo", undo_action},         {"redo", redo_action},
-    {"show", show_action},       {"new", new_game_action},      {"players", players_action},
-    {"hint", hint_action},       {"analysis", analysis_action}, {"stop", stop_action},
-    {"pdn", pdn_action},         {"resign", resign_action},     {"draw", draw_action},
-    {"clock", clock_action},     {"resume", resume_action},     {"annotate", annotate_action},
+// ---- The routes -------------------------------------------------------------
+
+// What a route's handler is given: the request, and the game its path names.
+struct Call {
+    const HttpRequest& request;
+    std::string_view query;
+    Session* session;  // null for a route without "{id}"
+    SessionTable& sessions;
+    const ServerLimits& limits;
 };
 
-Action find_action(std::string_view name) {
-    for (const auto& [known, action] : ACTIONS)
-        if (known == name) return action;
+using Handler = HttpResponse (*)(const Call&);
+
+HttpResponse answered(const Call& call, const Reply& reply, const Json& answer) {
+    if (reply.status != 200) return Api::error_response(reply.status, reply.error);
+    return json_response(200, answer.is_null() ? call.session->state() : answer);
+}
+
+// An action whose body is a JSON object.
+template <Action perform>
+HttpResponse json_action(const Call& call) {
+    Json body, answer;
+    std::string error;
+    if (!read_body(call.request.body, body, error)) return Api::error_response(400, error);
+    const Reply reply = perform(*call.session, body, answer);
+    return answered(call, reply, answer);
+}
+
+HttpResponse new_session(const Call& call) {
+    const auto session = call.sessions.create();
+    if (!session)
+        return Api::error_response(503, "too many games are open, each one watched or with moves used in the last " +
+                                            std::to_string(call.limits.idle.count() / 60) +
+                                            " minutes; close a tab or try again later");
+    return json_response(201, session->state());
+}
+
+HttpResponse game_state(const Call& call) { return json_response(200, call.session->state()); }
+
+// The game's WebSocket, which server.cpp opens for a request that asks for
+// one; a plain request of it is told so.
+HttpResponse game_socket(const Call&) { return Api::error_response(426, "open this address as a WebSocket"); }
+
+HttpResponse save_pdn(const Call& call) {
+    const std::string_view notation = query_value(call.query, "notation").value_or("");
+    if (!notation.empty() && notation != "numeric" && notation != "algebraic")
+        return Api::error_response(400, "notation is 'numeric' or 'algebraic'");
+    const bool annotated = query_value(call.query, "annotated").value_or("") == "1";
+    HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8",
+                                 call.session->pdn(notation == "algebraic", annotated), "no-store");
+    saved.headers.emplace_back("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
+    return saved;
+}
+
+// The file as it stands, its game or the page of its list chosen in the query.
+HttpResponse load_pdn_file(const Call& call) {
+    PdnChoice choice;
+    std::optional<int> from;
+    if (!query_number(call.query, "game", choice.game) || !query_number(call.query, "from", from))
+        return Api::error_response(400, "'game' and 'from' are whole numbers from 1");
+    choice.from = from.value_or(1);
+    Json answer;
+    const Reply reply = load_pdn(*call.session, call.request.body, choice, answer);
+    return answered(call, reply, answer);
+}
+
+HttpResponse page_file(const Call& call) {
+    const EmbeddedFile* file = find_embedded_file(split_target(call.request.target).first);
+    if (file == nullptr) return Api::error_response(404, "no such page or game");
+    return respond(200, content_type_of(file->path),
+                   std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), "no-cache");
+}
+
+struct Route {
+    std::string_view method;
+    // "{id}" stands for a game's id; "/{file}" is any file of the page.
+    std::string_view path;
+    Handler handler;
+    // The type a POST's body must have; empty for a GET.
+    std::string_view body_type;
+    // Long work (a PDN text read and replayed), done off the connections' threads.
+    bool takes_work = false;
+};
+
+constexpr std::string_view GAME_ID = "{id}";
+constexpr std::string_view PAGE_FILE = "/{file}";
+
+// Every request the server answers. A game's actions are POSTs; its
+// WebSocket only sends the game's state at every change.
+constexpr Route ROUTES[] = {
+    {"GET", PAGE_FILE, page_file, {}},
+    {"POST", "/api/sessions", new_session, JSON_TYPE},
+    {"GET", "/api/sessions/{id}", game_state, {}},
+    {"GET", "/api/sessions/{id}/socket", game_socket, {}},
+    {"POST", "/api/sessions/{id}/move", json_action<move_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/undo", json_action<undo_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/redo", json_action<redo_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/show", json_action<show_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/new", json_action<new_game_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/players", json_action<players_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/hint", json_action<hint_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/analysis", json_action<analysis_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/stop", json_action<stop_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/resign", json_action<resign_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/draw", json_action<draw_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/clock", json_action<clock_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/resume", json_action<resume_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/annotate", json_action<annotate_action>, JSON_TYPE},
+    {"GET", "/api/sessions/{id}/pdn", save_pdn, {}},
+    {"POST", "/api/sessions/{id}/pdn", json_action<pdn_action>, JSON_TYPE, true},
+    {"POST", "/api/sessions/{id}/pdn-file", load_pdn_file, PDN_TYPE, true},
+};
+
+// Whether `path` is the route's; `id` is then the game's id where the
+// route's path has "{id}".
+bool path_matches(const Route& route, std::string_view path, std::string_view& id) {
+    if (route.path == PAGE_FILE) return !path.starts_with("/api/") && find_embedded_file(path) != nullptr;
+    const size_t hole = route.path.find(GAME_ID);
+    if (hole == std::string_view::npos) return path == route.path;
+    const std::string_view after = route.path.substr(hole + GAME_ID.size());
+    if (path.size() != hole + SESSION_ID_LENGTH + after.size() || !path.starts_with(route.path.substr(0, hole)) ||
+        !path.ends_with(after) || !is_session_id(path.substr(hole, SESSION_ID_LENGTH)))
+        return false;
+    id = path.substr(hole, SESSION_ID_LENGTH);
+    return true;
+}
+
+// The route of the method and path, or null; `allowed` gathers the methods
+// of the routes whose path alone is the request's.
+const Route* find_route(std::string_view method, std::string_view path, std::string_view& id, std::string* allowed) {
+    for (const Route& route : ROUTES) {
+        std::string_view found;
+        if (!path_matches(route, path, found)) continue;
+        if (route.method == method) {
+            id = found;
+            return &route;
+        }
+        if (allowed) *allowed += (allowed->empty() ? "" : ", ") + std::string(route.method);
+    }
     return nullptr;
 }
 
@@ -264,14 +392,17 @@ HttpResponse Api::error_response(int status, const std::string& reason) {
 std::optional<HttpResponse> Api::refuse_early(const HttpRequest& head) {
     std::optional<HttpResponse> refusal;
     const std::string_view path = split_target(head.target).first;
+    std::string_view id;
+    const Route* route = find_route(head.method, path, id, nullptr);
+    // A POST to no route is still read as JSON, to be told that it is none.
+    const std::string_view type = route ? route->body_type : head.method == "POST" ? JSON_TYPE : std::string_view();
     if (!host_allowed(head.host, host_, port_)) {
         refusal = error_response(403, "the server answers only requests addressed to this computer");
     } else if (head.chunked) {
         refusal = error_response(411, "send the body with its length (Content-Length), not in chunks");
-    } else if (head.method == "POST" && path.ends_with("/pdn-file")) {
-        if (!media_type_is(head.content_type, PDN_TYPE))
-            refusal = error_response(415, "send the PDN file as it stands (Content-Type: application/x-pdn)");
-    } else if (head.method == "POST" && !media_type_is(head.content_type, JSON_TYPE)) {
+    } else if (type == PDN_TYPE && !media_type_is(head.content_type, PDN_TYPE)) {
+        refusal = error_response(415, "send the PDN file as it stands (Content-Type: application/x-pdn)");
+    } else if (type == JSON_TYPE && !media_type_is(head.content_type, JSON_TYPE)) {
         refusal = error_response(415, "send the request as JSON (Content-Type: application/json)");
     }
     if (!refusal && head.content_length > limits_.max_body)
@@ -292,94 +423,33 @@ HttpResponse Api::answer(const HttpRequest& request) {
     try {
         sessions_.drop_idle();
         const auto [path, query] = split_target(request.target);
-        if (path == SESSIONS_PATH) {
-            if (request.method != "POST") return method_not_allowed("POST");
-            const auto session = sessions_.create();
-            if (!session) return error_response(503, "too many games are open, each one watched or with moves used in the last " +
-                                              std::to_string(limits_.idle.count() / 60) +
-                                              " minutes; close a tab or try again later");
-            return json_response(201, session->state());
+        std::string_view id;
+        std::string allowed;
+        const Route* route = find_route(request.method, path, id, &allowed);
+        if (route == nullptr)
+            return allowed.empty() ? error_response(404, "no such page or game") : method_not_allowed(allowed);
+        std::shared_ptr<Session> session;
+        if (!id.empty()) {
+            HttpResponse refusal;
+            session = session_at(id, refusal);
+            if (!session) return refusal;
         }
-        if (path.starts_with(SESSIONS_PATH) && path.size() > SESSIONS_PATH.size() &&
-            path[SESSIONS_PATH.size()] == '/') {
-            const std::string_view rest = path.substr(SESSIONS_PATH.size() + 1);
-            const size_t slash = rest.find('/');
-            if (slash == std::string_view::npos) return answer_session(request, rest, {}, query);
-            return answer_session(request, rest.substr(0, slash), rest.substr(slash + 1), query);
-        }
-        const EmbeddedFile* file = path.starts_with("/api/") ? nullptr : find_embedded_file(path);
-        if (file == nullptr) return error_response(404, "no such page or game");
-        if (request.method != "GET") return method_not_allowed("GET");
-        return respond(200, content_type_of(file->path),
-                       std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), "no-cache");
+        return route->handler(Call{request, query, session.get(), sessions_, limits_});
     } catch (const std::exception&) {
         return error_response(500, "the server failed to answer");
     }
 }
 
 bool Api::takes_work(const HttpRequest& request) {
-    const std::string_view path = split_target(request.target).first;
-    return request.method == "POST" && path.starts_with(SESSIONS_PATH) &&
-           (path.ends_with("/pdn-file") || path.ends_with("/pdn"));
-}
-
-bool Api::message_takes_work(std::string_view text) {
-    Json message;
-    std::string error;
-    if (!read_body(text, message, error)) return false;
-    const auto kind = message.find("kind");
-    return kind != message.end() && kind->is_string() && kind->get_ref<const std::string&>() == "pdn";
-}
-
-HttpResponse Api::answer_session(const HttpRequest& request, std::string_view id, std::string_view action,
-                                 std::string_view query) {
-    const Action perform = find_action(action);
-    const bool known = action.empty() || action == "pdn-file" || action == "socket" || perform != nullptr;
-    if (!known || !is_session_id(id)) return error_response(404, "no such page or game");
-    HttpResponse refusal;
-    const auto session = session_at(id, refusal);
-    if (!session) return refusal;
-    if (action.empty()) {
-        if (request.method != "GET") return method_not_allowed("GET");
-        return json_response(200, session->state());
-    }
-    if (action == "socket") return error_response(426, "open this address as a WebSocket");
-    if (action == "pdn" && request.method == "GET") {
-        const std::string_view notation = query_value(query, "notation").value_or("");
-        if (!notation.empty() && notation != "numeric" && notation != "algebraic")
-            return error_response(400, "notation is 'numeric' or 'algebraic'");
-        const bool annotated = query_value(query, "annotated").value_or("") == "1";
-        HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8",
-                                     session->pdn(notation == "algebraic", annotated), "no-store");
-        saved.headers.emplace_back("Content-Disposition", "attachment; filename=\"tavrin-game.pdn\"");
-        return saved;
-    }
-    if (request.method != "POST") return method_not_allowed(action == "pdn" ? "GET, POST" : "POST");
-    Json answer;
-    Reply reply;
-    if (action == "pdn-file") {
-        PdnChoice choice;
-        std::optional<int> from;
-        if (!query_number(query, "game", choice.game) || !query_number(query, "from", from))
-            return error_response(400, "'game' and 'from' are whole numbers from 1");
-        choice.from = from.value_or(1);
-        reply = load_pdn(*session, request.body, choice, answer);
-    } else {
-        Json body;
-        std::string error;
-        if (!read_body(request.body, body, error)) return error_response(400, error);
-        reply = perform(*session, body, answer);
-    }
-    if (reply.status != 200) return error_response(reply.status, reply.error);
-    return json_response(200, answer.is_null() ? session->state() : answer);
+    std::string_view id;
+    const Route* route = find_route(request.method, split_target(request.target).first, id, nullptr);
+    return route != nullptr && route->takes_work;
 }
 
 std::shared_ptr<Session> Api::socket_session(const HttpRequest& request, HttpResponse& refusal) {
-    const auto [path, query] = split_target(request.target);
-    constexpr std::string_view SOCKET = "/socket";
-    const bool socket_path = path.starts_with(SESSIONS_PATH) && path.ends_with(SOCKET) &&
-                             path.size() == SESSIONS_PATH.size() + 1 + SESSION_ID_LENGTH + SOCKET.size();
-    if (!socket_path || request.method != "GET") {
+    std::string_view id;
+    const Route* route = find_route(request.method, split_target(request.target).first, id, nullptr);
+    if (route == nullptr || route->handler != game_socket) {
         refusal = error_response(404, "no such page or game");
         return nullptr;
     }
@@ -390,30 +460,11 @@ std::shared_ptr<Session> Api::socket_session(const HttpRequest& request, HttpRes
         return nullptr;
     }
     sessions_.drop_idle();
-    return session_at(path.substr(SESSIONS_PATH.size() + 1, SESSION_ID_LENGTH), refusal);
+    return session_at(id, refusal);
 }
 
-std::string Api::socket_message(Session& session, std::string_view text) {
-    try {
-        Json message;
-        std::string error;
-        if (!read_body(text, message, error)) return error_message(error);
-        const auto kind = message.find("kind");
-        if (kind == message.end() || !kind->is_string()) return error_message("a message names its 'kind'");
-        const Action perform = find_action(kind->get_ref<const std::string&>());
-        if (perform == nullptr)
-            return error_message("unknown message kind " + host::quoted_input(kind->get_ref<const std::string&>()));
-        const Json ref = message.value("ref", Json());
-        Json answer;
-        const Reply reply = perform(session, message, answer);
-        if (reply.status != 200)
-            return json_text({{"kind", "error"}, {"ref", ref}, {"status", reply.status}, {"error", reply.error}});
-        Json done = {{"kind", "reply"}, {"ref", ref}};
-        if (answer.is_object()) done.update(answer);
-        return json_text(done);
-    } catch (const std::exception&) {
-        return error_message("the server failed to answer");
-    }
+std::string Api::socket_refusal() {
+    return error_message("this socket only sends the game's state; send an action as POST /api/sessions/ID/ACTION");
 }
 
 std::string Api::state_message(Session& session) {

@@ -1,6 +1,8 @@
-// The routes of `tavrin serve`: the embedded page, the JSON API of the games
-// and the messages of their WebSockets, as plain functions from a request to
-// its answer. The connections that carry them live in server.cpp.
+// The routes of `tavrin serve`: the embedded page and the JSON API of the
+// games, one table of method, path and handler (api.cpp), as plain functions
+// from a request to its answer. A game's actions are POSTs; its WebSocket
+// carries the game's state to the page, one way. The connections that carry
+// them live in server.cpp.
 #pragma once
 
 #include <chrono>
@@ -22,7 +24,6 @@ struct ServerLimits {
     std::chrono::seconds idle{30 * 60};  // an unwatched game is dropped after this
     size_t max_body = 2 << 20;           // bytes; a PDN file is the largest body
     int sockets_per_session = 2;         // a duplicated tab shares its game
-    size_t max_message = 64 << 10;       // bytes of one WebSocket message from a page
     // A request's header must have come this long after the connection, or
     // after the answer before it on a kept-alive one; its body this long after.
     std::chrono::milliseconds header_time{10000};
@@ -52,17 +53,16 @@ public:
     // The answer to a whole request.
     HttpResponse answer(const HttpRequest& request);
     // Whether the answer takes long work (a PDN text read and replayed), which
-    // the server does off the threads that run the connections; answer() and
-    // socket_message() do it on whatever thread calls them.
+    // the server does off the threads that run the connections; answer() does
+    // it on whatever thread calls it.
     static bool takes_work(const HttpRequest& request);
-    // The same of a WebSocket message.
-    static bool message_takes_work(std::string_view text);
     // A WebSocket upgrade: the game whose page opens it, or null with the
     // answer that refuses it.
     std::shared_ptr<Session> socket_session(const HttpRequest& request, HttpResponse& refusal);
 
-    // The reply to one message of a page's WebSocket, a JSON text.
-    std::string socket_message(Session& session, std::string_view text);
+    // The reply to any message a page sends on its WebSocket, which takes
+    // no actions: {"kind": "error", "error": ...}.
+    static std::string socket_refusal();
     // {"kind": "state", "state": ...}
     static std::string state_message(Session& session);
     // {"kind": "error", "error": ...}
@@ -75,8 +75,6 @@ public:
 
 private:
     std::shared_ptr<Session> session_at(std::string_view id, HttpResponse& refusal);
-    HttpResponse answer_session(const HttpRequest& request, std::string_view id, std::string_view action,
-                                std::string_view query);
 
     const ServerLimits limits_;
     SessionTable sessions_;

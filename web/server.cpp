@@ -40,8 +40,9 @@ using beast::error_code;
 
 constexpr size_t MAX_HEADER = 16 << 10;
 constexpr size_t MAX_REQUEST_LINE = 8 << 10;
-// A page's message beyond max_message is read and dropped, and answered with
-// an error; one beyond this closes the socket.
+// A message from a page is read this much at a time and dropped; one beyond
+// MAX_SOCKET_MESSAGE closes the socket.
+constexpr size_t READ_CHUNK = 4 << 10;
 constexpr size_t MAX_SOCKET_MESSAGE = 4 << 20;
 // Replies a page has not read yet; its next message waits until they are out.
 constexpr size_t MAX_QUEUED_REPLIES = 16;
@@ -143,8 +144,8 @@ struct Server::Impl {
 
 namespace {
 
-// One page's WebSocket: the game's state at every change, and the answer to
-// each message the page sends.
+// One page's WebSocket: the game's state at every change, one way. The
+// page's actions come as POSTs, on connections of their own.
 class SocketConnection : public Connection,
                          public SessionWatcher,
                          public std::enable_shared_from_this<SocketConnection> {
@@ -199,54 +200,25 @@ private:
         read();
     }
 
+    // A page sends nothing on its socket; whatever comes is read, so that
+    // the pings' answers and the close are seen, dropped, and each message
+    // answered with the one refusal.
     void read() {
         if (replies_.size() >= MAX_QUEUED_REPLIES) {
             read_paused_ = true;
             return;
         }
-        ws_.async_read_some(buffer_, server_.limits.max_message,
+        ws_.async_read_some(buffer_, READ_CHUNK,
                             [self = shared_from_this()](error_code error, size_t) { self->on_read(error); });
     }
 
     void on_read(error_code error) {
         if (error) return finish();
-        if (!too_large_ && message_.size() + buffer_.size() > server_.limits.max_message) {
-            too_large_ = true;
-            std::string().swap(message_);
-        }
-        if (!too_large_) message_.append(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         buffer_.consume(buffer_.size());
         if (!ws_.is_message_done()) return read();
-        const bool too_large = std::exchange(too_large_, false);
-        std::string message = std::move(message_);
-        message_.clear();
-        if (too_large)
-            replies_.push_back(Api::error_message("the message is larger than " +
-                                                  std::to_string(server_.limits.max_message / 1024) + " KiB"));
-        else if (!ws_.got_text())
-            replies_.push_back(Api::error_message("send messages as text"));
-        else if (!Api::message_takes_work(message))
-            replies_.push_back(server_.api.socket_message(*session_, message));
-        else if (answer_later(std::move(message)))
-            return;  // the next message is read once this one is answered, in order
-        else
-            replies_.push_back(Api::error_message(BUSY));
+        replies_.push_back(Api::socket_refusal());
         flush();
         read();
-    }
-
-    // The message's answer worked out on the background thread, and sent from
-    // this connection's strand.
-    bool answer_later(std::string message) {
-        return server_.work.post([self = shared_from_this(), strand = ws_.get_executor(),
-                                  message = std::move(message)]() mutable {
-            std::string reply = self->server_.api.socket_message(*self->session_, message);
-            asio::post(strand, [self, reply = std::move(reply)]() mutable {
-                self->replies_.push_back(std::move(reply));
-                self->flush();
-                if (!self->closing_) self->read();
-            });
-        });
     }
 
     // Sends what is due, one write at a time: replies first, then the state
@@ -304,8 +276,6 @@ private:
     const std::shared_ptr<Session> session_;
     Request request_;  // the upgrade, until accepted
     beast::flat_buffer buffer_;
-    std::string message_;  // the message read so far
-    bool too_large_ = false;
     std::deque<std::string> replies_;
     std::string outgoing_;
     bool writing_ = false;

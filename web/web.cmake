@@ -102,6 +102,13 @@ if(TARGET tavrin_tests)
   target_compile_definitions(tavrin_tests PRIVATE TAVRIN_WEB)
 endif()
 
+# The page's move picker, a module of its own, under Node's test runner.
+if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
+  add_test(NAME web_picker COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/run_node_test.sh
+           ${PROJECT_SOURCE_DIR}/tests/web/picker_test.mjs)
+  set_tests_properties(web_picker PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()
+
 # The page in a real headless browser: plays, undoes, flips, loads a PDN, sets
 # up a position and saves a screenshot of the board to the build directory.
 if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)

@@ -1,5 +1,6 @@
 """The page of `tavrin serve` in headless chromium: a move by two clicks and
-the engine's reply, undo, flip, a hint, an analysis, a PDN loaded and stepped
+the engine's reply, undo, flip, a hint, an analysis, a capture back to its
+own square entered by clicks and by a drag, a PDN loaded and stepped
 through, a collection of an old encoding listed in pages, a position set up
 from a FEN, screenshots of the board; a game on clocks, resigned; sixteen tabs
 each playing its own game; the page reconnecting to a restarted server.
@@ -440,6 +441,48 @@ def forced_move(page):
     check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
 
 
+def loop_captures(page):
+    """A compulsory capture that comes back to its square, entered on the
+    board alone: the piece, its square again (the page asks which way and
+    rings the first landing squares), the square both routes land on
+    second, then the next; the first landing square of the other loop
+    alone; and a drag to a route's first landing square."""
+    driver = page.driver
+    rings = lambda: driver.find_elements(By.CSS_SELECTOR, "circle[stroke-dasharray]")
+    first_move = lambda: page.moves()[0].text.split("\n")[0] if page.moves() else ""
+    choose_sides(page, "human", "human")
+
+    set_up(page, "W:W23:B10,11,18,19")
+    page.click_square(23)
+    page.wait(lambda: len(rings()) == 2, "the rings on c5 and g5 once e3 is picked")
+    page.click_square(23)
+    page.wait(lambda: "more than one way" in page.status(), "the page to ask for the next landing square")
+    check(len(rings()) == 2, f"e3 picked again shows {len(rings())} rings")
+    check(driver.find_elements(By.CSS_SELECTOR, "circle.target"), "e3 picked again dropped the piece")
+    page.click_square(7)
+    page.wait(lambda: len(rings()) == 2 and "more than one way" in page.status(), "the rings after e7")
+    page.click_square(16)
+    page.wait(lambda: len(page.moves()) == 1, "the capture through e7 and g5")
+    check(first_move() == "e3:c5:e7:g5:e3", f"the capture played is {first_move()!r}")
+
+    set_up(page, "W:W22:B9,10,17,18")
+    page.click_square(22)
+    page.wait(lambda: len(rings()) == 2, "the rings on a5 and e5 once c3 is picked")
+    page.click_square(13)
+    page.wait(lambda: len(page.moves()) == 1, "the capture through a5")
+    check(first_move() == "c3:a5:c7:e5:c3", f"the capture played is {first_move()!r}")
+
+    set_up(page, "W:W23:B10,11,18,19")
+    # The board is drawn again as the piece is taken up: the way to g5 is
+    # measured first, and the pointer moved by it.
+    start, end = (page.find(f'rect[data-square="{square}"]').rect for square in (23, 16))
+    ActionChains(driver).move_to_element(page.find('rect[data-square="23"]')).click_and_hold() \
+        .move_by_offset(round(end["x"] - start["x"]), round(end["y"] - start["y"])).release().perform()
+    page.wait(lambda: len(page.moves()) == 1, "the capture dragged to g5")
+    check(first_move() == "e3:g5:e7:c5:e3", f"the capture dragged is {first_move()!r}")
+    check_no_script_errors(driver)
+
+
 COLLECTION = """[White "Good"]\n[Black "One"]\n1. c3-d4 f6-g5 *\n\n
 [White "Broken"]\n[Event "Club"]\n1. c3-d4 c3-d4 *\n\n
 [White "Third"]\n[Black "Game"]\n[Date "2024.05.01"]\n1. c3-b4 *\n"""
@@ -763,6 +806,7 @@ def main():
             stale_messages(page)
             animation(page)
             forced_move(page)
+            loop_captures(page)
             loaded_game_waits(page)
             large_collection(page, args.out)
             phone_scroll(page)

@@ -1,5 +1,5 @@
 // A page's part against a running `tavrin serve`: a game of its own with its
-// WebSocket open.
+// WebSocket open for the states, the actions sent as POSTs.
 //   tavrin_web_client PORT play     plays White's moves, picked from the legal
 //                                   ones by a seeded rule, against the engine;
 //                                   prints the plies and the result and exits
@@ -21,8 +21,16 @@ namespace {
 
 constexpr auto STATE_WAIT = std::chrono::minutes(2);
 
-int play(TestSocket& page) {
-    page.send(Json{{"kind", "players"}, {"white", "human"}, {"black", "engine"}, {"seconds", 0.05}});
+// An action of the game; false, said on stderr, when it was refused.
+bool act(int port, const std::string& id, const std::string& action, const Json& body) {
+    const HttpAnswer answer = http_call(port, {"POST", "/api/sessions/" + id + "/" + action, body.dump()});
+    if (answer.status == 200) return true;
+    std::fprintf(stderr, "web client: %s refused (HTTP %d): %s\n", action.c_str(), answer.status, answer.body.c_str());
+    return false;
+}
+
+int play(int port, const std::string& id, TestSocket& page) {
+    if (!act(port, id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}})) return 1;
     uint32_t seed = 2463534242u;
     size_t moved_at = SIZE_MAX;  // the ply of White's last move, not to play it twice
     for (int states = 0; states < 5000; ++states) {
@@ -44,15 +52,15 @@ int play(TestSocket& page) {
             continue;
         seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
         const Json& move = state["legal"][seed % state["legal"].size()];
-        page.send(Json{{"kind", "move"}, {"squares", move["path"]}});
+        if (!act(port, id, "move", {{"squares", move["path"]}})) return 1;
         moved_at = plies;
     }
     std::fprintf(stderr, "web client: the game did not end\n");
     return 1;
 }
 
-int analyse(TestSocket& page) {
-    page.send(Json{{"kind", "analysis"}, {"on", true}});
+int analyse(int port, const std::string& id, TestSocket& page) {
+    if (!act(port, id, "analysis", {{"on", true}})) return 1;
     for (;;) {
         const auto message = page.next_of("state", STATE_WAIT);
         if (!message) {
@@ -87,5 +95,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "web client: the game's WebSocket did not open\n");
         return 1;
     }
-    return std::strcmp(argv[2], "play") == 0 ? play(page) : analyse(page);
+    return std::strcmp(argv[2], "play") == 0 ? play(port, id, page) : analyse(port, id, page);
 }

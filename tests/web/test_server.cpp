@@ -4,6 +4,7 @@
 // search at a time, a closed tab's search stopped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -123,6 +124,61 @@ TEST_F(ServerTest, ServesOnlyItsEmbeddedFiles) {
                              "/%2e%2e/%2e%2e/etc/passwd", "/api/app.js"})
         EXPECT_EQ(call({"GET", path}).status, 404) << path;
     EXPECT_EQ(call({"POST", "/app.js", "{}"}).status, 405);
+}
+
+// The page's scripts are ES modules: every module one of them imports is
+// served, as JavaScript, and so is the one the page loads.
+TEST_F(ServerTest, ServesEveryModuleThePageImports) {
+    std::vector<std::string> pending = {"/app.js"}, served;
+    const std::string page = call({"GET", "/"}).body;
+    EXPECT_NE(page.find(R"(<script type="module" src="/app.js">)"), std::string::npos) << page;
+    while (!pending.empty()) {
+        const std::string path = pending.back();
+        pending.pop_back();
+        if (std::find(served.begin(), served.end(), path) != served.end()) continue;
+        served.push_back(path);
+        const HttpAnswer script = call({"GET", path});
+        ASSERT_EQ(script.status, 200) << path << " is imported but not served";
+        EXPECT_EQ(script.header("Content-Type"), "text/javascript; charset=utf-8") << path;
+        for (size_t at = script.body.find("from \"./"); at != std::string::npos;
+             at = script.body.find("from \"./", at + 1)) {
+            const size_t start = at + 8, end = script.body.find('"', start);
+            ASSERT_NE(end, std::string::npos) << path;
+            std::string imported(1, '/');
+            imported.append(script.body, start, end - start);
+            pending.push_back(std::move(imported));
+        }
+    }
+    for (const char* module : {"/picker.js", "/api.js", "/board.js", "/game.js"})
+        EXPECT_NE(std::find(served.begin(), served.end(), module), served.end()) << module << " is never imported";
+}
+
+// A path of the API or the page asked with another method is answered 405
+// with the methods it takes, and the game is left as it was.
+TEST_F(ServerTest, APathTakesOnlyItsMethodsAndSaysWhich) {
+    const std::string id = new_session();
+    const std::string game = "/api/sessions/" + id;
+    const Json before = state(id);
+    struct Case {
+        const char* method;
+        std::string target;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"GET", game + "/move", "POST"},     {"GET", game + "/undo", "POST"},  {"PUT", game + "/pdn", "GET, POST"},
+        {"GET", "/api/sessions", "POST"},    {"POST", game, "GET"},             {"POST", game + "/socket", "GET"},
+        {"DELETE", "/", "GET"},              {"GET", game + "/pdn-file", "POST"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = call({c.method, c.target, "{}"});
+        EXPECT_EQ(answer.status, 405) << c.method << " " << c.target;
+        EXPECT_EQ(answer.header("Allow"), c.allowed) << c.method << " " << c.target;
+        EXPECT_EQ(answer.json().value("error", ""), "method not allowed") << answer.body;
+    }
+    EXPECT_EQ(state(id)["version"], before["version"]);
+    // A game's path with an id of the wrong form is no route at all.
+    EXPECT_EQ(call({"GET", "/api/sessions/" + id.substr(1) + "/move"}).status, 404);
+    EXPECT_EQ(call({"POST", game + "/move/", "{}"}).status, 404);
 }
 
 TEST_F(ServerTest, EveryAnswerForbidsFramingAndForeignScripts) {
@@ -858,27 +914,30 @@ TEST_F(PdnUploadTest, AnotherGameIsAnsweredWhileALargeFileIsRead) {
             FAIL() << "the upload never reached the background thread";
         }
     }
-    // The upload's work is held: the other game plays, over HTTP and its socket.
+    // The upload's work is held: the other game plays, and its page is sent
+    // each move's state.
     EXPECT_EQ(get("/api/sessions/" + other).status, 200);
     EXPECT_EQ(act(other, "move", {{"text", "c3-d4"}}).status, 200);
-    page->send(Json{{"kind", "move"}, {"text", "f6-g5"}, {"ref", 1}});
-    const auto reply = page->next_of("reply");
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ((*reply)["ref"], 1);
+    EXPECT_EQ(act(other, "move", {{"text", "f6-g5"}}).status, 200);
+    bool shown = false;
+    while (!shown) {
+        const auto message = page->next_of("state");
+        if (!message) break;
+        shown = (*message)["state"]["moves"].size() == 2;
+    }
+    EXPECT_TRUE(shown) << "the page was not sent the state of both moves";
     EXPECT_FALSE(answered) << "the upload was answered before its work was let go";
     release();
     reader.join();
     ASSERT_EQ(listed.status, 200) << listed.body;
     EXPECT_EQ(listed.body["total"], 3000);
     EXPECT_EQ(state(other)["moves"].size(), 2u);
-    // A PDN message on the socket is read there too, and answered in its turn.
-    page->send(Json{{"kind", "pdn"}, {"text", "1. c3-b4 *\n1. c3-d4 *\n"}, {"from", 2}, {"ref", 2}});
-    const auto list = page->next_of("reply");
-    ASSERT_TRUE(list.has_value());
-    EXPECT_EQ((*list)["ref"], 2);
-    EXPECT_EQ((*list)["total"], 2);
-    ASSERT_EQ((*list)["games"].size(), 1u);
-    EXPECT_EQ((*list)["games"][0]["number"], 2);
+    // A PDN sent as JSON is read there too, and answered in its turn.
+    const Answer list = act(other, "pdn", {{"text", "1. c3-b4 *\n1. c3-d4 *\n"}, {"from", 2}});
+    ASSERT_EQ(list.status, 200) << list.body;
+    EXPECT_EQ(list.body["total"], 2);
+    ASSERT_EQ(list.body["games"].size(), 1u);
+    EXPECT_EQ(list.body["games"][0]["number"], 2);
 }
 
 TEST_F(ServerTest, StepsThroughTheGameAndPlaysOnFromAnEarlierPosition) {
@@ -1280,45 +1339,39 @@ TEST_F(ServerTest, APageIsSentEveryChangeOnItsSocket) {
     }
 }
 
-TEST_F(ServerTest, PlaysThroughSocketMessagesAndRefusesBadOnes) {
+// The socket sends states and takes no action: whatever a page sends on it,
+// an action as a message included, is answered with the one refusal and
+// changes nothing, and the socket goes on sending states.
+TEST_F(ServerTest, ASocketTakesNoActionsAndSaysWhere) {
     const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
     TestSocket page(port_, id);
     ASSERT_TRUE(page.next_of("state"));
-    page.send(Json{{"kind", "players"}, {"white", "human"}, {"black", "human"}, {"seconds", 1}, {"ref", 1}});
-    auto reply = page.next_of("reply");
-    ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)["ref"], 1);
     const uint64_t version = state(id)["version"];
-
-    struct BadMessage {
-        std::string text;
-        const char* reason;
+    const std::string messages[] = {
+        Json{{"kind", "move"}, {"text", "c3-d4"}, {"ref", 1}}.dump(),
+        Json{{"kind", "new"}}.dump(),
+        "{\"kind\":\"move\",",
+        "[1,2]",
+        std::string(100, '[') + std::string(100, ']'),
+        Json{{"kind", "pdn"}, {"text", std::string(70 << 10, ' ') + "1. c3-d4 *"}}.dump(),
+        "",
     };
-    const BadMessage bad[] = {
-        {"{\"kind\":\"move\",", "not valid JSON"},
-        {"[1,2]", "JSON object"},
-        {R"({"kind":"castle"})", "unknown message kind 'castle'"},
-        // A kind of a PDN's lines is repeated on one line, cut short.
-        {R"({"kind":"Termination \"Black has no pieces left\"]\n\n1. g3-f4 d6-e5 2. f4:d6 c7:e5 3. f2-g3 d8-c7 1-0\n"})",
-         "unknown message kind 'Termination \"Black has no pieces left\"]??1. g3-f4 d6-e5 2. f...'"},
-        {R"({"text":"c3-d4"})", "names its 'kind'"},
-        {R"({"kind":"move","text":"c3-e5","ref":"x"})", "not a legal move"},
-        {R"({"kind":"move","squares":[22,18],"pad":")" + std::string(70 << 10, 'x') + "\"}", "larger than 64 KiB"},
-        {std::string(100, '[') + std::string(100, ']'), "nested deeper"},
-    };
-    for (const BadMessage& message : bad) {
-        page.send(message.text);
+    for (const std::string& message : messages) {
+        page.send(message);
         const auto error = page.next_of("error");
-        ASSERT_TRUE(error) << message.text.substr(0, 60);
-        EXPECT_NE((*error)["error"].get<std::string>().find(message.reason), std::string::npos) << *error;
+        ASSERT_TRUE(error) << message.substr(0, 60);
+        const std::string reason = (*error)["error"].get<std::string>();
+        EXPECT_NE(reason.find("send an action as POST /api/sessions/ID/ACTION"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     }
-    EXPECT_EQ(state(id)["version"], version) << "no bad message changed the game";
+    EXPECT_EQ(state(id)["version"], version) << "a message on the socket changed the game";
+    EXPECT_EQ(state(id)["moves"].size(), 0u);
 
-    page.send(Json{{"kind", "move"}, {"text", "c3-d4"}, {"ref", 2}});
-    reply = page.next_of("reply");
-    ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)["ref"], 2);
-    EXPECT_EQ(state(id)["moves"].size(), 1u);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    const auto moved = page.next_of("state");
+    ASSERT_TRUE(moved) << "the socket stopped sending states after the messages";
+    EXPECT_EQ((*moved)["state"]["moves"].size(), 1u);
 }
 
 // Sixteen tabs, each with its own game on its own socket, play to the end at
@@ -1333,7 +1386,14 @@ TEST_F(ServerTest, SixteenTabsEachPlayAGameToTheEnd) {
     for (int tab = 0; tab < TABS; ++tab)
         tabs.emplace_back([&, tab] {
             TestSocket page(port_, ids[tab]);
-            page.send(Json{{"kind", "players"}, {"white", "human"}, {"black", "human"}, {"seconds", 1}});
+            const std::string base = "/api/sessions/" + ids[tab];
+            const auto post = [&](const std::string& action, const Json& body) {
+                return testing::http_call(port_, {"POST", base + "/" + action, body.dump()}).status;
+            };
+            if (post("players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}) != 200) {
+                failures[tab] = "the players were refused";
+                return;
+            }
             uint32_t seed = 2463534242u + static_cast<uint32_t>(tab);
             for (int plies = 0; plies < 1000; ++plies) {
                 const auto message = page.next_of("state");
@@ -1350,7 +1410,10 @@ TEST_F(ServerTest, SixteenTabsEachPlayAGameToTheEnd) {
                 if (state["id"] != ids[tab]) failures[tab] = "another game's state";
                 seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
                 const Json& move = state["legal"][seed % state["legal"].size()];
-                page.send(Json{{"kind", "move"}, {"squares", move["path"]}});
+                if (post("move", {{"squares", move["path"]}}) != 200) {
+                    failures[tab] = "a legal move was refused: " + move.dump();
+                    return;
+                }
             }
             failures[tab] = "no end after 1000 states";
         });

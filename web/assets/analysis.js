@@ -2,208 +2,203 @@
 // progress, the evaluation graph under the board, the marks of the move list
 // and, on a marked move, the better move and its line. The server analyses;
 // this only draws what the state says and asks for moves to be shown.
-"use strict";
 
-const TavrinAnalysis = (() => {
-  const $ = (id) => document.getElementById(id);
-  const SVG = "http://www.w3.org/2000/svg";
-  const MAN_POINTS = 200;
-  const DECISIVE = 4950;
-  const CLAMP_MEN = 5;             // the graph shows up to five men either way
-  const WIDTH = 600, HEIGHT = 120, PAD = 6;
-  const MARKS = { 6: { glyph: "?!", name: "dubious" }, 2: { glyph: "?", name: "mistake" }, 4: { glyph: "??", name: "blunder" } };
-  let hooks = null;                // from app.js: act(action, body), notation(move)
-  let state = null;
+const $ = (id) => document.getElementById(id);
+const SVG = "http://www.w3.org/2000/svg";
+const MAN_POINTS = 200;
+const DECISIVE = 4950;
+const CLAMP_MEN = 5;             // the graph shows up to five men either way
+const WIDTH = 600, HEIGHT = 120, PAD = 6;
+const MARKS = { 6: { glyph: "?!", name: "dubious" }, 2: { glyph: "?", name: "mistake" }, 4: { glyph: "??", name: "blunder" } };
+let hooks = null;                // from app.js: act(action, body), notation(move)
+let state = null;
 
-  function annotation() { return state && state.annotation; }
+function annotation() { return state && state.annotation; }
 
-  function assessed(ply) {
-    const found = annotation();
-    return found && ply >= 1 && ply <= found.moves.length ? found.moves[ply - 1] : null;
-  }
+function assessed(ply) {
+  const found = annotation();
+  return found && ply >= 1 && ply <= found.moves.length ? found.moves[ply - 1] : null;
+}
 
-  // "?!", "?", "??" or "" for the move that made position `ply`.
-  function mark(ply) {
-    const move = assessed(ply);
-    return move && MARKS[move.nag] ? MARKS[move.nag].glyph : "";
-  }
+// "?!", "?", "??" or "" for the move that made position `ply`.
+export function mark(ply) {
+  const move = assessed(ply);
+  return move && MARKS[move.nag] ? MARKS[move.nag].glyph : "";
+}
 
-  function markName(ply) {
-    const move = assessed(ply);
-    return move && MARKS[move.nag] ? MARKS[move.nag].name : "";
-  }
+export function markName(ply) {
+  const move = assessed(ply);
+  return move && MARKS[move.nag] ? MARKS[move.nag].name : "";
+}
 
-  // The engine's move instead of a marked one, drawn as an arrow on the board.
-  function better(ply) {
-    const move = assessed(ply);
-    return move && MARKS[move.nag] && move.better.length ? move.better[0] : null;
-  }
+// The engine's move instead of a marked one, drawn as an arrow on the board.
+export function better(ply) {
+  const move = assessed(ply);
+  return move && MARKS[move.nag] && move.better.length ? move.better[0] : null;
+}
 
-  function menText(points) {
-    if (Math.abs(points) >= DECISIVE) return points > 0 ? "White wins" : "Black wins";
-    const men = points / MAN_POINTS;
-    return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
-  }
+function menText(points) {
+  if (Math.abs(points) >= DECISIVE) return points > 0 ? "White wins" : "Black wins";
+  const men = points / MAN_POINTS;
+  return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
+}
 
-  // ---- The graph ----------------------------------------------------------
+// ---- The graph ----------------------------------------------------------
 
-  function plies() { return annotation() ? annotation().plies : 0; }
-  function xOf(ply) { return PAD + (WIDTH - 2 * PAD) * (plies() ? ply / plies() : 0); }
-  function yOf(points) {
-    const men = Math.max(-CLAMP_MEN, Math.min(CLAMP_MEN, points / MAN_POINTS));
-    return HEIGHT / 2 - (men / CLAMP_MEN) * (HEIGHT / 2 - PAD);
-  }
+function plies() { return annotation() ? annotation().plies : 0; }
+function xOf(ply) { return PAD + (WIDTH - 2 * PAD) * (plies() ? ply / plies() : 0); }
+function yOf(points) {
+  const men = Math.max(-CLAMP_MEN, Math.min(CLAMP_MEN, points / MAN_POINTS));
+  return HEIGHT / 2 - (men / CLAMP_MEN) * (HEIGHT / 2 - PAD);
+}
 
-  function element(name, attributes) {
-    const made = document.createElementNS(SVG, name);
-    for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
-    return made;
-  }
+function element(name, attributes) {
+  const made = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) made.setAttribute(key, value);
+  return made;
+}
 
-  function drawGraph() {
-    const graph = $("eval-graph");
-    const found = annotation();
-    const empty = !found || found.moves.length === 0;
-    graph.toggleAttribute("hidden", empty);  // an SVG element has no hidden property
-    graph.replaceChildren();
-    if (empty) return;
-    graph.setAttribute("viewBox", `0 0 ${WIDTH} ${HEIGHT}`);
-    graph.append(element("rect", { x: 0, y: 0, width: WIDTH, height: HEIGHT / 2, class: "graph-white" }));
-    graph.append(element("rect", { x: 0, y: HEIGHT / 2, width: WIDTH, height: HEIGHT / 2, class: "graph-black" }));
-    graph.append(element("line", { x1: 0, x2: WIDTH, y1: HEIGHT / 2, y2: HEIGHT / 2, class: "graph-zero" }));
-    // A move without an evaluation (a PDN that gives none) breaks the line.
-    let run = [];
-    const lines = [run];
-    found.moves.forEach((move, i) => {
-      if (move.eval === null) lines.push(run = []);
-      else run.push(`${xOf(i + 1).toFixed(1)},${yOf(move.eval).toFixed(1)}`);
+function drawGraph() {
+  const graph = $("eval-graph");
+  const found = annotation();
+  const empty = !found || found.moves.length === 0;
+  graph.toggleAttribute("hidden", empty);  // an SVG element has no hidden property
+  graph.replaceChildren();
+  if (empty) return;
+  graph.setAttribute("viewBox", `0 0 ${WIDTH} ${HEIGHT}`);
+  graph.append(element("rect", { x: 0, y: 0, width: WIDTH, height: HEIGHT / 2, class: "graph-white" }));
+  graph.append(element("rect", { x: 0, y: HEIGHT / 2, width: WIDTH, height: HEIGHT / 2, class: "graph-black" }));
+  graph.append(element("line", { x1: 0, x2: WIDTH, y1: HEIGHT / 2, y2: HEIGHT / 2, class: "graph-zero" }));
+  // A move without an evaluation (a PDN that gives none) breaks the line.
+  let run = [];
+  const lines = [run];
+  found.moves.forEach((move, i) => {
+    if (move.eval === null) lines.push(run = []);
+    else run.push(`${xOf(i + 1).toFixed(1)},${yOf(move.eval).toFixed(1)}`);
+  });
+  for (const points of lines)
+    if (points.length) graph.append(element("polyline", { points: points.join(" "), class: "graph-line" }));
+  if (state.ply <= plies())
+    graph.append(element("line", { x1: xOf(state.ply), x2: xOf(state.ply), y1: 0, y2: HEIGHT, class: "graph-cursor" }));
+  found.moves.forEach((move, i) => {
+    if (move.eval === null) return;
+    const ply = i + 1;
+    const name = markName(ply);
+    const point = element("circle", {
+      cx: xOf(ply).toFixed(1), cy: yOf(move.eval).toFixed(1), r: name ? 5 : 2.5,
+      class: `graph-point${name ? ` mark-${name}` : ""}${ply === state.ply ? " current" : ""}`,
+      "data-ply": ply,
     });
-    for (const points of lines)
-      if (points.length) graph.append(element("polyline", { points: points.join(" "), class: "graph-line" }));
-    if (state.ply <= plies())
-      graph.append(element("line", { x1: xOf(state.ply), x2: xOf(state.ply), y1: 0, y2: HEIGHT, class: "graph-cursor" }));
-    found.moves.forEach((move, i) => {
-      if (move.eval === null) return;
-      const ply = i + 1;
-      const name = markName(ply);
-      const point = element("circle", {
-        cx: xOf(ply).toFixed(1), cy: yOf(move.eval).toFixed(1), r: name ? 5 : 2.5,
-        class: `graph-point${name ? ` mark-${name}` : ""}${ply === state.ply ? " current" : ""}`,
-        "data-ply": ply,
-      });
-      const title = element("title", {});
-      title.textContent = `${moveName(ply)}${mark(ply)}: ${menText(move.eval)}`;
-      point.append(title);
-      graph.append(point);
-    });
-    graph.setAttribute("aria-label",
-      `Evaluation after each move, from White's side, clamped to ${CLAMP_MEN} men; now at move ${state.ply} of ${plies()}. ` +
-      "Left and right step a move, up and down go to the previous or next marked move.");
-  }
+    const title = element("title", {});
+    title.textContent = `${moveName(ply)}${mark(ply)}: ${menText(move.eval)}`;
+    point.append(title);
+    graph.append(point);
+  });
+  graph.setAttribute("aria-label",
+    `Evaluation after each move, from White's side, clamped to ${CLAMP_MEN} men; now at move ${state.ply} of ${plies()}. ` +
+    "Left and right step a move, up and down go to the previous or next marked move.");
+}
 
-  function moveName(ply) {
-    const move = state.moves[ply - 1];
-    if (!move) return "";
-    const index = ply - 1 + (state.start_side === "black" ? 1 : 0);
-    return `${Math.floor(index / 2) + 1}${index % 2 ? "…" : "."} ${hooks.notation(move)}`;
-  }
+function moveName(ply) {
+  const move = state.moves[ply - 1];
+  if (!move) return "";
+  const index = ply - 1 + (state.start_side === "black" ? 1 : 0);
+  return `${Math.floor(index / 2) + 1}${index % 2 ? "…" : "."} ${hooks.notation(move)}`;
+}
 
-  function show(ply) {
-    const target = Math.max(0, Math.min(plies(), state.moves.length, ply));
-    if (target !== state.ply) hooks.act("show", { ply: target });
-  }
+function show(ply) {
+  const target = Math.max(0, Math.min(plies(), state.moves.length, ply));
+  if (target !== state.ply) hooks.act("show", { ply: target });
+}
 
-  // The marked move before or after the one shown.
-  function nextMark(direction) {
+// The marked move before or after the one shown.
+function nextMark(direction) {
+  const found = annotation();
+  for (let ply = state.ply + direction; ply >= 1 && ply <= found.moves.length; ply += direction)
+    if (mark(ply)) return ply;
+  return state.ply;
+}
+
+function onGraphClick(event) {
+  if (!annotation()) return;
+  const ply = event.target.dataset && event.target.dataset.ply;
+  if (ply) return show(Number(ply));
+  const box = event.currentTarget.getBoundingClientRect();
+  const x = ((event.clientX - box.left) / box.width) * WIDTH;
+  show(Math.round(((x - PAD) / (WIDTH - 2 * PAD)) * plies()));
+}
+
+function onGraphKey(event) {
+  if (!annotation() || event.altKey || event.ctrlKey || event.metaKey) return;
+  const steps = {
+    ArrowLeft: () => state.ply - 1, ArrowRight: () => state.ply + 1,
+    ArrowUp: () => nextMark(-1), ArrowDown: () => nextMark(1),
+    Home: () => 0, End: () => plies(),
+  };
+  if (!(event.key in steps)) return;
+  event.preventDefault();
+  event.stopPropagation();  // the page's own keys would step again
+  show(steps[event.key]());
+}
+
+// ---- Controls, progress, the better line and the summary ---------------
+
+function renderControls() {
+  const found = annotation();
+  const running = !!found && found.state === "running";
+  $("annotate-game").textContent = running ? "Stop analysis" : "Analyse game";
+  $("annotate-game").disabled = !running && state.moves.length === 0;
+  $("annotate-depth").disabled = running;
+  const bar = $("annotate-bar");
+  bar.hidden = !running;
+  let text = "";
+  if (found) {
+    bar.max = found.total;
+    bar.value = found.done;
+    const counted = `${found.done} of ${found.total} positions`;
+    if (running) text = `Analysing the game at depth ${found.depth}: ${counted}`;
+    else if (found.state === "done") text = `Analysed at depth ${found.depth}.`;
+    else if (found.state === "loaded") text = `Analysis from the PDN${found.annotator ? ` (${found.annotator})` : ""}.`;
+    else if (found.state === "failed") text = `The analysis failed: ${found.error}`;
+    else text = `Analysis stopped after ${counted}: Analyse game goes on from there.`;
+  }
+  $("annotate-progress").textContent = text;
+  const save = $("save-annotated");
+  save.hidden = !found || found.moves.length === 0;
+  save.href = `/api/sessions/${state.id}/pdn?annotated=1&notation=${$("algebraic").checked ? "algebraic" : "numeric"}`;
+}
+
+function renderBetter() {
+  const move = assessed(state.ply);
+  const found = annotation();
+  const line = $("annotate-better");
+  if (move && MARKS[move.nag]) {
+    const instead = move.better.map(hooks.notation).join(" ");
+    line.textContent = `${moveName(state.ply)}${mark(state.ply)} (${MARKS[move.nag].name}, ${menText(move.eval)})` +
+      (instead ? `; better ${instead}` : "");
+  } else if (move && move.eval !== null) {
+    line.textContent = `${moveName(state.ply)}: ${menText(move.eval)}`;
+  } else {
+    line.textContent = "";
+  }
+  const summary = found && found.summary ? found.summary[$("algebraic").checked ? "algebraic" : "numeric"] : "";
+  $("annotate-summary").textContent = summary || "";
+}
+
+export function render(next) {
+  state = next;
+  renderControls();
+  drawGraph();
+  renderBetter();
+}
+
+export function attach(given) {
+  hooks = given;
+  $("annotate-game").addEventListener("click", () => {
     const found = annotation();
-    for (let ply = state.ply + direction; ply >= 1 && ply <= found.moves.length; ply += direction)
-      if (mark(ply)) return ply;
-    return state.ply;
-  }
-
-  function onGraphClick(event) {
-    if (!annotation()) return;
-    const ply = event.target.dataset && event.target.dataset.ply;
-    if (ply) return show(Number(ply));
-    const box = event.currentTarget.getBoundingClientRect();
-    const x = ((event.clientX - box.left) / box.width) * WIDTH;
-    show(Math.round(((x - PAD) / (WIDTH - 2 * PAD)) * plies()));
-  }
-
-  function onGraphKey(event) {
-    if (!annotation() || event.altKey || event.ctrlKey || event.metaKey) return;
-    const steps = {
-      ArrowLeft: () => state.ply - 1, ArrowRight: () => state.ply + 1,
-      ArrowUp: () => nextMark(-1), ArrowDown: () => nextMark(1),
-      Home: () => 0, End: () => plies(),
-    };
-    if (!(event.key in steps)) return;
-    event.preventDefault();
-    event.stopPropagation();  // the page's own keys would step again
-    show(steps[event.key]());
-  }
-
-  // ---- Controls, progress, the better line and the summary ---------------
-
-  function renderControls() {
-    const found = annotation();
-    const running = !!found && found.state === "running";
-    $("annotate-game").textContent = running ? "Stop analysis" : "Analyse game";
-    $("annotate-game").disabled = !running && state.moves.length === 0;
-    $("annotate-depth").disabled = running;
-    const bar = $("annotate-bar");
-    bar.hidden = !running;
-    let text = "";
-    if (found) {
-      bar.max = found.total;
-      bar.value = found.done;
-      const counted = `${found.done} of ${found.total} positions`;
-      if (running) text = `Analysing the game at depth ${found.depth}: ${counted}`;
-      else if (found.state === "done") text = `Analysed at depth ${found.depth}.`;
-      else if (found.state === "loaded") text = `Analysis from the PDN${found.annotator ? ` (${found.annotator})` : ""}.`;
-      else if (found.state === "failed") text = `The analysis failed: ${found.error}`;
-      else text = `Analysis stopped after ${counted}: Analyse game goes on from there.`;
-    }
-    $("annotate-progress").textContent = text;
-    const save = $("save-annotated");
-    save.hidden = !found || found.moves.length === 0;
-    save.href = `/api/sessions/${state.id}/pdn?annotated=1&notation=${$("algebraic").checked ? "algebraic" : "numeric"}`;
-  }
-
-  function renderBetter() {
-    const move = assessed(state.ply);
-    const found = annotation();
-    const line = $("annotate-better");
-    if (move && MARKS[move.nag]) {
-      const instead = move.better.map(hooks.notation).join(" ");
-      line.textContent = `${moveName(state.ply)}${mark(state.ply)} (${MARKS[move.nag].name}, ${menText(move.eval)})` +
-        (instead ? `; better ${instead}` : "");
-    } else if (move && move.eval !== null) {
-      line.textContent = `${moveName(state.ply)}: ${menText(move.eval)}`;
-    } else {
-      line.textContent = "";
-    }
-    const summary = found && found.summary ? found.summary[$("algebraic").checked ? "algebraic" : "numeric"] : "";
-    $("annotate-summary").textContent = summary || "";
-  }
-
-  function render(next) {
-    state = next;
-    renderControls();
-    drawGraph();
-    renderBetter();
-  }
-
-  function attach(given) {
-    hooks = given;
-    $("annotate-game").addEventListener("click", () => {
-      const found = annotation();
-      if (found && found.state === "running") hooks.act("annotate", { on: false });
-      else hooks.act("annotate", { on: true, depth: Number($("annotate-depth").value) });
-    });
-    $("eval-graph").addEventListener("click", onGraphClick);
-    $("eval-graph").addEventListener("keydown", onGraphKey);
-  }
-
-  return { attach, render, mark, markName, better };
-})();
+    if (found && found.state === "running") hooks.act("annotate", { on: false });
+    else hooks.act("annotate", { on: true, depth: Number($("annotate-depth").value) });
+  });
+  $("eval-graph").addEventListener("click", onGraphClick);
+  $("eval-graph").addEventListener("keydown", onGraphKey);
+}

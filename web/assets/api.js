@@ -1,0 +1,60 @@
+// The server's API as the page calls it: every action is a POST whose answer
+// is the game's new state or the reason it was refused; the game's WebSocket
+// only brings the state at every change.
+
+export const UNREACHABLE = "the server cannot be reached";
+// The server closes the socket with these when it sends the page away for good.
+export const CLOSE_TOO_MANY_TABS = 4429;
+export const CLOSE_GAME_DROPPED = 4404;
+
+// A body is sent as JSON, or as it stands when its type is given. The answer
+// is { ok, status, data }, status 0 when the server did not answer.
+export async function request(method, path, body, type) {
+  const options = { method, headers: {} };
+  if (body !== undefined) {
+    options.headers["Content-Type"] = type || "application/json";
+    options.body = type ? body : JSON.stringify(body);
+  }
+  let response;
+  try {
+    response = await fetch(path, options);
+  } catch (error) {
+    return { ok: false, status: 0, data: { error: UNREACHABLE } };
+  }
+  let data = null;
+  try { data = await response.json(); } catch (error) { data = { error: `the server answered ${response.status}` }; }
+  return { ok: response.ok, status: response.status, data };
+}
+
+export function createGame() { return request("POST", "/api/sessions", {}); }
+
+export function fetchGame(id) { return request("GET", `/api/sessions/${id}`); }
+
+export function postAction(id, action, body = {}) { return request("POST", `/api/sessions/${id}/${action}`, body); }
+
+// A PDN text or file as it stands, however large; `query` chooses a game of
+// it (?game=N) or a page of its list (?from=F).
+export function postPdn(id, body, query = "") {
+  return request("POST", `/api/sessions/${id}/pdn-file${query}`, body, "application/x-pdn");
+}
+
+// The address that saves the game as PDN.
+export function pdnAddress(id, algebraic, annotated = false) {
+  return `/api/sessions/${id}/pdn?${annotated ? "annotated=1&" : ""}notation=${algebraic ? "algebraic" : "numeric"}`;
+}
+
+// The game's WebSocket: `onState(state)` for each state it brings,
+// `onError(text)` for a refusal, `onOpen()` and `onClose(event)`.
+export function openSocket(id, { onOpen, onState, onError, onClose }) {
+  const scheme = location.protocol === "https:" ? "wss" : "ws";
+  const socket = new WebSocket(`${scheme}://${location.host}/api/sessions/${id}/socket`);
+  socket.onopen = () => onOpen();
+  socket.onmessage = (event) => {
+    let message;
+    try { message = JSON.parse(event.data); } catch (error) { return; }
+    if (message.kind === "state") onState(message.state);
+    else if (message.kind === "error") onError(message.error);
+  };
+  socket.onclose = (event) => onClose(event);
+  return socket;
+}

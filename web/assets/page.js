@@ -1,0 +1,51 @@
+// What the page holds, shared by its modules: the game's state as the server
+// last sent it, the person's options (kept by the browser) and what is under
+// way on the page. Every rule (legal moves, notation, game end, FEN, PDN) is
+// the server's; the page only keeps what it was sent.
+
+import { NO_ENTRY } from "./picker.js";
+
+export const $ = (id) => document.getElementById(id);
+
+const PREFS_KEY = "tavrin-prefs";
+const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) || "{}");
+
+export const ui = {
+  flipped: !!prefs.flipped,
+  numbers: !!prefs.numbers,
+  algebraic: prefs.algebraic !== false,
+  animate: prefs.animate !== false,
+  sound: !!prefs.sound,
+  moved: null,          // the move just made, to be shown moving once
+  entry: NO_ENTRY,      // the move being entered on the board (picker.js)
+  setup: null,          // the board being set up, 32 letters, or null
+  error: "",
+  info: "",             // what happened to the game meanwhile (a new one after a restart)
+};
+
+export function savePrefs() {
+  localStorage.setItem(PREFS_KEY, JSON.stringify({
+    flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound }));
+}
+
+// The game's state; null until the server has sent one.
+export let state = null;
+export function setState(next) { state = next; }
+
+export function notation(move) { return ui.algebraic ? move.algebraic : move.numeric; }
+
+// Moves, not plies: White's and Black's turn count as one.
+export function moveCount(plies, offset = 0) { return Math.ceil((plies + offset) / 2); }
+
+// The drawing of the whole page, of the board alone and of the status line
+// alone, set by app.js.
+const drawing = { all: () => {}, board: () => {}, status: () => {} };
+export function setDrawing(all, board, status) { Object.assign(drawing, { all, board, status }); }
+export function render() { drawing.all(); }
+export function renderBoard() { drawing.board(); }
+export function renderStatus() { drawing.status(); }
+
+export function showError(text) {
+  ui.error = text;
+  renderStatus();
+}
