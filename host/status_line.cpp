@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
 #include "host/game.h"
 #include "host/move_entry.h"
 
