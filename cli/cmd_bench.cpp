@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 
@@ -69,10 +68,9 @@ int bench_main(const Arguments& arguments) {
             return command_error(arguments, std::string("bad built-in position ") + entry.fen + ": " + error, 2);
         }
         request.depth = entry.depth - depth_reduction;
-        const auto start = std::chrono::steady_clock::now();
-        const int64_t nodes = builtin::search(position.board, position.side, request).nodes;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const builtin::SearchResult result = builtin::search(position.board, position.side, request);
+        const int64_t nodes = result.nodes;
+        const double seconds = result.seconds;
         total_nodes += nodes;
         total_seconds += seconds;
         std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,

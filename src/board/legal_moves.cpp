@@ -6,11 +6,11 @@
 
 namespace tavrin {
 
-// The capture test is exact and cheap, and most positions have no capture:
-// asked first, it spares the capture generator a walk over every piece.
+// The capture generator finds a capture exactly when has_capture does, so
+// it is asked first and the quiet moves only when it finds none.
 int generate_legal_moves(const PieceSets& sets, MoveList& list, int side) {
-    if (!has_capture(sets, side)) return generate_moves(sets, list, side);
-    return generate_captures(sets, list.data(), MAX_MOVES, side);
+    const int count = generate_captures(sets, list.data(), MAX_MOVES, side);
+    return count > 0 ? count : generate_moves(sets, list, side);
 }
 
 int generate_legal_moves(const Board& board, MoveList& list, int side) {

@@ -1,5 +1,6 @@
 #include "engine/builtin.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "board/legal_moves.h"
@@ -43,7 +44,9 @@ SearchResult search(Board& board, int side, const SearchRequest& request) {
     limits.line_context = request.line_context;
     char* status = request.status != nullptr ? request.status : result.status;
     play_now = request.stop;
+    const auto start = std::chrono::steady_clock::now();
     result.score = find_best_move(board, side, budget_milliseconds(request.seconds), status, limits);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.stopped = stop_requested();
     play_now = nullptr;
     if (result.moved) result.move = played_move;
