@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 #include "start_board.h"

@@ -2,7 +2,7 @@
 // the evaluation counts of the position after it, from those before.
 #include <benchmark/benchmark.h>
 
-#include "board/perft.h"
+#include "board/legal_moves.h"
 #include "hash/keys.h"
 #include "search/search_board.h"
 #include "start_board.h"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
+#include "engine/builtin.h"
 
 namespace tavrin::cli {
 

@@ -1,5 +1,4 @@
 // tavrin analyse: one search as a move request runs it, with its status lines.
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,15 +7,11 @@
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "cli/search_summary.h"
-#include "engine/commands.h"
-#include "engine/move_request.h"
-#include "hash/keys.h"
+#include "engine/builtin.h"
+#include "engine/tavrin.h"
 #include "host/game.h"
 #include "host/notation.h"
 #include "host/status_line.h"
-#include "search/alpha_beta.h"
-#include "search/driver.h"
-#include "search/principal_variation.h"
 
 namespace tavrin::cli {
 
@@ -40,8 +35,8 @@ void print_best_move(const Position& position, const Board& after, const SearchR
     if (best == nullptr) return;
     const std::string note = search_note(report);
     if (!note.empty()) std::printf("%s\n", note.c_str());
-    char pv[PV_TEXT_SIZE] = "";
-    build_pv(after, pv, opponent(position.side));
+    char pv[builtin::LINE_TEXT_SIZE] = "";
+    builtin::table_line(after, opponent(position.side), pv);
     std::string line = move_text(*best, true);
     for (const Move& move : engine_line(play_move(position, *best), variation_moves(pv)))
         line.append(" ").append(move_text(move, true));
@@ -58,11 +53,11 @@ int analyse_main(const Arguments& arguments) {
     Position position;
     std::string error;
     double seconds = 1.0;
-    int64_t depth = 0, seed = -1;
+    int64_t depth = 0, seed = builtin::CLOCK_KEYS;
     int hash = 0;
     if (!read_position(arguments, position, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
-        !read_count(arguments, "--depth", 1, DEPTH_LIMIT - 1, depth, error) ||
+        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, depth, error) ||
         !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) ||
         !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
@@ -76,26 +71,25 @@ int analyse_main(const Arguments& arguments) {
     }
     if (hash > 0) {
         char reply[TAVRIN_REPLY_MAX + 1];
-        engine_command(("set hashsize " + std::to_string(hash)).c_str(), reply);
+        enginecommand(("set hashsize " + std::to_string(hash)).c_str(), reply);
     }
-    // With a depth and no time, the depth alone ends the search.
-    const int budget_ms = depth > 0 && !arguments.flag("--time") ? INT_MAX : budget_milliseconds(seconds);
-    if (seed >= 0) init_keys_with_seed(static_cast<uint32_t>(seed));
-    else init_keys();
     int stop = 0;
-    play_now = &stop;
     SearchReport report = start_search_report(position);
-    SearchLimits limits;
-    limits.max_depth = static_cast<int>(depth);
-    limits.on_line = read_line_into;
-    limits.line_context = &report;
-    char status[STATUS_LINE_MAX + 1];
+    builtin::SearchRequest request;
+    request.depth = static_cast<int>(depth);
+    // With a depth and no time, the depth alone ends the search.
+    request.seconds = depth > 0 && !arguments.flag("--time") ? builtin::NO_TIME_LIMIT : seconds;
+    request.seed = seed;
+    request.stop = &stop;
+    request.echo = true;
+    request.on_line = read_line_into;
+    request.line_context = &report;
     std::fflush(stdout);
     Board board = position.board;
     install_interrupt_handler();
     {
         const InterruptTarget interrupt(&stop, SEARCH_STOPPED_MESSAGE);
-        find_best_move(board, position.side, budget_ms, status, limits);
+        builtin::search(board, position.side, request);
     }
     std::printf("\n\n");
     print_best_move(position, board, report);

@@ -17,11 +17,11 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "engine/builtin.h"
 #include "host/annotate.h"
 #include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/text_file.h"
-#include "search/driver.h"
 
 namespace tavrin::cli {
 
@@ -62,7 +62,7 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
     AnnotateOptions& options = command.options;
     options.jobs = default_jobs();
     if (!read_count(arguments, "--game", 1, 1000000, options.game, error) ||
-        !read_count(arguments, "--depth", 1, DEPTH_LIMIT - 1, command.depth, error) ||
+        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, command.depth, error) ||
         !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
         !read_count(arguments, "--jobs", 1, MAX_JOBS, options.jobs, error) ||
         !read_shard(arguments, options.shard, options.shards, error))

@@ -1,15 +1,9 @@
-#include <chrono>
 #include <cinttypes>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/cli.h"
-#include "hash/keys.h"
-#include "hash/transposition_table.h"
+#include "engine/builtin.h"
 #include "host/position_text.h"
-#include "search/alpha_beta.h"
-#include "search/driver.h"
 
 namespace tavrin::cli {
 
@@ -59,11 +53,11 @@ int bench_main(const Arguments& arguments) {
     std::string error;
     if (!read_count(arguments, "--expect", 0, INT64_MAX, expected, error)) return usage_error(arguments, error);
     const int depth_reduction = arguments.flag("--quick") ? QUICK_DEPTH_REDUCTION : 0;
-    tt_size = BENCH_TT_SIZE;
-    const int stop = 0;
-    play_now = &stop;
-    SearchLimits limits;
-    limits.echo_to_stdout = false;
+    builtin::set_table_entries(BENCH_TT_SIZE);
+    // Each position gets the keys a fresh process draws from the seed, so
+    // any line can be repeated alone with `tavrin analyse --seed`.
+    builtin::SearchRequest request;
+    request.seed = BENCH_SEED;
 
     int64_t total_nodes = 0;
     double total_seconds = 0;
@@ -73,21 +67,14 @@ int bench_main(const Arguments& arguments) {
         if (!parse_fen(entry.fen, position, error)) {
             return command_error(arguments, std::string("bad built-in position ") + entry.fen + ": " + error, 2);
         }
-        // Each position gets the keys a fresh process draws from the seed, so
-        // any line can be repeated alone with `tavrin analyse --seed`.
-        std::memset(key_table, 0, sizeof key_table);
-        init_keys_with_seed(BENCH_SEED);
-        limits.max_depth = entry.depth - depth_reduction;
-        char status[STATUS_LINE_MAX + 1];
-        const auto start = std::chrono::steady_clock::now();
-        find_best_move(position.board, position.side, INT32_MAX, status, limits);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total_nodes += node_count;
+        request.depth = entry.depth - depth_reduction;
+        const builtin::SearchResult result = builtin::search(position.board, position.side, request);
+        const int64_t nodes = result.nodes;
+        const double seconds = result.seconds;
+        total_nodes += nodes;
         total_seconds += seconds;
         std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,
-                    limits.max_depth, node_count, seconds, node_count / (seconds > 0 ? seconds : 1e-9),
-                    entry.fen);
+                    request.depth, nodes, seconds, nodes / (seconds > 0 ? seconds : 1e-9), entry.fen);
     }
     std::printf("Total time     : %.3f s\n", total_seconds);
     std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));

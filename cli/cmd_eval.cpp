@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/cli.h"
-#include "eval/evaluate.h"
+#include "board/square_numbers.h"
 #include "cli/board_view.h"
-#include "engine/host_exchange.h"
+#include "cli/cli.h"
+#include "engine/builtin.h"
 #include "host/game.h"
 
 namespace tavrin::cli {
@@ -16,7 +16,7 @@ namespace {
 const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
 // The halves of the evaluation are the files e-h (its half A, [0]) and a-d.
-void print_counts(const EvaluationTerms& t) {
+void print_counts(const builtin::EvaluationTerms& t) {
     std::printf("pieces on files a-d + files e-h:\n");
     std::printf("  White men %d+%d, White kings %d+%d, Black men %d+%d, Black kings %d+%d;\n"
                 "  %d on the board\n",
@@ -30,10 +30,10 @@ std::string squares_label(int white_cell, int black_cell) {
 }
 
 // The terms are kept from Black's view; shown, like the score, from White's.
-void print_terms(const EvaluationTerms& t) {
+void print_terms(const builtin::EvaluationTerms& t) {
     struct Row {
         std::string name;
-        TermColumns columns;
+        builtin::TermColumns columns;
     };
     const Row rows[] = {
         {"side to move", t.side_to_move},
@@ -69,7 +69,7 @@ int eval_main(const Arguments& arguments) {
     const Game game = new_game(position, 0);
     if (game.outcome != Outcome::ongoing)
         std::printf("\nthe game is over: %s: %s\n", game.reason.c_str(), outcome_words(game.outcome));
-    const int score = evaluate(position.board, position.side);
+    const int score = builtin::evaluate(position.board, position.side);
     const int white_view = position.side == WHITE ? score : -score;
     std::printf("\nstatic evaluation: %+d from White's view (positive favours White)\n", white_view);
     if (position.side == BLACK)
@@ -77,7 +77,7 @@ int eval_main(const Arguments& arguments) {
     std::printf("  in points: a man is worth 200, a king 500, as in the eval of the status\n"
                 "  lines, which is from the side to move's view and near +5000 or -5000 when\n"
                 "  the search sees a won or lost game\n\n");
-    const EvaluationTerms terms = evaluation_terms(position.board, position.side);
+    const builtin::EvaluationTerms terms = builtin::evaluation_terms(position.board, position.side);
     print_counts(terms);
     if (terms.no_material != 0) {
         std::printf("%s has no pieces: a lost position\n", side_name(terms.no_material));

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "board/square_numbers.h"
 #include "cli/cli.h"
-#include "engine/host_exchange.h"
+#include "engine/builtin.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/notation.h"

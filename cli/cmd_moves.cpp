@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "board/perft.h"
+#include "board/legal_moves.h"
+#include "board/square_numbers.h"
 #include "cli/cli.h"
-#include "engine/host_exchange.h"
 #include "host/notation.h"
 
 namespace tavrin::cli {

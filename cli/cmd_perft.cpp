@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "board/make_move.h"
-#include "board/perft.h"
+#include "board/legal_moves.h"
 #include "cli/cli.h"
+#include "host/game.h"
 #include "host/notation.h"
 
 namespace tavrin::cli {
@@ -31,15 +31,14 @@ void print_line(int depth, uint64_t leaves, double seconds) {
 }
 
 // The leaves under each root move, in generation order.
-void print_divide(Position& position, int depth) {
+void print_divide(const Position& position, int depth) {
     MoveList list;
     const int count = generate_legal_moves(position.board, list, position.side);
     std::printf("divide %d\n", depth);
     uint64_t total = 0;
     for (int i = 0; i < count; ++i) {
-        make_move(position.board, list[i]);
-        const uint64_t leaves = perft(position.board, opponent(position.side), depth - 1);
-        unmake_move(position.board, list[i]);
+        const Position after = play_move(position, list[i]);
+        const uint64_t leaves = perft(after.board, after.side, depth - 1);
         total += leaves;
         std::printf("  %-14s %-14s %" PRIu64 "\n", move_text(list[i], false).c_str(),
                     move_text(list[i], true).c_str(), leaves);

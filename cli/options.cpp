@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/commands.h"
+#include "engine/builtin.h"
 #include "host/echo.h"
 #include "host/text_file.h"
 
@@ -274,9 +274,9 @@ bool read_hash(const Arguments& arguments, int& megabytes, std::string& error) {
     if (!read_count(arguments, "--hash", 1, LARGEST_ASKED, megabytes, error)) return false;
     // The engine takes these in silence; the user should know.
     constexpr int SMALLEST_TABLE_MB = 3;
-    if (megabytes > HASH_MB_MAX)
+    if (megabytes > builtin::HASH_MB_MAX)
         std::fprintf(stderr, "tavrin %s: --hash %d is above the engine's largest table; it uses %d\n",
-                     arguments.command->name, megabytes, HASH_MB_MAX);
+                     arguments.command->name, megabytes, builtin::HASH_MB_MAX);
     else if (megabytes > 0 && megabytes < SMALLEST_TABLE_MB)
         std::fprintf(stderr, "tavrin %s: --hash %d is below the engine's smallest table; it uses %d\n",
                      arguments.command->name, megabytes, SMALLEST_TABLE_MB);

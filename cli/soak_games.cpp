@@ -5,13 +5,14 @@
 #include <random>
 #include <string>
 
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
+#include "cli/soak.h"
+#include "engine/builtin.h"
 #include "host/engine_calls.h"
 #include "host/game.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/position_text.h"
-#include "cli/soak.h"
 
 namespace tavrin::cli {
 

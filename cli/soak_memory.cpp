@@ -24,8 +24,7 @@ int tavrin::cli::soak_memory(const host::EngineLibrary&, const SoakMemory&, FILE
 #include <random>
 #include <string>
 
-#include "engine/commands.h"
-#include "hash/transposition_table.h"
+#include "engine/builtin.h"
 #include "host/game.h"
 
 namespace tavrin::cli {
@@ -51,7 +50,9 @@ long statm_kb(int field) {
 }
 
 // Size of the table that a "set hashsize" value asks for.
-long table_kb(int mb) { return static_cast<long>(mb - 2) * HASH_ENTRIES_PER_MB * static_cast<long>(sizeof(TTEntry)) / 1024; }
+long table_kb(int mb) {
+    return static_cast<long>(mb - 2) * builtin::HASH_ENTRIES_PER_MB * builtin::table_figures().entry_bytes / 1024;
+}
 
 std::string command_reply(const EngineLibrary& engine, const std::string& command) {
     char reply[TAVRIN_REPLY_MAX + 1] = "";
@@ -105,14 +106,14 @@ std::string try_failed_allocation(const EngineLibrary& engine, GameWalk& walk, F
         if (engine.handle == nullptr)
             std::fprintf(out, "memory: with %ld MB of address space to spare the 128 MB setting "
                          "(%d entries) got a table of %d entries\n",
-                         headroom_mb, tt_size, tt_allocated_size());
+                         headroom_mb, builtin::table_figures().entries, builtin::table_figures().allocated);
         else
             std::fprintf(out, "memory: with %ld MB of address space to spare the 128 MB setting played a legal move\n",
                          headroom_mb);
     }
     const std::string fault = walk.step(engine, 0.0);
     if (!fault.empty()) return fault + " (after the limit was lifted)";
-    if (engine.handle == nullptr && tt_allocated_size() != tt_size)
+    if (engine.handle == nullptr && builtin::table_figures().allocated != builtin::table_figures().entries)
         return "the full table is not allocated again once memory is there";
     return {};
 }

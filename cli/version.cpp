@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "cli/cli.h"
-#include "engine/commands.h"
+#include "engine/builtin.h"
 
 namespace tavrin::cli {
 
 int print_version() {
-    const std::string_view name = ENGINE_NAME;
+    const std::string_view name = builtin::engine_name();
     const std::string_view version = name.substr(name.rfind('v') + 1);
-    std::printf("tavrin %.*s\nengine: %s\n", static_cast<int>(version.size()), version.data(), ENGINE_NAME);
+    std::printf("tavrin %.*s\nengine: %s\n", static_cast<int>(version.size()), version.data(), builtin::engine_name());
     return 0;
 }
 

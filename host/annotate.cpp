@@ -4,6 +4,8 @@
 #include <charconv>
 #include <map>
 
+#include "engine/builtin.h"
+
 namespace tavrin::host {
 namespace {
 
@@ -52,7 +54,7 @@ public:
         if (line.starts_with("failed ")) {
             line.remove_prefix(7);
             // A search that a stop ended is no failure of the game.
-            if (read_number(line, game) && game < run_.games.size() && !stop_raised(stop_) &&
+            if (read_number(line, game) && game < run_.games.size() && !builtin::stop_raised(stop_) &&
                 run_.games[game].error.empty())
                 run_.games[game].error = std::string(line);
             return;
@@ -102,11 +104,11 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
     const WorkerEnded ended = [&](size_t index, bool ok, const std::string& output, const std::string& error) {
         collector.take_lines(output, consumed[index]);
         AnnotatedGame& game = run.games[tasks[index].game];
-        if (!ok && !stop_raised(stop) && game.error.empty()) game.error = "its analysis process failed: " + error;
+        if (!ok && !builtin::stop_raised(stop) && game.error.empty()) game.error = "its analysis process failed: " + error;
     };
     const WorkerPoll poll = [&](const std::vector<WorkerProcess>& running) {
         for (const WorkerProcess& process : running) collector.take_lines(process.output, consumed[process.index]);
-        return stop_raised(stop);
+        return builtin::stop_raised(stop);
     };
     run_worker_processes(tasks.size(), static_cast<size_t>(options.jobs), job_of, ended, poll);
 }
@@ -192,7 +194,7 @@ void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const Posit
     const std::vector<AnnotateTask> tasks = annotate_tasks(run, options.jobs);
     if (options.jobs <= 1) {
         for (const AnnotateTask& task : tasks) {
-            if (stop_raised(stop)) break;
+            if (builtin::stop_raised(stop)) break;
             run_annotate_task(run, task, search, [&](std::string_view line) {
                 line.remove_suffix(line.ends_with('\n') ? 1 : 0);
                 collector.take_line(line);
@@ -201,7 +203,7 @@ void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const Posit
     } else {
         analyse_in_workers(run, tasks, options, search, stop, collector);
     }
-    run.stopped = stop_raised(stop);
+    run.stopped = builtin::stop_raised(stop);
     for (AnnotatedGame& game : run.games) assess_game(game.record.game, game.analysis);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "engine/host_exchange.h"
+#include "engine/builtin.h"
 #include "host/engine_library.h"
 #include "host/position_text.h"
 

@@ -28,10 +28,6 @@ struct SearchResult {
 // when it cannot (stopped, an engine that fails).
 using PositionSearch = std::function<bool(const Position& position, SearchResult& result, std::string& error)>;
 
-// Whether the stop flag (null for none) has been raised; another thread or a
-// signal handler may raise it at any time.
-bool stop_raised(const int* stop);
-
 // The built-in engine to depth `depth`, or for `seconds` when `depth` is 0,
 // with its keys drawn from ANALYSIS_SEED. A raised `*stop` (when not null)
 // ends a search, which then fails.

@@ -1,10 +1,9 @@
 #include "host/game.h"
 
 #include <algorithm>
+#include <bit>
 
-#include "board/captures.h"
-#include "board/piece_sets.h"
-#include "board/quiet_moves.h"
+#include "board/legal_moves.h"
 
 namespace tavrin::host {
 namespace {
@@ -27,7 +26,7 @@ struct KeptSets {
 thread_local KeptSets kept;
 
 PieceSets sets_of(const Board& board) {
-    if (!kept.held || board != kept.board) kept = {true, board, piece_sets(board)};
+    if (!kept.held || board != kept.board) kept = {true, board, sets_of_board(board)};
     return kept.sets;
 }
 
@@ -40,8 +39,8 @@ struct Balance {
 Balance balance_of(const PieceSets& sets) {
     Balance balance;
     for (const int colour : {WHITE, BLACK}) {
-        balance.men[colour] = count_cells(side_pieces(sets, colour) & ~sets.kings);
-        balance.kings[colour] = count_cells(side_pieces(sets, colour) & sets.kings);
+        balance.men[colour] = std::popcount(side_pieces(sets, colour) & ~sets.kings);
+        balance.kings[colour] = std::popcount(side_pieces(sets, colour) & sets.kings);
     }
     return balance;
 }
@@ -89,10 +88,9 @@ void end_by_rule(Game& game, Outcome outcome, Ending ending, std::string reason)
 // endings come before the plainer kings-only count that often ends alongside.
 void decide(Game& game) {
     const Position& now = game.positions.back();
-    // Everything below on the sets, read from the board once. The capture
-    // question is exact, so only a side with no capture counts its quiet moves.
+    // Everything below on the sets, read from the board once.
     const PieceSets sets = sets_of(now.board);
-    if (!has_capture(sets, now.side) && count_quiet_moves(sets, now.side) == 0) {
+    if (!has_legal_move(sets, now.side)) {
         const bool pieces = side_pieces(sets, now.side) != 0;
         end_by_rule(game, loss_for(now.side), pieces ? Ending::no_move : Ending::no_pieces,
                     std::string(side_name(now.side)) + (pieces ? " has no legal move" : " has no pieces left"));
@@ -128,12 +126,8 @@ void decide(Game& game) {
 }  // namespace
 
 int legal_moves(const Position& position, MoveList& list) {
-    // On the sets, read from the board once; the exact capture question
-    // first, as most positions have no capture and the generator would walk
-    // every piece to find none.
-    const PieceSets sets = sets_of(position.board);
-    if (!has_capture(sets, position.side)) return generate_moves(sets, list, position.side);
-    return generate_captures(sets, list.data(), MAX_MOVES, position.side);
+    // On the sets, read from the board once for the rules and the moves.
+    return generate_legal_moves(sets_of(position.board), list, position.side);
 }
 
 int count_pieces(const Board& board, int colour) {
@@ -172,7 +166,7 @@ void play_on(Game& game, const Move& move) {
     const bool crowned = packed_code(move.from) != packed_code(move.to);
     game.kings_only_plies = by_king && !capture ? game.kings_only_plies + 1 : 0;
     game.balance_plies = capture || crowned ? 0 : game.balance_plies + 1;
-    const PieceSets after = sets_after(sets_of(game.positions.back().board), move);
+    const PieceSets after = sets_after_move(sets_of(game.positions.back().board), move);
     game.positions.push_back(play_move(game.positions.back(), move));
     kept = {true, game.positions.back().board, after};
     game.moves.push_back(move);

@@ -1,6 +1,6 @@
 #include "host/notation.h"
 
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
 #include "host/game.h"
 
 namespace tavrin::host {

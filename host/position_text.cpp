@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/host_exchange.h"
+#include "engine/builtin.h"
 #include "host/echo.h"
 
 namespace tavrin::host {

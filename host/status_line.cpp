@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "board/square_numbers.h"
 #include "host/game.h"
 
 namespace tavrin::host {

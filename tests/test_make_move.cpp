@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "board/piece_sets.h"
 #include "move_test_support.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 #include "move_test_support.h"
@@ -285,6 +285,37 @@ TEST(GeneratorsAgainstReference, RandomBoards) {
         const int quiet = generate_moves(board, list, side);
         ASSERT_EQ(plain_list(list, quiet), reference_quiet_moves(start, side));
         ASSERT_EQ(count_quiet_moves(board, side), quiet);
+    }
+}
+
+// The legal moves, as everything outside the search takes them: the
+// reference's captures when it has any, else its quiet moves, from the board
+// and from its sets alike; and the sets after each move, which the host's
+// game keeps instead of reading the board again.
+TEST(LegalMoves, AreTheCapturesWhenThereAreAnyElseTheQuietMoves) {
+    for (const auto& [board, side] : sample_positions(777, 20000)) {
+        std::vector<PlainMove> want = reference_captures(board, side);
+        if (want.empty()) want = reference_quiet_moves(board, side);
+        if (want.size() > MAX_MOVES) want.resize(MAX_MOVES);
+        const PieceSets sets = sets_of_board(board);
+        MoveList list, from_sets;
+        const int count = generate_legal_moves(board, list, side);
+        ASSERT_EQ(plain_list(list, count), want);
+        ASSERT_EQ(generate_legal_moves(sets, from_sets, side), count);
+        ASSERT_EQ(plain_list(from_sets, count), want);
+        ASSERT_EQ(count_legal_moves(board, side), count);
+        ASSERT_EQ(count_legal_moves(sets, side), count);
+        ASSERT_EQ(has_legal_move(sets, side), count > 0);
+        for (int i = 0; i < count; ++i) {
+            Board after = board;
+            make_move(after, list[i]);
+            const PieceSets read = sets_of_board(after);
+            unmake_move(after, list[i]);
+            const PieceSets next = sets_after_move(sets, list[i]);
+            ASSERT_EQ(next.white, read.white);
+            ASSERT_EQ(next.black, read.black);
+            ASSERT_EQ(next.kings, read.kings);
+        }
     }
 }
 

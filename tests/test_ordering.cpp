@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "hash/keys.h"
 #include "hash/transposition_table.h"
 #include "host/position_text.h"

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "board/piece_sets.h"
-#include "move_test_support.h"
 #include "host/position_text.h"
+#include "move_test_support.h"
 
 namespace tavrin::test {
 namespace {

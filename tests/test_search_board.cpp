@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "eval/evaluate.h"
 #include "hash/keys.h"
 #include "move_test_support.h"

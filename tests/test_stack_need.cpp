@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/perft.h"
 #include "engine/host_exchange.h"
 #include "engine/tavrin.h"
 #include "hash/keys.h"

@@ -1,6 +1,6 @@
 #include "web/game_json.h"
 
-#include "engine/host_exchange.h"
+#include "board/square_numbers.h"
 #include "host/notation.h"
 #include "host/status_line.h"
 

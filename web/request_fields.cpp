@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "engine/host_exchange.h"
+#include "board/board.h"
 
 namespace tavrin::web {
 namespace {

@@ -53,7 +53,8 @@ tavrin_embed_web_assets(${PROJECT_SOURCE_DIR} TAVRIN_WEB_EMBEDDED)
 
 file(GLOB TAVRIN_WEB_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.cpp)
 add_library(tavrin_web STATIC ${TAVRIN_WEB_SOURCES} ${TAVRIN_WEB_EMBEDDED})
-target_include_directories(tavrin_web PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+# The web layer sees the host library and the engine's face (cmake/Layers.cmake).
+target_include_directories(tavrin_web PUBLIC ${TAVRIN_LAYER_WEB})
 target_include_directories(tavrin_web SYSTEM PUBLIC ${TAVRIN_WEB_HEADERS})
 target_compile_options(tavrin_web PRIVATE ${TAVRIN_WARNINGS})
 # GCC 12 at -O3 for 32-bit x86 sees a negative index into a table in Beast's
@@ -63,21 +64,22 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/web/server.cpp PROPERTIES COMP
 # Asio as the one library of the headers it is: no Boost.System or
 # Boost.DateTime to link.
 target_compile_definitions(tavrin_web PUBLIC BOOST_ASIO_NO_DEPRECATED BOOST_ASIO_DISABLE_BOOST_DATE_TIME)
-target_link_libraries(tavrin_web PUBLIC Threads::Threads)
+target_link_libraries(tavrin_web PUBLIC tavrin_host Threads::Threads)
 if(WIN32)
   # Windows 7 and later: the sockets of Winsock 2 and its extensions.
   target_compile_definitions(tavrin_web PUBLIC _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN)
   target_link_libraries(tavrin_web PUBLIC ws2_32 mswsock)
 endif()
 
-target_link_libraries(tavrin_cli PRIVATE tavrin_web)
-target_compile_definitions(tavrin_cli PRIVATE TAVRIN_WEB)
+target_link_libraries(tavrin_commands PUBLIC tavrin_web)
+target_compile_definitions(tavrin_commands PRIVATE TAVRIN_WEB)
 
 # The test client of the server, a browser tab's part: for the unit tests and
 # for tavrin_web_client, which plays a game on a running server (tavrin.exe
 # under Wine).
 if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
   add_library(tavrin_web_test_client STATIC ${PROJECT_SOURCE_DIR}/tests/web/test_client.cpp)
+  target_include_directories(tavrin_web_test_client PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(tavrin_web_test_client PRIVATE ${TAVRIN_WARNINGS})
   target_link_libraries(tavrin_web_test_client PUBLIC tavrin_web)
   add_executable(tavrin_web_client ${PROJECT_SOURCE_DIR}/tests/web/play_client.cpp)
@@ -86,10 +88,9 @@ if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
   # The load test: games and slow clients against a server in a child
   # process. CI runs it for a few seconds; `tavrin_web_load --seconds 120`
   # is the long run whose figures the README gives.
-  add_executable(tavrin_web_load ${PROJECT_SOURCE_DIR}/tests/web/load_test.cpp ${TAVRIN_HOST_SOURCES}
-                 $<TARGET_OBJECTS:tavrin_core>)
+  add_executable(tavrin_web_load ${PROJECT_SOURCE_DIR}/tests/web/load_test.cpp)
   target_compile_options(tavrin_web_load PRIVATE ${TAVRIN_WARNINGS})
-  target_link_libraries(tavrin_web_load PRIVATE tavrin_web_test_client ${CMAKE_DL_LIBS})
+  target_link_libraries(tavrin_web_load PRIVATE tavrin_web_test_client)
   add_test(NAME web_load COMMAND tavrin_web_load --seconds 6)
   set_tests_properties(web_load PROPERTIES LABELS web TIMEOUT 120)
 endif()

@@ -69,6 +69,17 @@ inline constexpr std::array<int, 4> DIRECTIONS = {4, 5, -4, -5};
 // A board with every playable cell empty and every other cell off the board.
 Board empty_board();
 
+// The pieces of a board as sets of playable cells: bit i stands for the i-th
+// playable cell in ascending order (bit 0 is cell 5, bit 31 cell 40). The
+// generators work on these; board/piece_sets.h holds their operations.
+struct PieceSets {
+    uint32_t white;
+    uint32_t black;
+    uint32_t kings;  // of both colours
+};
+
+inline constexpr uint32_t side_pieces(const PieceSets& s, int side) { return side == WHITE ? s.white : s.black; }
+
 // ---- Moves ------------------------------------------------------------------
 
 // A packed word holds a piece code in its high byte and a cell in its low byte.

@@ -1,23 +1,10 @@
-#include "board/perft.h"
-
+// perft, declared in board/legal_moves.h: the leaves of the legal-move tree.
 #include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/piece_sets.h"
 #include "board/quiet_moves.h"
 
 namespace tavrin {
-
-// The capture generator finds a capture exactly when has_capture does, so
-// it is asked first and the quiet moves only when it finds none.
-int generate_legal_moves(const PieceSets& sets, MoveList& list, int side) {
-    const int count = generate_captures(sets, list.data(), MAX_MOVES, side);
-    return count > 0 ? count : generate_moves(sets, list, side);
-}
-
-int count_legal_moves(const PieceSets& sets, int side) {
-    const int count = count_captures(sets, side);
-    return count > 0 ? count : count_quiet_moves(sets, side);
-}
-
 namespace {
 
 // The last ply. Most positions there have neither a king nor a capture, and
@@ -96,12 +83,6 @@ uint64_t perft_below(const PieceSets& sets, int depth) {
 }
 
 }  // namespace
-
-int generate_legal_moves(const Board& board, MoveList& list, int side) {
-    return generate_legal_moves(piece_sets(board), list, side);
-}
-
-int count_legal_moves(const Board& board, int side) { return count_legal_moves(piece_sets(board), side); }
 
 uint64_t perft(const Board& board, int side, int depth) {
     if (depth <= 0) return 1;

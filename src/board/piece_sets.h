@@ -1,6 +1,6 @@
-// The pieces of a board as sets of playable cells: bit i stands for the i-th
-// playable cell in ascending order (bit 0 is cell 5, bit 31 cell 40). The 32
-// playable cells fill one 32-bit word exactly, so every set operation is one
+// What the generators do with the piece sets (PieceSets in board/board.h: bit
+// i stands for the i-th playable cell in ascending order). The 32 playable
+// cells fill one 32-bit word exactly, so every set operation is one
 // machine instruction on 32-bit and 64-bit processors alike, and taking the
 // lowest bit visits pieces in the generators' cell order.
 //
@@ -16,12 +16,6 @@
 #include "board/board.h"
 
 namespace tavrin {
-
-struct PieceSets {
-    uint32_t white;
-    uint32_t black;
-    uint32_t kings;  // of both colours
-};
 
 // The bit of each cell; 0 for the cells off the board.
 inline constexpr std::array<uint32_t, BOARD_CELLS> CELL_BIT = [] {
@@ -101,7 +95,6 @@ inline bool kings_can_capture(uint32_t kings, uint32_t enemy, uint32_t occupied)
 
 inline constexpr uint32_t occupied(const PieceSets& s) { return s.white | s.black; }
 inline constexpr uint32_t empty_cells(const PieceSets& s) { return ~(s.white | s.black); }
-inline constexpr uint32_t side_pieces(const PieceSets& s, int side) { return side == WHITE ? s.white : s.black; }
 
 // Pieces of a set in ascending cell order: take the lowest bit, clear it.
 inline int pop_lowest_cell(uint32_t& set) {
@@ -236,9 +229,7 @@ constexpr int count_men_steps(uint32_t men, uint32_t empty) {
     return count_cells(men & step_back<FORWARD1<Side>>(empty)) + count_cells(men & step_back<FORWARD2<Side>>(empty));
 }
 
-// The sets of a board, read cell by cell. Cells that hold neither colour
-// (empty cells, and pieces marked taken by the capture generator) are in
-// no set.
+// The sets of a board, read cell by cell. Empty cells are in no set.
 inline PieceSets piece_sets(const Board& board) {
     PieceSets s{0, 0, 0};
     for (int i = 0; i < PLAYABLE_CELLS; ++i) {

@@ -1,5 +1,7 @@
 #include "board/square_numbers.h"
 
+#include <array>
+
 namespace tavrin {
 namespace {
 
@@ -9,11 +11,22 @@ void write_square(char* text, int square) {
     text[1] = static_cast<char>('0' + square % 10);
 }
 
+constexpr int square_of_index(int m) { return 4 * (m / 4 + 1) - m % 4; }
+
+// The cell of each square number; entry 0 is no square.
+constexpr std::array<int, PLAYABLE_CELLS + 1> CELL_OF_SQUARE = [] {
+    std::array<int, PLAYABLE_CELLS + 1> cells{};
+    for (const int cell : PLAYABLE) cells[square_of_index(playable_index(cell))] = cell;
+    return cells;
+}();
+
 }  // namespace
 
-int cell_to_square(int cell) {
-    const int m = playable_index(cell);
-    return 4 * (m / 4 + 1) - m % 4;
+int cell_to_square(int cell) { return square_of_index(playable_index(cell)); }
+
+int square_to_cell(int square) {
+    if (square < 1 || square > PLAYABLE_CELLS) return 0;
+    return CELL_OF_SQUARE[square];
 }
 
 void move_notation(const Move& move, char text[NOTATION_SIZE]) {

@@ -1,25 +1,13 @@
 #include <climits>
 #include <cmath>
 
-#include "board/captures.h"
-#include "board/quiet_moves.h"
+#include "engine/builtin.h"
 #include "engine/move_request.h"
-#include "hash/keys.h"
-#include "search/alpha_beta.h"
-#include "search/driver.h"
 
 namespace tavrin {
 namespace {
 
 constexpr int DECISIVE_RESULT = 4000;
-
-// The flag a host gets when it passes none: never raised.
-constexpr int NEVER_STOP = 0;
-
-bool side_can_move(Board& board, int side) {
-    MoveList list;
-    return generate_captures(board, list, side) > 0 || generate_moves(board, list, side) > 0;
-}
 
 }  // namespace
 
@@ -38,21 +26,25 @@ int result_code(int score, bool has_legal_move) {
     return 3;
 }
 
+// The search the hosts of this program call too, with getmove's settings:
+// keys from the clock, the budget alone, the lines on standard output and in
+// the host's buffer as they come.
 int request_move(HostBoard host, int side, double seconds, char* status, const int* stop,
                  HostMove* move) {
     if (status == nullptr || move == nullptr ||
         !host_position_is_valid(host, side))
         return 0;
-    const int budget_ms = budget_milliseconds(seconds);
-    init_keys();
     Board board = board_from_host(host);
-    const bool can_move = side_can_move(board, side);
-    play_now = stop != nullptr ? stop : &NEVER_STOP;
-    const int score = find_best_move(board, side, budget_ms, status);
-    if (can_move) move_to_host(played_move);
+    builtin::SearchRequest request;
+    request.seconds = seconds;
+    request.stop = stop;
+    request.echo = true;
+    request.status = status;
+    const builtin::SearchResult result = builtin::search(board, side, request);
+    if (result.moved) move_to_host(result.move);
     board_to_host(board, host);
     *move = host_move_buffer;
-    return result_code(score, can_move);
+    return result_code(result.score, result.moved);
 }
 
 }  // namespace tavrin

@@ -22,18 +22,13 @@ namespace {
 // (-1, -1) and are never looked up.
 struct CellTables {
     HostSquare xy[BOARD_CELLS];
-    int cell_of_square[PLAYABLE_CELLS + 1];
 };
 
 constexpr CellTables make_cell_tables() {
     CellTables t{};
     for (auto& s : t.xy) s = {-1, -1};
     for (int y = 0; y < 8; ++y)
-        for (int x = y % 2; x < 8; x += 2) {
-            const int cell = 5 + 4 * y + (y + 1) / 2 + x / 2;
-            t.xy[cell] = {x, y};
-            t.cell_of_square[4 * y + 4 - x / 2] = cell;
-        }
+        for (int x = y % 2; x < 8; x += 2) t.xy[5 + 4 * y + (y + 1) / 2 + x / 2] = {x, y};
     return t;
 }
 
@@ -52,11 +47,6 @@ void set_pair(int32_t pair[2], HostSquare square) {
 }  // namespace
 
 HostSquare cell_to_xy(int cell) { return CELL_TABLES.xy[cell]; }
-
-int square_to_cell(int square) {
-    if (square < 1 || square > PLAYABLE_CELLS) return 0;
-    return CELL_TABLES.cell_of_square[square];
-}
 
 int xy_to_cell(int x, int y) {
     if (x < 0 || x > 7 || y < 0 || y > 7 || (x + y) % 2 != 0) return 0;
@@ -92,8 +82,9 @@ void board_to_host(const Board& board, HostBoard host) {
     }
 }
 
-void move_to_host(const Move& move) {
-    HostMove& record = host_move_buffer;
+void move_to_host(const Move& move) { move_to_host(move, host_move_buffer); }
+
+void move_to_host(const Move& move, HostMove& record) {
     const int captures = capture_count(move);
     record.capture_count = captures;
     record.piece_after = packed_code(move.to);

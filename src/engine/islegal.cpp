@@ -1,5 +1,4 @@
-#include "board/captures.h"
-#include "board/quiet_moves.h"
+#include "board/legal_moves.h"
 #include "engine/move_request.h"
 
 namespace tavrin {
@@ -8,8 +7,7 @@ int check_move(const HostBoard host, int side, int from, int to, HostMove* move)
     if (move == nullptr || !host_position_is_valid(host, side)) return 0;
     Board board = board_from_host(host);
     MoveList list;
-    int count = generate_captures(board, list, side);
-    if (count == 0) count = generate_moves(board, list, side);
+    const int count = generate_legal_moves(board, list, side);
     if (count == 0) return 0;
 
     // The first move in generation order whose two squares match wins, so of

@@ -49,6 +49,12 @@ void init_keys_with_seed(uint32_t seed) {
         for (uint64_t& entry : row) entry = unique_random_key();
 }
 
+void init_fresh_keys(uint32_t seed) {
+    for (auto& row : key_table)
+        for (uint64_t& entry : row) entry = 0;
+    init_keys_with_seed(seed);
+}
+
 void init_keys() { init_keys_with_seed(static_cast<uint32_t>(std::time(nullptr))); }
 
 uint64_t pieces_key(const Board& board) {

@@ -16,6 +16,9 @@ extern uint64_t key_table[KEY_ROWS][KEY_COLUMNS];
 void init_keys();
 // The same with a given seed, for reproducible searches.
 void init_keys_with_seed(uint32_t seed);
+// The keys a new process draws from the seed, whatever was drawn before: a
+// refill depends on the keys it replaces, so the table is emptied first.
+void init_fresh_keys(uint32_t seed);
 
 // The pseudo-random generator: 15-bit draws from a 32-bit linear congruence,
 // the same on every build.

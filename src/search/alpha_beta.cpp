@@ -16,11 +16,7 @@ int64_t node_count = 0;
 Move root_best_move{};
 const int* play_now = nullptr;
 
-bool stop_requested() {
-    // Another thread may set the flag while we search: an atomic load keeps
-    // the compiler from hoisting the read out of the recursion.
-    return play_now != nullptr && __atomic_load_n(play_now, __ATOMIC_RELAXED) != 0;
-}
+bool stop_requested() { return stop_flag_raised(play_now); }
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/quiet_moves.h"
 #include "board/square_numbers.h"
 #include "hash/transposition_table.h"
 #include "search/alpha_beta.h"
@@ -25,11 +24,6 @@ namespace {
 int64_t clock_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int generate_root_moves(Board& board, MoveList& list, int side) {
-    const int count = generate_captures(board, list, side);
-    return count > 0 ? count : generate_moves(board, list, side);
 }
 
 // Formatted output into the status buffer, cut at STATUS_LINE_MAX characters;
@@ -104,7 +98,7 @@ int find_best_move(Board& board, int side, int budget_ms, char* status, const Se
     MoveList list;
     // A stop request before the depth-1 search has a move must not leave the
     // move of an earlier request to be played: start from this position's first.
-    if (generate_root_moves(board, list, side) > 0) root_best_move = list[0];
+    if (generate_legal_moves(board, list, side) > 0) root_best_move = list[0];
     alpha_beta(board, 1, -WIN_SCORE, WIN_SCORE, side, 0);
 
     int depth = START_DEPTH;
@@ -122,7 +116,7 @@ int find_best_move(Board& board, int side, int budget_ms, char* status, const Se
 
         int table_from, table_to;
         table_root_move(board, side, table_from, table_to);
-        const int count = generate_root_moves(board, list, side);
+        const int count = generate_legal_moves(board, list, side);
         if (count == 0) return side == BLACK ? -WIN_SCORE : WIN_SCORE;
         for (int i = 0; i < count; ++i)
             if (move_from_cell(list[i]) == table_from && move_to_cell(list[i]) == table_to) reported = i;

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "board/captures.h"
+#include "board/legal_moves.h"
 #include "board/make_move.h"
-#include "board/quiet_moves.h"
 #include "board/square_numbers.h"
 #include "hash/transposition_table.h"
 
@@ -29,8 +28,7 @@ void build_pv(const Board& root, char text[PV_TEXT_SIZE], int side) {
     int index = 0;
     for (int steps = 0; from != -1 && to != -1 && steps < PV_MAX_MOVES; ++steps) {
         MoveList list;
-        int count = generate_captures(board, list, side);
-        if (count == 0) count = generate_moves(board, list, side);
+        const int count = generate_legal_moves(board, list, side);
         if (count == 0) break;
         // The last match wins; with none, the index of the step before stays.
         for (int i = 0; i < count; ++i)
