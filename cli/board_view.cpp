@@ -47,7 +47,7 @@ void print_board(FILE* out, const Position& position, int marked_from, int marke
     }
     std::fprintf(out, "%s", files);
     std::fprintf(out, "  %s to move   w/b man, W/B king; right: square numbers\n",
-                 position.side == WHITE ? "White" : "Black");
+                 side_name(position.side));
 }
 
 }  // namespace tavrin::cli

@@ -28,6 +28,10 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
+// The options by which a Windows worker is told its task and its output file.
+constexpr const char* ANNOTATE_TASK_OPTION = "--task";
+constexpr const char* ANNOTATE_OUTPUT_OPTION = "--task-output";
+
 // The most jobs at a time: Windows waits on at most 64 processes.
 constexpr int MAX_JOBS = 64;
 // Seconds a position for an engine library, which takes no depth.
@@ -61,6 +65,8 @@ bool is_terminal(FILE* file) {
 bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command, std::string& error) {
     AnnotateOptions& options = command.options;
     options.jobs = default_jobs();
+    options.worker.task_option = ANNOTATE_TASK_OPTION;
+    options.worker.output_option = ANNOTATE_OUTPUT_OPTION;
     if (!read_count(arguments, "--game", 1, 1000000, options.game, error) ||
         !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, command.depth, error) ||
         !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
@@ -270,7 +276,7 @@ int annotate_main(const Arguments& arguments) {
     if (!choose_games(reader, command.options, run, error))
         return command_error(arguments, quoted_input(command.input) + ": " + error, 2);
 #if defined(_WIN32)
-    if (from_input) command.options.worker_input = text;
+    if (from_input) command.options.worker.standard_input = text;
 #endif
     static int stop = 0;
     const PositionSearch search = command.engine_path == "builtin"

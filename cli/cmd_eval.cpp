@@ -13,7 +13,6 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
-const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
 // The halves of the evaluation are the files e-h (its half A, [0]) and a-d.
 void print_counts(const builtin::EvaluationTerms& t) {

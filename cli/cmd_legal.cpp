@@ -101,7 +101,7 @@ int legal_main(const Arguments& arguments) {
     HostMove record{};
     const int from = entry.squares[0], to = entry.squares[entry.count - 1];
     const int legal = engine.islegal(host, position.side, from, to, &record);
-    const char* side = position.side == WHITE ? "White" : "Black";
+    const char* side = side_name(position.side);
     Move move;
     // The landing squares named, if any, must be a route of the move.
     const bool route_named = entry.count > 2;

@@ -20,6 +20,11 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
+// The options by which a Windows game process is told its game and its
+// output file.
+constexpr const char* GAME_PROCESS_OPTION = "--game-process";
+constexpr const char* GAME_OUTPUT_OPTION = "--game-output";
+
 struct MatchCommand {
     std::vector<std::string> engine_paths;
     std::string openings_path;
@@ -38,6 +43,8 @@ bool read_match_options(const Arguments& arguments, MatchCommand& command, std::
     command.algebraic = arguments.flag("--algebraic");
     if (const char* path = arguments.value("--openings")) command.openings_path = path;
     MatchOptions& options = command.options;
+    options.worker.task_option = GAME_PROCESS_OPTION;
+    options.worker.output_option = GAME_OUTPUT_OPTION;
     options.max_seconds = -1;
     if (!read_count(arguments, "--games", 1, 1000000, options.games, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) ||
@@ -68,7 +75,7 @@ bool match_openings(MatchCommand& command, std::vector<Opening>& openings, std::
     if (read_text_file(command.openings_path, text, error) && read_openings(text, openings, error)) {
 #if defined(_WIN32)
         // The game processes read the openings again; from standard input, the same text.
-        if (is_standard_stream(command.openings_path)) command.options.worker_input = text;
+        if (is_standard_stream(command.openings_path)) command.options.worker.standard_input = text;
 #endif
         return true;
     }

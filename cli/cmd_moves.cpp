@@ -38,7 +38,7 @@ int moves_main(const Arguments& arguments) {
     MoveList list;
     const int count = generate_legal_moves(position.board, list, position.side);
     const bool captures = count > 0 && capture_count(list[0]) > 0;
-    std::printf("%s to move: %d %s\n", position.side == WHITE ? "White" : "Black", count,
+    std::printf("%s to move: %d %s\n", side_name(position.side), count,
                 captures ? (count == 1 ? "capture" : "captures") : (count == 1 ? "move" : "moves"));
     const int numeric_width = widest(list, count, false), algebraic_width = widest(list, count, true);
     for (int i = 0; i < count; ++i) {

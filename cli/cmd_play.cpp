@@ -27,7 +27,7 @@ using namespace tavrin::host;
 namespace {
 
 struct PlayOptions {
-    bool human[3] = {false, true, false};  // by side: White human, Black engine
+    BySide<bool> human = {true, false};  // White human, Black engine
     double seconds = 1.0;
     double max_seconds = -1;  // the default: default_max_seconds(seconds)
     std::string engine_path = "builtin";
@@ -51,8 +51,8 @@ struct Table {
     bool engine_failed = false;
     // Who made the moves of each side, by WHITE and BLACK: a side may pass
     // from a person to the engine ('go').
-    bool moved_by_human[3] = {false, false, false};
-    bool moved_by_engine[3] = {false, false, false};
+    BySide<bool> moved_by_human;
+    BySide<bool> moved_by_engine;
 };
 
 constexpr const char* PROMPT_HELP =
@@ -68,7 +68,6 @@ constexpr const char* PROMPT_HELP =
     "  quit       end the game (Ctrl-C asks first)\n"
     "  While an engine thinks, Ctrl-C makes it move now; a second Ctrl-C quits.\n";
 
-const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
 
 void show_position(const Table& table) {
     const Game& game = table.game;
@@ -366,7 +365,7 @@ int play_main(const Arguments& arguments) {
     if (!starting_game(arguments, table.options.move_cap, table.game, error))
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2) : usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
-    const bool* human = table.options.human;
+    const BySide<bool>& human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
     std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
                 human[WHITE] ? "human" : "engine", human[BLACK] ? "human" : "engine");

@@ -9,7 +9,7 @@ std::string search_figures(const host::SearchReport& report, int side) {
     const host::StatusLine& line = report.last;
     char text[160];
     std::snprintf(text, sizeof text, "depth %d, eval %+d for %s, the side to move (%lld nodes)", line.depth,
-                  line.eval, side == WHITE ? "White" : "Black", line.nodes);
+                  line.eval, host::side_name(side), line.nodes);
     return text;
 }
 

@@ -97,9 +97,9 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
         return WorkerJob{[&run, &search, task = tasks[index]](const WorkerWrite& write) {
                              run_annotate_task(run, task, search, write);
                          },
-                         {ANNOTATE_TASK_OPTION, std::to_string(index)},
-                         ANNOTATE_OUTPUT_OPTION,
-                         options.worker_input};
+                         {options.worker.task_option, std::to_string(index)},
+                         options.worker.output_option,
+                         options.worker.standard_input};
     };
     const WorkerEnded ended = [&](size_t index, bool ok, const std::string& output, const std::string& error) {
         collector.take_lines(output, consumed[index]);

@@ -20,10 +20,6 @@
 
 namespace tavrin::host {
 
-// The options by which a Windows worker is told its task and its output file.
-inline constexpr const char* ANNOTATE_TASK_OPTION = "--task";
-inline constexpr const char* ANNOTATE_OUTPUT_OPTION = "--task-output";
-
 // The depth of each search unless another is asked for: a game of 60 moves
 // (121 positions) then takes about a minute on one core, at about half a
 // second a position.
@@ -40,7 +36,7 @@ struct AnnotateOptions {
     bool numeric = false;
     // Windows: the games' text when it came from standard input, which the
     // worker processes read again as theirs.
-    std::string worker_input;
+    WorkerCommandLine worker;
 };
 
 // One game chosen for annotation.

@@ -8,8 +8,6 @@
 namespace tavrin::host {
 namespace {
 
-const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
-
 bool same_position(const Position& a, const Position& b) {
     return a.side == b.side && a.board == b.board;
 }
@@ -32,8 +30,8 @@ PieceSets sets_of(const Board& board) {
 
 // The men and kings of each colour, indexed by WHITE and BLACK.
 struct Balance {
-    int men[3] = {};
-    int kings[3] = {};
+    BySide<int> men;
+    BySide<int> kings;
 };
 
 Balance balance_of(const PieceSets& sets) {
@@ -199,7 +197,7 @@ bool redo_move(Game& game) {
     return true;
 }
 
-int take_back_to_human(Game& game, const bool human[3]) {
+int take_back_to_human(Game& game, const BySide<bool>& human) {
     size_t keep = game.moves.size();
     do {
         if (keep == 0) return 0;
@@ -210,7 +208,7 @@ int take_back_to_human(Game& game, const bool human[3]) {
     return taken;
 }
 
-int redo_to_human(Game& game, const bool human[3]) {
+int redo_to_human(Game& game, const BySide<bool>& human) {
     int played = 0;
     while (redo_move(game)) {
         ++played;

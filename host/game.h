@@ -80,10 +80,10 @@ bool redo_move(Game& game);
 // move again: in a game against an engine, the engine's reply and the
 // player's own move. Returns the number of moves taken back: 0, with the game
 // unchanged, when no earlier position has a human to move.
-int take_back_to_human(Game& game, const bool human[3]);
+int take_back_to_human(Game& game, const BySide<bool>& human);
 // Plays again the moves that take_back_to_human took back, up to the next
 // position with a human to move. Returns the number of moves played.
-int redo_to_human(Game& game, const bool human[3]);
+int redo_to_human(Game& game, const BySide<bool>& human);
 
 // Ends the game for a reason outside the board rules (an illegal engine move,
 // a player who quits).

@@ -73,7 +73,7 @@ MoveTime move_time(const GameClock& clock, int side, double now) {
 }
 
 std::string flag_fall_reason(int side) {
-    return std::string(side == WHITE ? "White" : "Black") + "'s time ran out";
+    return std::string(side_name(side)) + "'s time ran out";
 }
 
 }  // namespace tavrin::host

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "host/position_text.h"
+
 namespace tavrin::host {
 
 struct TimeControl {
@@ -19,7 +21,7 @@ inline constexpr double MAX_CLOCK_INCREMENT = 600;
 
 struct GameClock {
     TimeControl control;
-    double left[3] = {0, 0, 0};  // by side (WHITE, BLACK), when it last stopped
+    BySide<double> left;  // when it last stopped
     int running = 0;             // the side whose time runs, 0 when stopped
     double since = 0;            // when the running clock was last started
 };

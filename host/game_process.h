@@ -4,9 +4,9 @@
 // its PDN record.
 //
 // On Windows the worker is this program started again with its own command
-// line and two options appended, GAME_PROCESS_OPTION with the game's round and
-// GAME_OUTPUT_OPTION with a file for its output; the program must answer them
-// with play_game_process.
+// line and the two options of MatchOptions::worker appended, one with the
+// game's round and one with a file for its output; the program must answer
+// them with play_game_process.
 #pragma once
 
 #include <string>
@@ -15,9 +15,6 @@
 #include "host/match.h"
 
 namespace tavrin::host {
-
-inline constexpr const char* GAME_PROCESS_OPTION = "--game-process";
-inline constexpr const char* GAME_OUTPUT_OPTION = "--game-output";
 
 struct ScheduledGame {
     const Opening* opening;

@@ -109,9 +109,9 @@ void play_games_in_processes(const MatchPlayer players[2], const std::vector<Sch
         return WorkerJob{[players, game, &options](const WorkerWrite& write) {
                              write(play_in_game_process(players, game, options));
                          },
-                         {GAME_PROCESS_OPTION, std::to_string(game.round)},
-                         GAME_OUTPUT_OPTION,
-                         options.worker_input};
+                         {options.worker.task_option, std::to_string(game.round)},
+                         options.worker.output_option,
+                         options.worker.standard_input};
     };
     const WorkerEnded game_ended = [&](size_t index, bool ok, const std::string& output, std::string error) {
         MatchGame game;

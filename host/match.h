@@ -12,6 +12,7 @@
 #include "host/match_stats.h"
 #include "host/openings.h"
 #include "host/pdn.h"
+#include "host/worker_process.h"
 
 namespace tavrin::host {
 
@@ -24,9 +25,9 @@ struct MatchOptions {
     // This run plays only pairs k (0-based) with k % shards == shard - 1, so
     // that several runs share a match; rounds keep their numbers in the whole.
     int shard = 1, shards = 1;
-    // Windows: the openings' text when it came from standard input, which the
-    // game processes read again as theirs.
-    std::string worker_input;
+    // Windows: how a game process is told its game (the round), and the
+    // openings' text when it came from standard input.
+    WorkerCommandLine worker;
 };
 
 struct MatchPlayer {

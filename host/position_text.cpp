@@ -201,7 +201,7 @@ std::string unreachable_reason(const Position& position) {
     if (std::all_of(PLAYABLE.begin(), PLAYABLE.end(), [&](int cell) { return position.board[cell] == EMPTY; }))
         return "there are no pieces on the board";
     for (const int colour : {WHITE, BLACK}) {
-        const char* name = colour == WHITE ? "White" : "Black";
+        const char* name = side_name(colour);
         int pieces = 0;
         for (const int cell : PLAYABLE) {
             const int value = position.board[cell];

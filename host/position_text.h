@@ -15,6 +15,18 @@ struct Position {
     int side;  // WHITE or BLACK, to move
 };
 
+// "White" or "Black".
+inline const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
+
+// One of something for each side, indexed by WHITE and BLACK as the board's
+// codes are.
+template <typename T>
+struct BySide {
+    T white{}, black{};
+    T& operator[](int side) { return side == WHITE ? white : black; }
+    const T& operator[](int side) const { return side == WHITE ? white : black; }
+};
+
 // Men a side starts with, and so the most pieces a side can ever have.
 inline constexpr int PIECES_PER_SIDE = 12;
 

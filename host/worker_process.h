@@ -18,13 +18,22 @@
 
 namespace tavrin::host {
 
+// How the program started again on Windows is told its task: options of its
+// own command line (which the program, not this library, names) and, for a
+// program that read its own standard input ("-"), that text again.
+struct WorkerCommandLine {
+    std::string task_option;    // followed by the task's number
+    std::string output_option;  // followed by the file for its output
+    std::string standard_input;
+};
+
 // Hands a piece of a worker's text back to the program that started it.
 using WorkerWrite = std::function<void(std::string_view text)>;
 
 struct WorkerJob {
     std::function<void(const WorkerWrite&)> work;  // the work itself, run by a POSIX fork
     std::vector<std::string> arguments;  // Windows: what the restarted program is told to do
-    const char* output_option = nullptr; // Windows: the option naming its output file
+    std::string output_option;           // Windows: the option naming its output file
     // Windows: the restarted program's standard input, for a program that read
     // its own (its input named "-") and reads it again from its command line.
     std::string standard_input;

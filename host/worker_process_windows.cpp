@@ -75,7 +75,7 @@ void release(WorkerProcess& process) {
 bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& process) {
     wchar_t program[MAX_PATH + 1];
     const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH || job.output_option == nullptr) return false;
+    if (length == 0 || length > MAX_PATH || job.output_option.empty()) return false;
     const std::wstring output_path = temporary_file();
     if (output_path.empty()) return false;
     std::wstring command = GetCommandLineW();

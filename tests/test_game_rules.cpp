@@ -269,11 +269,11 @@ TEST(Undo, KingsOnlyCountIsRestored) {
 }
 
 TEST(Undo, TakeBackReturnsToTheHumansTurn) {
-    const bool human_white[3] = {false, true, false};
-    const bool human_black[3] = {false, false, true};
-    const bool both[3] = {false, true, true};
+    const BySide<bool> human_white = {true, false};
+    const BySide<bool> human_black = {false, true};
+    const BySide<bool> both = {true, true};
     const struct {
-        const bool* human;
+        BySide<bool> human;
         int moves_played;
         int taken;  // expected moves taken back
     } cases[] = {

@@ -54,7 +54,6 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
 
 bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
-const char* side_title(int side) { return side == WHITE ? "White" : "Black"; }
 
 // The engine's lines follow their moves into the redo list and back.
 template <typename Line>
@@ -176,9 +175,7 @@ void Session::take_back_to(int ply) {
     edited_ = true;
 }
 
-std::array<bool, 3> Session::humans() const {
-    return {false, !players_.engine[WHITE], !players_.engine[BLACK]};
-}
+host::BySide<bool> Session::humans() const { return {!players_.engine[WHITE], !players_.engine[BLACK]}; }
 
 // After a change at the end of the game, the page shows the new end.
 Reply Session::show_new_end() {
@@ -219,7 +216,7 @@ Reply Session::play(const host::MoveEntry& entry) {
     if (searching() && search_->kind == SearchKind::move)
         return {409, "the engine is thinking: wait for its move or press Move now"};
     if (!analysis_ && players_.engine[shown.side])
-        return {409, std::string(side_title(shown.side)) + " is played by the engine"};
+        return {409, std::string(host::side_name(shown.side)) + " is played by the engine"};
     Move move;
     std::string error;
     if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
@@ -238,7 +235,7 @@ Reply Session::undo() {
     cancel_search();
     // Back to the last position where a person is to move, when one plays.
     const auto human = humans();
-    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human.data());
+    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human);
     shift_lines(lines_, redo_lines_, taken);
     if (taken == 0) take_back_to(static_cast<int>(game_.moves.size()) - 1);
     follow_clock(false);
@@ -252,7 +249,7 @@ Reply Session::redo() {
     if (game_.undone.empty()) return {409, "there is no move to replay"};
     cancel_search();
     const auto human = humans();
-    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human.data());
+    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human);
     shift_lines(redo_lines_, lines_, played);
     follow_clock(false);
     return show_new_end();
@@ -407,7 +404,7 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
 void Session::finish_engine_move(const SearchResult& result) {
     const int side = search_->position.side;
     if (!result.ok) {
-        end_now(host::loss_for(side), std::string(side_title(side)) + "'s engine: " + result.error);
+        end_now(host::loss_for(side), std::string(host::side_name(side)) + "'s engine: " + result.error);
         notice_ = game_.reason;
         return;
     }
@@ -679,7 +676,7 @@ Reply Session::resign() {
     if (side == 0) return {409, "the engine plays both sides: nobody can resign"};
     cancel_search();
     analysis_ = false;
-    end_now(host::loss_for(side), std::string(side_title(side)) + " resigned");
+    end_now(host::loss_for(side), std::string(host::side_name(side)) + " resigned");
     edited_ = true;
     shown_ = static_cast<int>(game_.moves.size());
     notice_.clear();

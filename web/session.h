@@ -30,7 +30,7 @@ struct Reply {
 };
 
 struct Players {
-    bool engine[3] = {false, false, true};  // by side: White human, Black engine
+    host::BySide<bool> engine = {false, true};  // White human, Black engine
     double seconds = 1.0;                   // per engine move
 };
 
@@ -146,7 +146,7 @@ private:
     void start_search(SearchKind kind, const host::Position& position);
     void advance();
     void take_back_to(int ply);
-    std::array<bool, 3> humans() const;  // by side, as the host's take-back wants it
+    host::BySide<bool> humans() const;
     Reply show_new_end();
     void add(const Move& move, std::optional<host::SearchReport> line);
     Json known_figures() const;  // lock held
