@@ -202,20 +202,6 @@ void GameAnalysisRun::record(PositionAnalysis found) {
     assess_game(game_, analysis_);
 }
 
-bool analyse_game(const Game& game, const PositionSearch& search,
-                  const std::function<void(size_t done, size_t total)>& progress, GameAnalysis& analysis,
-                  std::string& error) {
-    GameAnalysisRun run(game);
-    bool ok = true;
-    while (ok && !run.finished()) {
-        ok = run.step(search, error);
-        if (ok && progress) progress(run.done(), run.positions());
-    }
-    analysis = run.analysis();
-    assess_game(game, analysis);
-    return ok;
-}
-
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic) {
     std::string text(ENGINE_SUMMARY_OPENING);
     const char* const names[2] = {"White", "Black"};

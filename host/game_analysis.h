@@ -1,6 +1,6 @@
 // The analysis of a game: the engine's view of every position, each move's
 // loss against the engine's choice, the marks, and a summary of each side.
-// The board analyses a game with analyse_game; `tavrin annotate` spreads the
+// The board analyses a game with GameAnalysisRun; `tavrin annotate` spreads the
 // positions over worker processes with analyse_position and assesses the
 // results with assess_game.
 #pragma once
@@ -84,7 +84,7 @@ void assess_game(const Game& game, GameAnalysis& analysis);
 
 // A game's analysis carried out a position at a time, so that its owner can
 // fit it between other work on the engine, show how far it got and drop it at
-// any point. analyse_game and the board's "Analyse game" both go through it.
+// any point, as the board's "Analyse game" does.
 class GameAnalysisRun {
 public:
     explicit GameAnalysisRun(Game game);
@@ -110,14 +110,6 @@ private:
     GameAnalysis analysis_;
     size_t next_ = 0;
 };
-
-// Analyses every position in turn and assesses the game, calling `progress`
-// (when set) after each position with the positions done and their total.
-// False with the reason when a search fails or is stopped: `analysis` then
-// holds what was done, assessed.
-bool analyse_game(const Game& game, const PositionSearch& search,
-                  const std::function<void(size_t done, size_t total)>& progress, GameAnalysis& analysis,
-                  std::string& error);
 
 // The summary of both sides in words.
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic);

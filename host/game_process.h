@@ -9,6 +9,7 @@
 // them with play_game_process.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@ struct ScheduledGame {
     bool first_is_white;
     int round;  // 1-based place in the whole match's schedule
 };
+
+// The match's games in order. Game i (0-based) plays opening i / 2, the first
+// engine White when i is even; a shard keeps whole pairs.
+std::vector<ScheduledGame> schedule_games(const std::vector<Opening>& openings, const MatchOptions& options);
+
+// Called once for each scheduled game as it ends: with the game, or with null
+// and the reason it gave no record.
+using GameEnded = std::function<void(size_t index, MatchGame* game, const std::string& error)>;
+
+// Plays each game in a process of its own, up to options.concurrency at a time.
+void play_games_in_processes(const MatchPlayer players[2], const std::vector<ScheduledGame>& games,
+                             const MatchOptions& options, const GameEnded& ended);
 
 // Plays `game` here and gives the output a game process hands back.
 std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game,

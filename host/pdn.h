@@ -248,8 +248,4 @@ bool open_pdn_collection(const std::string& path, PdnCollection& collection, std
 bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games,
                          bool algebraic, std::string& error);
 
-// Adds one game at the end of the file at `path` (created when missing).
-bool append_pdn_game(const std::string& path, const GameRecord& record, bool algebraic,
-                     std::string& error);
-
 }  // namespace tavrin::host

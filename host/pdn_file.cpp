@@ -81,11 +81,4 @@ bool save_pdn_collection(const PdnCollection& collection, const std::vector<Game
     return replace_text_file(collection.path, text, error);
 }
 
-bool append_pdn_game(const std::string& path, const GameRecord& record, bool algebraic,
-                     std::string& error) {
-    PdnCollection collection;
-    return open_pdn_collection(path, collection, error) &&
-           save_pdn_collection(collection, {record}, algebraic, error);
-}
-
 }  // namespace tavrin::host

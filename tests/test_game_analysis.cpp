@@ -41,10 +41,14 @@ struct CountedSearch {
 };
 
 GameAnalysis analysed(const Game& game, const PositionSearch& search) {
-    GameAnalysis analysis;
+    GameAnalysisRun run(game);
     std::string error;
-    EXPECT_TRUE(analyse_game(game, search, {}, analysis, error)) << error;
-    return analysis;
+    while (!run.finished())
+        if (!run.step(search, error)) {
+            ADD_FAILURE() << error;
+            break;
+        }
+    return run.analysis();
 }
 
 TEST(MoveMarks, FollowTheNamedThresholds) {
@@ -152,15 +156,12 @@ TEST(GameAnalysis, AStoppedAnalysisKeepsWhatItAssessed) {
         }
         return search(position, result, error);
     };
-    GameAnalysis analysis;
+    GameAnalysisRun run(game);
     std::string error;
-    size_t reported = 0;
-    EXPECT_FALSE(analyse_game(game, stopping, [&](size_t done, size_t total) {
-        EXPECT_EQ(total, game.positions.size());
-        reported = done;
-    }, analysis, error));
+    while (run.step(stopping, error)) {}
     EXPECT_EQ(error, "stopped");
-    EXPECT_EQ(reported, 1u);
+    EXPECT_EQ(run.done(), 1u);
+    const GameAnalysis& analysis = run.analysis();
     EXPECT_TRUE(analysis.positions[0].done);
     EXPECT_FALSE(analysis.positions[1].done);
     EXPECT_TRUE(analysis.moves.empty());  // the first move's worth needs the next position
@@ -185,11 +186,14 @@ TEST(GameAnalysisRun, ReportsProgressStopsWhenCancelledAndEndsAsTheCommandLine) 
     const PositionSearch search = builtin_search(TEST_DEPTH, 0, &stop);
     GameAnalysis analysis;
     std::vector<size_t> reported;
-    EXPECT_FALSE(analyse_game(game, search, [&](size_t done, size_t total) {
-        EXPECT_EQ(total, game.positions.size());
-        reported.push_back(done);
-        if (done == 2) stop = 1;
-    }, analysis, error));
+    {
+        GameAnalysisRun stopped(game);
+        while (stopped.step(search, error)) {
+            reported.push_back(stopped.done());
+            if (stopped.done() == 2) stop = 1;
+        }
+        analysis = stopped.analysis();
+    }
     // The two captures are forced and need no search: the last position's
     // search is the one stopped.
     EXPECT_EQ(error, "stopped");

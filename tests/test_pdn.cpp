@@ -653,6 +653,12 @@ protected:
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
+    // One game added at the end of the collection, as a host saving a game does.
+    static bool add_game(const std::string& path, const GameRecord& record, std::string& error) {
+        PdnCollection collection;
+        return open_pdn_collection(path, collection, error) &&
+               save_pdn_collection(collection, {record}, false, error);
+    }
     std::filesystem::path folder_;
 };
 
@@ -694,7 +700,7 @@ TEST_F(PdnFiles, AppendedGameKeepsTheGamesBeforeIt) {
     GameRecord record = record_of(game_of(START_FEN, {"c3-d4", "f6-g5"}));
     set_tag(record, "Event", "Four");
     std::string error;
-    ASSERT_TRUE(append_pdn_game(file, record, false, error)) << error;
+    ASSERT_TRUE(add_game(file, record, error)) << error;
     const std::string text = content(file);
     EXPECT_EQ(text.substr(0, std::string(THREE_GAMES).size()), THREE_GAMES);
     EXPECT_EQ(count_pdn_games(text), 4);
@@ -711,7 +717,7 @@ TEST_F(PdnFiles, AGameAddedToAnOldFileLeavesItAllInUtf8) {
     const std::string file = path("old.pdn");
     write(file, "[White \"\xC8\xE2\xE0\xED\xEE\xE2\"]\n1. 22-18 *\n");
     std::string error;
-    ASSERT_TRUE(append_pdn_game(file, record_of(game_of(START_FEN, {"c3-d4"})), false, error)) << error;
+    ASSERT_TRUE(add_game(file, record_of(game_of(START_FEN, {"c3-d4"})), error)) << error;
     const std::string text = content(file);
     EXPECT_TRUE(text.starts_with("[White \"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\"]")) << text;
     EXPECT_EQ(count_pdn_games(text), 2);

@@ -20,8 +20,6 @@ const char* piece_letter(int value) {
     }
 }
 
-const char* side_name(int side) { return side == WHITE ? "white" : "black"; }
-
 Json notation_json(const host::Position& before, const Move& move) {
     return {{"numeric", host::record_move_text(before, move, false)},
             {"algebraic", host::record_move_text(before, move, true)}};
@@ -40,11 +38,13 @@ Json variation_json(const host::Position& searched, const std::vector<std::strin
 
 }  // namespace
 
+const char* side_key(int side) { return side == WHITE ? "white" : "black"; }
+
 Json position_json(const host::Position& position) {
     Json squares = Json::array();
     for (int square = 1; square <= PLAYABLE_CELLS; ++square)
         squares.push_back(piece_letter(position.board[square_to_cell(square)]));
-    return {{"fen", host::to_fen(position)}, {"side", side_name(position.side)}, {"squares", squares}};
+    return {{"fen", host::to_fen(position)}, {"side", side_key(position.side)}, {"squares", squares}};
 }
 
 Json move_json(const host::Position& before, const Move& move) {

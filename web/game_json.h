@@ -15,6 +15,9 @@ namespace tavrin::web {
 
 using Json = nlohmann::json;
 
+// "white" or "black": a side as the page names it.
+const char* side_key(int side);
+
 // {"fen", "side": "white"|"black", "squares": 32 strings "", "w", "b", "W", "B"}
 // (upper case a king), square 1 first.
 Json position_json(const host::Position& position);

@@ -495,7 +495,7 @@ Json Session::state() {
         search = {{"kind", kind_name(search_->kind)},
                   {"state", search_->ticket == 0 ? search_->end : search_->started ? "running" : "waiting"},
                   {"fen", host::to_fen(search_->position)},
-                  {"side", search_->position.side == WHITE ? "white" : "black"},
+                  {"side", side_key(search_->position.side)},
                   {"lines", lines},
                   {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
     }
@@ -504,7 +504,7 @@ Json Session::state() {
             {"version", version_},
             {"engine", engine_name_},
             {"position", position_json(shown)},
-            {"start_side", game_.positions.front().side == WHITE ? "white" : "black"},
+            {"start_side", side_key(game_.positions.front().side)},
             {"ply", shown_},
             {"moves", moves},
             {"redo", game_.undone.size()},

@@ -54,11 +54,10 @@ inline constexpr int opponent(int side) { return side ^ 3; }
 inline constexpr int man_code(int side) { return side | MAN; }
 inline constexpr int king_code(int side) { return side | KING; }
 
-// A row of cells: row 0 is 5..8, row 7 is 37..40. BLACK men crown on row 7,
-// WHITE men on row 0.
 // Index 0..31 of a playable cell among the playable cells, in ascending order.
 inline constexpr int playable_index(int cell) { return cell - cell / 9 - FIRST_CELL; }
-inline constexpr int cell_row(int cell) { return playable_index(cell) / 4; }
+// Row 0 is cells 5..8, row 7 is 37..40. BLACK men crown on row 7, WHITE men
+// on row 0.
 inline constexpr bool is_promotion_cell(int side, int cell) {
     return side == BLACK ? (cell >= 37 && cell <= 40) : (cell >= 5 && cell <= 8);
 }

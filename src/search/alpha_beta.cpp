@@ -10,6 +10,9 @@
 #include "search/ordering.h"
 #include "search/search_board.h"
 
+// A node's numbered steps below run in this order: search() takes 2-4 and 7
+// on entry (10 at the horizon), then expand() takes 1, 5, 6, 7-10, 11-13 and
+// 14-17.
 namespace tavrin {
 
 int64_t node_count = 0;

@@ -568,8 +568,9 @@ TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
     int games = 0;
     std::string error;
     ASSERT_TRUE(host::read_pdn_game(pdn, 1, host::DEFAULT_MOVE_CAP, record, games, error)) << error;
-    host::GameAnalysis expected;
-    ASSERT_TRUE(host::analyse_game(record.game, host::builtin_search(DEPTH, 0, nullptr), {}, expected, error));
+    host::GameAnalysisRun run(record.game);
+    while (!run.finished()) ASSERT_TRUE(run.step(host::builtin_search(DEPTH, 0, nullptr), error)) << error;
+    const host::GameAnalysis& expected = run.analysis();
     const Json annotation = state(id)["annotation"];
     EXPECT_EQ(annotation["done"], annotation["total"]);
     ASSERT_EQ(annotation["moves"].size(), expected.moves.size());
