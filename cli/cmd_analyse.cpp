@@ -109,8 +109,7 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry analyse_command = {
-    "analyse", "search a position and print the status lines", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "The engine's status lines as it writes them: [thinking] after each iteration,\n"
     "then [done] with the principal variation, or [interrupted]. eval is in points\n"
     "(a man 200, a king 500) from the side to move's view. Then the move chosen\n"
@@ -119,7 +118,8 @@ const CommandEntry analyse_command = {
     "is no result; a second Ctrl-C quits.\n\n"
     "examples:\n"
     "  tavrin analyse --time 5\n"
-    "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1",
-    analyse_main};
+    "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1";
+
+const CommandEntry analyse_command = {.name = "analyse", .summary = "search a position and print the status lines", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = analyse_main};
 
 }  // namespace tavrin::cli

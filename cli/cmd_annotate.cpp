@@ -349,8 +349,7 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry annotate_command = {
-    "annotate", "judge every move of a game and write it as annotated PDN", "FILE.pdn", 1, -1, OPTIONS,
+constexpr const char DETAILS[] =
     "Each position is searched; a move's loss is the engine's move's value less the\n"
     "played move's, both searched after the move, in men from the mover's view.\n"
     "Marks: ?! from a loss of 0.3 men, ? from 0.7, ?? from 1.5, and ?? for a move\n"
@@ -368,7 +367,8 @@ const CommandEntry annotate_command = {
     "examples:\n"
     "  tavrin annotate game.pdn --out annotated.pdn\n"
     "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"
-    "  tavrin annotate --merge shard*.pdn --out annotated.pdn",
-    annotate_main};
+    "  tavrin annotate --merge shard*.pdn --out annotated.pdn";
+
+const CommandEntry annotate_command = {.name = "annotate", .summary = "judge every move of a game and write it as annotated PDN", .operands = "FILE.pdn", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = annotate_main};
 
 }  // namespace tavrin::cli

@@ -94,14 +94,14 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry bench_command = {
-    "bench", "search a fixed set of positions and print the signature", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "Twenty positions, each searched to a fixed depth with the same keys; the\n"
     "last line, Nodes searched, is the search's signature (bench/signature).\n\n"
     "examples:\n"
     "  tavrin bench\n"
     "  tavrin bench --expect $(cat bench/signature)\n"
-    "  tavrin bench --quick --expect $(cat bench/signature-quick)",
-    bench_main};
+    "  tavrin bench --quick --expect $(cat bench/signature-quick)";
+
+const CommandEntry bench_command = {.name = "bench", .summary = "search a fixed set of positions and print the signature", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = bench_main};
 
 }  // namespace tavrin::cli

@@ -25,11 +25,11 @@ int board_main(const Arguments& arguments) {
 
 }  // namespace
 
-const CommandEntry board_command = {
-    "board", "draw a position", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "examples:\n"
     "  tavrin board\n"
-    "  tavrin board --fen W:W21,22,K29:B1,2,K5 --black",
-    board_main};
+    "  tavrin board --fen W:W21,22,K29:B1,2,K5 --black";
+
+const CommandEntry board_command = {.name = "board", .summary = "draw a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = board_main};
 
 }  // namespace tavrin::cli

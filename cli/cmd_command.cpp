@@ -29,8 +29,7 @@ constexpr OptionEntry OPTIONS[] = {ENGINE_OPTION};
 
 }  // namespace
 
-const CommandEntry command_command = {
-    "command", "send one text command to the engine", "TEXT...", 1, -1, OPTIONS,
+constexpr const char DETAILS[] =
     "The engine knows: name, about, help, get hashsize, set hashsize N,\n"
     "get protocolversion, get gametype (and refuses get book / set book).\n"
     "Exit status 0 when the engine answers with result 1, 1 when it answers 0.\n"
@@ -39,7 +38,8 @@ const CommandEntry command_command = {
     "match and analyse take --hash for that).\n\n"
     "examples:\n"
     "  tavrin command name\n"
-    "  tavrin command --engine build/libtavrin.so about",
-    command_main};
+    "  tavrin command --engine build/libtavrin.so about";
+
+const CommandEntry command_command = {.name = "command", .summary = "send one text command to the engine", .operands = "TEXT...", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = command_main};
 
 }  // namespace tavrin::cli

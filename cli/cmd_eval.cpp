@@ -90,13 +90,13 @@ constexpr OptionEntry OPTIONS[] = {FEN_OPTION};
 
 }  // namespace
 
-const CommandEntry eval_command = {
-    "eval", "show the static evaluation of a position", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "The score the search gives a quiet position at its horizon, with the terms\n"
     "it is made of, from White's view.\n\n"
     "examples:\n"
     "  tavrin eval\n"
-    "  tavrin eval --fen B:W25,26:B8",
-    eval_main};
+    "  tavrin eval --fen B:W25,26:B8";
+
+const CommandEntry eval_command = {.name = "eval", .summary = "show the static evaluation of a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = eval_main};
 
 }  // namespace tavrin::cli

@@ -130,8 +130,7 @@ constexpr OptionEntry OPTIONS[] = {FEN_OPTION, ENGINE_OPTION};
 
 }  // namespace
 
-const CommandEntry legal_command = {
-    "legal", "check a move and show it whole", "MOVE", 1, -1, OPTIONS,
+constexpr const char DETAILS[] =
     "Asks the engine's islegal whether the side to move may play MOVE, typed as at\n"
     "the play prompt (c3-d4, c3 d4, e3f4, 22-18, a capture c3:e5 or 22x15), and\n"
     "shows the move record it returns: the pieces taken, the landing squares, a\n"
@@ -139,7 +138,8 @@ const CommandEntry legal_command = {
     "Exit status 0 when legal, 1 when not.\n\n"
     "examples:\n"
     "  tavrin legal c3 d4\n"
-    "  tavrin legal --fen W:W22:B18,10 c3:e5:c7",
-    legal_main};
+    "  tavrin legal --fen W:W22:B18,10 c3:e5:c7";
+
+const CommandEntry legal_command = {.name = "legal", .summary = "check a move and show it whole", .operands = "MOVE", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = legal_main};
 
 }  // namespace tavrin::cli

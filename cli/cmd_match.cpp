@@ -199,8 +199,7 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry match_command = {
-    "match", "play a match between two engines", "", 0, 0, OPTIONS,
+constexpr const char MATCH_DETAILS[] =
     "Each opening is played twice with the colours swapped. The report counts the\n"
     "pairs (LL LD DD+WL WD WW from the first engine's view), gives the Elo\n"
     "difference from the pairs with its 95% interval, the draw ratio, the\n"
@@ -209,18 +208,18 @@ const CommandEntry match_command = {
     "median move time.\n\n"
     "examples:\n"
     "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
-    "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn",
-    match_main};
+    "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn";
 
-const CommandEntry match_stats_command = {
-    "match-stats", "the statistics of a match from the PDN files of its shards", "FILE.pdn...", 1, -1,
-    {},
+const CommandEntry match_command = {.name = "match", .summary = "play a match between two engines", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = MATCH_DETAILS, .run = match_main};
+
+constexpr const char MATCH_STATS_DETAILS[] =
     "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"
     "the shards of one match ('-' for standard input), and reports them as match\n"
     "does.\n\n"
     "examples:\n"
     "  tavrin match-stats games.pdn\n"
-    "  tavrin match-stats shard*.pdn",
-    match_stats_main};
+    "  tavrin match-stats shard*.pdn";
+
+const CommandEntry match_stats_command = {.name = "match-stats", .summary = "the statistics of a match from the PDN files of its shards", .operands = "FILE.pdn...", .min_operands = 1, .max_operands = -1, .options = {}, .details = MATCH_STATS_DETAILS, .run = match_stats_main};
 
 }  // namespace tavrin::cli

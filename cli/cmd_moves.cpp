@@ -60,14 +60,14 @@ constexpr OptionEntry OPTIONS[] = {FEN_OPTION};
 
 }  // namespace
 
-const CommandEntry moves_command = {
-    "moves", "list the legal moves of a position", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "Each move in the host's numbers and in algebraic squares, a capture through\n"
     "every square it lands on, with the pieces it takes. A capture is compulsory:\n"
     "when the side to move can capture, only its captures are listed.\n\n"
     "examples:\n"
     "  tavrin moves\n"
-    "  tavrin moves --fen B:WK5,10,25:B21",
-    moves_main};
+    "  tavrin moves --fen B:WK5,10,25:B21";
+
+const CommandEntry moves_command = {.name = "moves", .summary = "list the legal moves of a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = moves_main};
 
 }  // namespace tavrin::cli

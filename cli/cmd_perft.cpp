@@ -71,11 +71,11 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry perft_command = {
-    "perft", "count the leaves of the move tree", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "examples:\n"
     "  tavrin perft --depth 10\n"
-    "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide",
-    perft_main};
+    "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide";
+
+const CommandEntry perft_command = {.name = "perft", .summary = "count the leaves of the move tree", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = perft_main};
 
 }  // namespace tavrin::cli

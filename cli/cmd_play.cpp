@@ -431,14 +431,14 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry play_command = {
-    "play", "play a game on the terminal", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "At the prompt type a move or one of: moves, hint, undo, redo, go, flip, board,\n"
     "help, quit. When you play Black alone the board is drawn from Black's side.\n\n"
     "examples:\n"
     "  tavrin play\n"
     "  tavrin play --white engine --black human --time 2 --pdn games.pdn\n"
-    "  tavrin play --load games.pdn --game 2",
-    play_main};
+    "  tavrin play --load games.pdn --game 2";
+
+const CommandEntry play_command = {.name = "play", .summary = "play a game on the terminal", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = play_main};
 
 }  // namespace tavrin::cli

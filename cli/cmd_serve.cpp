@@ -311,8 +311,7 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry serve_command = {
-    "serve", "play and analyse on a board in a web browser", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "Starts a web server for the board and prints the address to open. The page\n"
     "plays against the engine (each side human or engine), analyses, gives hints,\n"
     "takes moves back, sets up positions and loads and saves PDN. Each browser tab\n"
@@ -321,8 +320,9 @@ const CommandEntry serve_command = {
     "On Windows, tavrin.exe started by a double-click runs 'serve --open'.\n\n"
     "examples:\n"
     "  tavrin serve\n"
-    "  tavrin serve --port 9000 --open",
-    serve_main};
+    "  tavrin serve --port 9000 --open";
+
+const CommandEntry serve_command = {.name = "serve", .summary = "play and analyse on a board in a web browser", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = serve_main};
 
 int serve_double_clicked() {
 #if defined(TAVRIN_WEB)

@@ -84,14 +84,14 @@ constexpr OptionEntry OPTIONS[] = {
 
 }  // namespace
 
-const CommandEntry soak_command = {
-    "soak", "play fast engine games checking every move", "", 0, 0, OPTIONS,
+constexpr const char DETAILS[] =
     "Every move is checked: legal, the board handed back is the position after it,\n"
     "the record agrees, islegal accepts it, the status text stays in its buffer.\n"
     "The first fault is reported with its position; the exit status is then 1.\n\n"
     "examples:\n"
     "  tavrin soak --games 100 --time 0.003\n"
-    "  tavrin soak --memory 2000 --engine build/libtavrin.so",
-    soak_main};
+    "  tavrin soak --memory 2000 --engine build/libtavrin.so";
+
+const CommandEntry soak_command = {.name = "soak", .summary = "play fast engine games checking every move", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = soak_main};
 
 }  // namespace tavrin::cli
