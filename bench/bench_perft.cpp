@@ -94,4 +94,3 @@ void BM_GenerateCapturesNone(benchmark::State& state) {
 BENCHMARK(BM_GenerateCapturesNone);
 
 }  // namespace
-

@@ -43,8 +43,8 @@ const Pieces POSITIONS[] = {
 
 // 23 kings: the capture search below the horizon explodes, and the depth-3
 // iteration alone runs for seconds whatever the budget.
-const Pieces CROWDED_KINGS = {WHITE, {8}, {}, {1, 5, 9, 15, 16, 17, 23, 24, 25, 31, 32},
-                              {2, 3, 4, 6, 10, 11, 14, 18, 19, 22, 26, 27}};
+const Pieces CROWDED_KINGS = {
+    WHITE, {8}, {}, {1, 5, 9, 15, 16, 17, 23, 24, 25, 31, 32}, {2, 3, 4, 6, 10, 11, 14, 18, 19, 22, 26, 27}};
 
 void host_board_of(const Pieces& pieces, int host[8][8]) {
     Board board = empty_board();
@@ -165,14 +165,19 @@ void BM_StopLatency(benchmark::State& state) {
         return std::strstr(status, "[nodes 0]") == nullptr;
     });
 }
-BENCHMARK(BM_StopLatency)->Args({0, 4})->Args({0, 128})->Args({1, 4})->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopLatency)
+    ->Args({0, 4})
+    ->Args({0, 128})
+    ->Args({1, 4})
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 // The yardstick: a loop that does nothing but read the flag. Its tail is what
 // the machine's scheduling adds to any stop, whatever the engine does.
 void BM_StopLatencyOfABareLoop(benchmark::State& state) {
     run_trials(state, [](int, int* stop) {
-        while (__atomic_load_n(stop, __ATOMIC_RELAXED) == 0) {
-        }
+        while (__atomic_load_n(stop, __ATOMIC_RELAXED) == 0) {}
         return true;
     });
 }

@@ -46,8 +46,7 @@ void print_board(FILE* out, const Position& position, int marked_from, int marke
         std::fprintf(out, " %d    %s\n", 8 - y, numbers.c_str());
     }
     std::fprintf(out, "%s", files);
-    std::fprintf(out, "  %s to move   w/b man, W/B king; right: square numbers\n",
-                 side_name(position.side));
+    std::fprintf(out, "  %s to move   w/b man, W/B king; right: square numbers\n", side_name(position.side));
 }
 
 }  // namespace tavrin::cli

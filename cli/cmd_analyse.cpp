@@ -55,11 +55,9 @@ int analyse_main(const Arguments& arguments) {
     double seconds = 1.0;
     int64_t depth = 0, seed = builtin::CLOCK_KEYS;
     int hash = 0;
-    if (!read_position(arguments, position, error) ||
-        !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
+    if (!read_position(arguments, position, error) || !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
         !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, depth, error) ||
-        !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) ||
-        !read_hash(arguments, hash, error))
+        !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) || !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
 
     print_board(stdout, position);
@@ -98,12 +96,15 @@ int analyse_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
-    {"--time", "S", "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
-                    "when they run out is finished"},
-    {"--depth", "D", "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
-                     "alone ends it"},
-    {"--seed", "S", "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
-                    "same seed, position and depth give the same lines on every build"},
+    {"--time", "S",
+     "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
+     "when they run out is finished"},
+    {"--depth", "D",
+     "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
+     "alone ends it"},
+    {"--seed", "S",
+     "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
+     "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
 };
 
@@ -120,6 +121,13 @@ constexpr const char DETAILS[] =
     "  tavrin analyse --time 5\n"
     "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1";
 
-const CommandEntry analyse_command = {.name = "analyse", .summary = "search a position and print the status lines", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = analyse_main};
+const CommandEntry analyse_command = {.name = "analyse",
+                                      .summary = "search a position and print the status lines",
+                                      .operands = "",
+                                      .min_operands = 0,
+                                      .max_operands = 0,
+                                      .options = OPTIONS,
+                                      .details = DETAILS,
+                                      .run = analyse_main};
 
 }  // namespace tavrin::cli

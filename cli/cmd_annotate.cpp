@@ -143,8 +143,9 @@ public:
         if (terminal_) {
             if (!all_done && seconds_since(last_shown_) < 0.1) return;
             constexpr int WIDTH = 24;
-            const int filled = progress.positions == 0 ? WIDTH
-                                                       : static_cast<int>(progress.positions_done * WIDTH / progress.positions);
+            const int filled = progress.positions == 0
+                                   ? WIDTH
+                                   : static_cast<int>(progress.positions_done * WIDTH / progress.positions);
             std::fprintf(stderr, "\r[%s%s] %s   ", std::string(static_cast<size_t>(filled), '#').c_str(),
                          std::string(static_cast<size_t>(WIDTH - filled), '.').c_str(), figures.c_str());
             drawn_ = true;
@@ -250,8 +251,8 @@ int run_worker_task(const Arguments& arguments, const AnnotateCommand& command, 
     int64_t index = 0;
     if (output_path == nullptr ||
         !read_count(arguments, ANNOTATE_TASK_OPTION, 0, static_cast<int64_t>(tasks.size()) - 1, index, error))
-        return usage_error(arguments, std::string(ANNOTATE_TASK_OPTION) + " needs a task of this run and " +
-                                          ANNOTATE_OUTPUT_OPTION);
+        return usage_error(
+            arguments, std::string(ANNOTATE_TASK_OPTION) + " needs a task of this run and " + ANNOTATE_OUTPUT_OPTION);
     task = static_cast<size_t>(index);
     std::string text;
     run_annotate_task(run, tasks[task], search, [&text](std::string_view piece) { text += piece; });
@@ -325,25 +326,32 @@ static_assert(DEFAULT_ANNOTATE_DEPTH == 15, "the help of --depth gives the defau
 constexpr OptionEntry OPTIONS[] = {
     {"--game", "N", "annotate only game N of the file (default: every game)"},
     {"--all", nullptr, "annotate every game of the file (the default)"},
-    {"--depth", "D", "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
-                     "the same annotation on every run, with any --jobs, on every build"},
+    {"--depth", "D",
+     "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
+     "the same annotation on every run, with any --jobs, on every build"},
     {"--time", "S", "search each position for S seconds instead, 0.001 to 1000000"},
-    {"--jobs", "N", "engine processes at a time, 1 to 64 (default: the number of cores); many games\n"
-                    "split across them by game, fewer games than jobs by position"},
-    {"--shard", "K/N", "annotate only shard K of N: every N-th game, from game K; --merge puts the\n"
-                       "shards' outputs back together"},
-    {"--out", "FILE", "write the annotated games to FILE (a file through a temporary file, the target\n"
-                      "of a link, a FIFO or device directly; never the input) instead of standard\n"
-                      "output ('-')"},
-    {"--merge", nullptr, "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
-                         "their collection"},
+    {"--jobs", "N",
+     "engine processes at a time, 1 to 64 (default: the number of cores); many games\n"
+     "split across them by game, fewer games than jobs by position"},
+    {"--shard", "K/N",
+     "annotate only shard K of N: every N-th game, from game K; --merge puts the\n"
+     "shards' outputs back together"},
+    {"--out", "FILE",
+     "write the annotated games to FILE (a file through a temporary file, the target\n"
+     "of a link, a FIFO or device directly; never the input) instead of standard\n"
+     "output ('-')"},
+    {"--merge", nullptr,
+     "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
+     "their collection"},
     ENGINE_OPTION,
-    {"--algebraic", nullptr, "write every game's moves as c3-d4 (default: each game in the notation it was\n"
-                             "written in)"},
+    {"--algebraic", nullptr,
+     "write every game's moves as c3-d4 (default: each game in the notation it was\n"
+     "written in)"},
     {"--numeric", nullptr, "write every game's moves as 22-18"},
     {"--quiet", nullptr, "no progress on standard error"},
-    {ANNOTATE_TASK_OPTION, "I", "on Windows, annotate starts tavrin again with this option for each task:\n"
-                                "do only task I of the run that started it"},
+    {ANNOTATE_TASK_OPTION, "I",
+     "on Windows, annotate starts tavrin again with this option for each task:\n"
+     "do only task I of the run that started it"},
     {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go"},
 };
 
@@ -369,6 +377,13 @@ constexpr const char DETAILS[] =
     "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"
     "  tavrin annotate --merge shard*.pdn --out annotated.pdn";
 
-const CommandEntry annotate_command = {.name = "annotate", .summary = "judge every move of a game and write it as annotated PDN", .operands = "FILE.pdn", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = annotate_main};
+const CommandEntry annotate_command = {.name = "annotate",
+                                       .summary = "judge every move of a game and write it as annotated PDN",
+                                       .operands = "FILE.pdn",
+                                       .min_operands = 1,
+                                       .max_operands = -1,
+                                       .options = OPTIONS,
+                                       .details = DETAILS,
+                                       .run = annotate_main};
 
 }  // namespace tavrin::cli

@@ -73,15 +73,15 @@ int bench_main(const Arguments& arguments) {
         const double seconds = result.seconds;
         total_nodes += nodes;
         total_seconds += seconds;
-        std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number,
-                    request.depth, nodes, seconds, nodes / (seconds > 0 ? seconds : 1e-9), entry.fen);
+        std::printf("%2d  depth %2d  nodes %12" PRId64 "  %8.3f s  %10.0f nodes/s  %s\n", ++number, request.depth,
+                    nodes, seconds, nodes / (seconds > 0 ? seconds : 1e-9), entry.fen);
     }
     std::printf("Total time     : %.3f s\n", total_seconds);
     std::printf("Nodes/second   : %.0f\n", total_nodes / (total_seconds > 0 ? total_seconds : 1e-9));
     std::printf("Nodes searched : %" PRId64 "\n", total_nodes);
     if (expected >= 0 && expected != total_nodes) {
-        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %" PRId64 "\n",
-                     total_nodes, expected);
+        std::fprintf(stderr, "tavrin bench: signature %" PRId64 " differs from the expected %" PRId64 "\n", total_nodes,
+                     expected);
         return 1;
     }
     return 0;
@@ -102,6 +102,13 @@ constexpr const char DETAILS[] =
     "  tavrin bench --expect $(cat bench/signature)\n"
     "  tavrin bench --quick --expect $(cat bench/signature-quick)";
 
-const CommandEntry bench_command = {.name = "bench", .summary = "search a fixed set of positions and print the signature", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = bench_main};
+const CommandEntry bench_command = {.name = "bench",
+                                    .summary = "search a fixed set of positions and print the signature",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = bench_main};
 
 }  // namespace tavrin::cli

@@ -30,6 +30,13 @@ constexpr const char DETAILS[] =
     "  tavrin board\n"
     "  tavrin board --fen W:W21,22,K29:B1,2,K5 --black";
 
-const CommandEntry board_command = {.name = "board", .summary = "draw a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = board_main};
+const CommandEntry board_command = {.name = "board",
+                                    .summary = "draw a position",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = board_main};
 
 }  // namespace tavrin::cli

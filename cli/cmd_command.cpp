@@ -40,6 +40,13 @@ constexpr const char DETAILS[] =
     "  tavrin command name\n"
     "  tavrin command --engine build/libtavrin.so about";
 
-const CommandEntry command_command = {.name = "command", .summary = "send one text command to the engine", .operands = "TEXT...", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = command_main};
+const CommandEntry command_command = {.name = "command",
+                                      .summary = "send one text command to the engine",
+                                      .operands = "TEXT...",
+                                      .min_operands = 1,
+                                      .max_operands = -1,
+                                      .options = OPTIONS,
+                                      .details = DETAILS,
+                                      .run = command_main};
 
 }  // namespace tavrin::cli

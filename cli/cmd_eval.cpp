@@ -13,14 +13,14 @@ namespace tavrin::cli {
 using namespace tavrin::host;
 namespace {
 
-
 // The halves of the evaluation are the files e-h (its half A, [0]) and a-d.
 void print_counts(const builtin::EvaluationTerms& t) {
     std::printf("pieces on files a-d + files e-h:\n");
-    std::printf("  White men %d+%d, White kings %d+%d, Black men %d+%d, Black kings %d+%d;\n"
-                "  %d on the board\n",
-                t.white_men[1], t.white_men[0], t.white_kings[1], t.white_kings[0], t.black_men[1],
-                t.black_men[0], t.black_kings[1], t.black_kings[0], t.pieces);
+    std::printf(
+        "  White men %d+%d, White kings %d+%d, Black men %d+%d, Black kings %d+%d;\n"
+        "  %d on the board\n",
+        t.white_men[1], t.white_men[0], t.white_kings[1], t.white_kings[0], t.black_men[1], t.black_men[0],
+        t.black_kings[1], t.black_kings[0], t.pieces);
 }
 
 // "man on c5 / f4": the square of a term's White man, then of its Black man.
@@ -46,8 +46,9 @@ void print_terms(const builtin::EvaluationTerms& t) {
         {squares_label(20, 25), t.cell_25_20},
         {squares_label(16, 29), t.cell_29_16},
     };
-    std::printf("the terms, from White's view (what White earns is positive, what Black\n"
-                "earns negative; a square pair names White's square, then Black's):\n");
+    std::printf(
+        "the terms, from White's view (what White earns is positive, what Black\n"
+        "earns negative; a square pair names White's square, then Black's):\n");
     std::printf("  %-30s %6s %6s %6s\n", "", "White", "Black", "sum");
     std::printf("  %-30s %6s %6s %6d\n", "material", "", "", -t.material);
     std::printf("  %-30s %6s %6s %6d\n", "exchange", "", "", -t.exchange);
@@ -71,11 +72,11 @@ int eval_main(const Arguments& arguments) {
     const int score = builtin::evaluate(position.board, position.side);
     const int white_view = position.side == WHITE ? score : -score;
     std::printf("\nstatic evaluation: %+d from White's view (positive favours White)\n", white_view);
-    if (position.side == BLACK)
-        std::printf("  as the engine sees it for Black, the side to move: %+d\n", score);
-    std::printf("  in points: a man is worth 200, a king 500, as in the eval of the status\n"
-                "  lines, which is from the side to move's view and near +5000 or -5000 when\n"
-                "  the search sees a won or lost game\n\n");
+    if (position.side == BLACK) std::printf("  as the engine sees it for Black, the side to move: %+d\n", score);
+    std::printf(
+        "  in points: a man is worth 200, a king 500, as in the eval of the status\n"
+        "  lines, which is from the side to move's view and near +5000 or -5000 when\n"
+        "  the search sees a won or lost game\n\n");
     const builtin::EvaluationTerms terms = builtin::evaluation_terms(position.board, position.side);
     print_counts(terms);
     if (terms.no_material != 0) {
@@ -97,6 +98,13 @@ constexpr const char DETAILS[] =
     "  tavrin eval\n"
     "  tavrin eval --fen B:W25,26:B8";
 
-const CommandEntry eval_command = {.name = "eval", .summary = "show the static evaluation of a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = eval_main};
+const CommandEntry eval_command = {.name = "eval",
+                                   .summary = "show the static evaluation of a position",
+                                   .operands = "",
+                                   .min_operands = 0,
+                                   .max_operands = 0,
+                                   .options = OPTIONS,
+                                   .details = DETAILS,
+                                   .run = eval_main};
 
 }  // namespace tavrin::cli

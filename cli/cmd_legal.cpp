@@ -31,12 +31,8 @@ const char* piece_name(int code) {
 std::string square_text(const int32_t pair[2]) {
     char text[40];
     const int cell = xy_to_cell(pair[0], pair[1]);
-    if (cell == 0)
-        std::snprintf(text, sizeof text, "(%d,%d)?", static_cast<int>(pair[0]),
-                      static_cast<int>(pair[1]));
-    else
-        std::snprintf(text, sizeof text, "%d (%s)", cell_to_square(cell),
-                      square_name(cell_to_square(cell)).c_str());
+    if (cell == 0) std::snprintf(text, sizeof text, "(%d,%d)?", static_cast<int>(pair[0]), static_cast<int>(pair[1]));
+    else std::snprintf(text, sizeof text, "%d (%s)", cell_to_square(cell), square_name(cell_to_square(cell)).c_str());
     return text;
 }
 
@@ -46,8 +42,7 @@ void print_record(const HostMove& record) {
     std::printf("  from     %s\n", square_text(record.from_square).c_str());
     std::printf("  to       %s\n", square_text(record.to_square).c_str());
     std::printf("  piece    %s", piece_name(record.piece_before));
-    if (record.piece_after != record.piece_before)
-        std::printf(", crowned: %s", piece_name(record.piece_after));
+    if (record.piece_after != record.piece_before) std::printf(", crowned: %s", piece_name(record.piece_after));
     std::printf("\n");
     if (captures == 0) {
         std::printf("  quiet move\n");
@@ -140,6 +135,13 @@ constexpr const char DETAILS[] =
     "  tavrin legal c3 d4\n"
     "  tavrin legal --fen W:W22:B18,10 c3:e5:c7";
 
-const CommandEntry legal_command = {.name = "legal", .summary = "check a move and show it whole", .operands = "MOVE", .min_operands = 1, .max_operands = -1, .options = OPTIONS, .details = DETAILS, .run = legal_main};
+const CommandEntry legal_command = {.name = "legal",
+                                    .summary = "check a move and show it whole",
+                                    .operands = "MOVE",
+                                    .min_operands = 1,
+                                    .max_operands = -1,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = legal_main};
 
 }  // namespace tavrin::cli

@@ -51,8 +51,7 @@ bool read_match_options(const Arguments& arguments, MatchCommand& command, std::
         !read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) ||
         !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
         !read_count(arguments, "--concurrency", 1, 64, options.concurrency, error) ||
-        !read_hash(arguments, command.hash_mb, error) ||
-        !read_shard(arguments, options.shard, options.shards, error))
+        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options.shard, options.shards, error))
         return false;
     if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
     return true;
@@ -139,8 +138,9 @@ int match_main(const Arguments& arguments) {
             saved = false;
         }
     };
-    const MatchResult result =
-        run_match(players, openings, options, stdout, [&](const MatchResult& sofar) { if (!streamed) save(sofar); });
+    const MatchResult result = run_match(players, openings, options, stdout, [&](const MatchResult& sofar) {
+        if (!streamed) save(sofar);
+    });
     if (streamed) save(result);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
@@ -176,19 +176,24 @@ int match_stats_main(const Arguments& arguments) {
 }
 
 constexpr OptionEntry OPTIONS[] = {
-    {"--engine", "PATH", "an engine: 'builtin' or the path of an engine library; give it twice, once "
-                         "for each side of the match (default builtin for either)", true},
+    {"--engine", "PATH",
+     "an engine: 'builtin' or the path of an engine library; give it twice, once "
+     "for each side of the match (default builtin for either)",
+     true},
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
     MAX_TIME_OPTION,
-    {"--openings", "FILE", "start positions, one FEN a line, '-' for standard input (default: the built-in "
-                           "three-move openings)"},
+    {"--openings", "FILE",
+     "start positions, one FEN a line, '-' for standard input (default: the built-in "
+     "three-move openings)"},
     HASH_OPTION,
     {"--concurrency", "N", "games played at the same time, each in its own process, 1 to 64 (default 1)"},
-    {"--shard", "K/N", "play only shard K of N: every N-th pair of games, both colours kept together, "
-                       "with the round numbers of the whole match (default 1/1)"},
-    {"--pdn", "FILE", "add the games to this PDN file as they end; the games already in it are kept; "
-                      "a FIFO, a device or '-' (standard output) takes them all at the end"},
+    {"--shard", "K/N",
+     "play only shard K of N: every N-th pair of games, both colours kept together, "
+     "with the round numbers of the whole match (default 1/1)"},
+    {"--pdn", "FILE",
+     "add the games to this PDN file as they end; the games already in it are kept; "
+     "a FIFO, a device or '-' (standard output) takes them all at the end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     // On Windows the match starts tavrin again with these for each game: play
@@ -210,7 +215,14 @@ constexpr const char MATCH_DETAILS[] =
     "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
     "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn";
 
-const CommandEntry match_command = {.name = "match", .summary = "play a match between two engines", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = MATCH_DETAILS, .run = match_main};
+const CommandEntry match_command = {.name = "match",
+                                    .summary = "play a match between two engines",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = MATCH_DETAILS,
+                                    .run = match_main};
 
 constexpr const char MATCH_STATS_DETAILS[] =
     "Reads the games that tavrin match wrote (with --pdn), from one run or from\n"
@@ -220,6 +232,13 @@ constexpr const char MATCH_STATS_DETAILS[] =
     "  tavrin match-stats games.pdn\n"
     "  tavrin match-stats shard*.pdn";
 
-const CommandEntry match_stats_command = {.name = "match-stats", .summary = "the statistics of a match from the PDN files of its shards", .operands = "FILE.pdn...", .min_operands = 1, .max_operands = -1, .options = {}, .details = MATCH_STATS_DETAILS, .run = match_stats_main};
+const CommandEntry match_stats_command = {.name = "match-stats",
+                                          .summary = "the statistics of a match from the PDN files of its shards",
+                                          .operands = "FILE.pdn...",
+                                          .min_operands = 1,
+                                          .max_operands = -1,
+                                          .options = {},
+                                          .details = MATCH_STATS_DETAILS,
+                                          .run = match_stats_main};
 
 }  // namespace tavrin::cli

@@ -68,6 +68,13 @@ constexpr const char DETAILS[] =
     "  tavrin moves\n"
     "  tavrin moves --fen B:WK5,10,25:B21";
 
-const CommandEntry moves_command = {.name = "moves", .summary = "list the legal moves of a position", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = moves_main};
+const CommandEntry moves_command = {.name = "moves",
+                                    .summary = "list the legal moves of a position",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = moves_main};
 
 }  // namespace tavrin::cli

@@ -40,8 +40,8 @@ void print_divide(const Position& position, int depth) {
         const Position after = play_move(position, list[i]);
         const uint64_t leaves = perft(after.board, after.side, depth - 1);
         total += leaves;
-        std::printf("  %-14s %-14s %" PRIu64 "\n", move_text(list[i], false).c_str(),
-                    move_text(list[i], true).c_str(), leaves);
+        std::printf("  %-14s %-14s %" PRIu64 "\n", move_text(list[i], false).c_str(), move_text(list[i], true).c_str(),
+                    leaves);
     }
     std::printf("  %d moves, %" PRIu64 " leaves\n", count, total);
 }
@@ -76,6 +76,13 @@ constexpr const char DETAILS[] =
     "  tavrin perft --depth 10\n"
     "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide";
 
-const CommandEntry perft_command = {.name = "perft", .summary = "count the leaves of the move tree", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = perft_main};
+const CommandEntry perft_command = {.name = "perft",
+                                    .summary = "count the leaves of the move tree",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = perft_main};
 
 }  // namespace tavrin::cli

@@ -68,7 +68,6 @@ constexpr const char* PROMPT_HELP =
     "  quit       end the game (Ctrl-C asks first)\n"
     "  While an engine thinks, Ctrl-C makes it move now; a second Ctrl-C quits.\n";
 
-
 void show_position(const Table& table) {
     const Game& game = table.game;
     const Position& now = current_position(game);
@@ -118,10 +117,8 @@ void save_record(Table& table, bool at_end = false) {
         table.saved = false;
         return;
     }
-    if (save_pdn_collection(table.pdn, games, table.options.algebraic, error))
-        table.saved = !games.empty();
-    else
-        std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
+    if (save_pdn_collection(table.pdn, games, table.options.algebraic, error)) table.saved = !games.empty();
+    else std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
 }
 
 std::string pdn_name(const Table& table) {
@@ -363,17 +360,17 @@ int play_main(const Arguments& arguments) {
         (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)))
         return usage_error(arguments, error);
     if (!starting_game(arguments, table.options.move_cap, table.game, error))
-        return arguments.value("--load") != nullptr ? command_error(arguments, error, 2) : usage_error(arguments, error);
+        return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)
+                                                    : usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
     const BySide<bool>& human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
     std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
                 human[WHITE] ? "human" : "engine", human[BLACK] ? "human" : "engine");
-    if (table.pdn_streamed)
-        std::printf("The game goes to %s when it ends.\n", pdn_name(table).c_str());
+    if (table.pdn_streamed) std::printf("The game goes to %s when it ends.\n", pdn_name(table).c_str());
     else if (table.saving)
-        std::printf("The game is added to %s (%d %s there before).\n", table.pdn.path.c_str(),
-                    table.pdn.earlier_games, table.pdn.earlier_games == 1 ? "game" : "games");
+        std::printf("The game is added to %s (%d %s there before).\n", table.pdn.path.c_str(), table.pdn.earlier_games,
+                    table.pdn.earlier_games == 1 ? "game" : "games");
     std::printf("\n");
     install_interrupt_handler();
     show_position(table);
@@ -401,10 +398,8 @@ int play_main(const Arguments& arguments) {
         save_record(table);
     }
 
-    if (table.game.outcome == Outcome::ongoing)
-        std::printf("Game left unfinished.\n");
-    else
-        std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
+    if (table.game.outcome == Outcome::ongoing) std::printf("Game left unfinished.\n");
+    else std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
     save_record(table, true);
     if (table.saved) std::printf("Game saved to %s.\n", pdn_name(table).c_str());
     else if (table.saving && table.game.moves.empty())
@@ -415,15 +410,17 @@ int play_main(const Arguments& arguments) {
 constexpr OptionEntry OPTIONS[] = {
     {"--white", "PLAYER", "'human' or 'engine' (default human)"},
     {"--black", "PLAYER", "'human' or 'engine' (default engine)"},
-    {"--time", "S", "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the "
-                    "iteration under way, so a move often takes two to three times as long"},
+    {"--time", "S",
+     "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the "
+     "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     FEN_OPTION,
     {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
-    {"--pdn", "FILE", "add the game to this PDN file, saved after every move; the games already "
-                      "in it are kept; a FIFO, a device or '-' (standard output) takes the game at its end"},
+    {"--pdn", "FILE",
+     "add the game to this PDN file, saved after every move; the games already "
+     "in it are kept; a FIFO, a device or '-' (standard output) takes the game at its end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     HASH_OPTION,
@@ -439,6 +436,13 @@ constexpr const char DETAILS[] =
     "  tavrin play --white engine --black human --time 2 --pdn games.pdn\n"
     "  tavrin play --load games.pdn --game 2";
 
-const CommandEntry play_command = {.name = "play", .summary = "play a game on the terminal", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = play_main};
+const CommandEntry play_command = {.name = "play",
+                                   .summary = "play a game on the terminal",
+                                   .operands = "",
+                                   .min_operands = 0,
+                                   .max_operands = 0,
+                                   .options = OPTIONS,
+                                   .details = DETAILS,
+                                   .run = play_main};
 
 }  // namespace tavrin::cli

@@ -45,7 +45,8 @@ constexpr int DEFAULT_PORT = 8080;
 #if !defined(TAVRIN_WEB)
 
 int serve_main(const Arguments& arguments) {
-    return command_error(arguments, "this tavrin was built without its web server (Boost and nlohmann-json were not found)", 2);
+    return command_error(arguments,
+                         "this tavrin was built without its web server (Boost and nlohmann-json were not found)", 2);
 }
 
 #else
@@ -151,8 +152,8 @@ private:
 
 void open_browser(const std::shared_ptr<ServerConsole>& console, const std::string& url) {
     const std::wstring wide(url.begin(), url.end());  // the address is ASCII
-    const auto started = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const auto started =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (started <= 32) say_open_yourself(*console, url);
 }
 
@@ -269,8 +270,7 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     const std::string url = page_url(settings.host, port);
     if (settings.double_clicked)
         console->line("The board is open at " + url + " in your web browser; closing this window stops it.");
-    else
-        console->line(name + " serves its board at " + url + "  (Ctrl-C stops it)");
+    else console->line(name + " serves its board at " + url + "  (Ctrl-C stops it)");
     if (!web::is_loopback_address(settings.host))
         console->line("Warning: anyone who can reach port " + std::to_string(port) +
                       " of this computer can use the engine.");
@@ -302,8 +302,9 @@ int serve_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     {"--port", "P", "the port to listen on, 0 to 65535 (0: any free port); default 8080"},
-    {"--host", "ADDRESS", "the address to listen on; default 127.0.0.1, this computer only. Any other "
-                          "address lets everyone who can reach it use the engine"},
+    {"--host", "ADDRESS",
+     "the address to listen on; default 127.0.0.1, this computer only. Any other "
+     "address lets everyone who can reach it use the engine"},
     ENGINE_OPTION,
     {"--open", nullptr, "open the page in the system's web browser"},
     {"--verbose", nullptr, "show the engine's lines too, each tagged with its game"},
@@ -322,7 +323,14 @@ constexpr const char DETAILS[] =
     "  tavrin serve\n"
     "  tavrin serve --port 9000 --open";
 
-const CommandEntry serve_command = {.name = "serve", .summary = "play and analyse on a board in a web browser", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = serve_main};
+const CommandEntry serve_command = {.name = "serve",
+                                    .summary = "play and analyse on a board in a web browser",
+                                    .operands = "",
+                                    .min_operands = 0,
+                                    .max_operands = 0,
+                                    .options = OPTIONS,
+                                    .details = DETAILS,
+                                    .run = serve_main};
 
 int serve_double_clicked() {
 #if defined(TAVRIN_WEB)

@@ -78,8 +78,9 @@ constexpr OptionEntry OPTIONS[] = {
     {"--seed", "S", "seed of the random openings, 0 to 4294967295 (default 1)"},
     {"--plies", "P", "a game still going after P plies is drawn, 1 to 100000 (default 150)"},
     ENGINE_OPTION,
-    {"--memory", "CALLS", "instead of games: CALLS move requests under changing hash sizes, checking "
-                          "that the resident memory stays bounded"},
+    {"--memory", "CALLS",
+     "instead of games: CALLS move requests under changing hash sizes, checking "
+     "that the resident memory stays bounded"},
 };
 
 }  // namespace
@@ -92,6 +93,13 @@ constexpr const char DETAILS[] =
     "  tavrin soak --games 100 --time 0.003\n"
     "  tavrin soak --memory 2000 --engine build/libtavrin.so";
 
-const CommandEntry soak_command = {.name = "soak", .summary = "play fast engine games checking every move", .operands = "", .min_operands = 0, .max_operands = 0, .options = OPTIONS, .details = DETAILS, .run = soak_main};
+const CommandEntry soak_command = {.name = "soak",
+                                   .summary = "play fast engine games checking every move",
+                                   .operands = "",
+                                   .min_operands = 0,
+                                   .max_operands = 0,
+                                   .options = OPTIONS,
+                                   .details = DETAILS,
+                                   .run = soak_main};
 
 }  // namespace tavrin::cli

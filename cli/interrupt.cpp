@@ -60,8 +60,7 @@ void on_interrupt() {
     int* stop = thinking_stop.load();
     const long long now = now_ms();
     const bool double_press = now - last_interrupt_ms.exchange(now) < DOUBLE_PRESS_MS;
-    if (stop != nullptr && !double_press &&
-        std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
+    if (stop != nullptr && !double_press && std::atomic_ref<int>(*stop).load(std::memory_order_relaxed) == 0) {
         raise_stop(stop);
         const char* message = stop_message.load();
         write_message(message, std::strlen(message));

@@ -17,7 +17,8 @@ using tavrin::cli::find_command;
 
 void print_commands(FILE* out) {
     std::fprintf(out, "usage: tavrin COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const CommandEntry* command : tavrin::cli::all_commands()) std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
+    for (const CommandEntry* command : tavrin::cli::all_commands())
+        std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
     std::fprintf(out,
                  "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options.\n"
                  "Squares are numbers 1..32 or algebraic a1..h8; a position is given as FEN,\n"
@@ -63,14 +64,11 @@ int run_command(int argc, char** argv) {
     tavrin::cli::Arguments arguments;
     std::string error;
     switch (tavrin::cli::parse_arguments(*command, argc - 2, argv + 2, arguments, error)) {
-        case tavrin::cli::ParseOutcome::help:
-            tavrin::cli::print_usage(stdout, *command);
-            return 0;
+        case tavrin::cli::ParseOutcome::help: tavrin::cli::print_usage(stdout, *command); return 0;
         case tavrin::cli::ParseOutcome::error:
             arguments.command = command;
             return tavrin::cli::usage_error(arguments, error);
-        case tavrin::cli::ParseOutcome::run:
-            break;
+        case tavrin::cli::ParseOutcome::run: break;
     }
     return command->run(arguments);
 }

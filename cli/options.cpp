@@ -221,16 +221,15 @@ bool read_count(const Arguments& arguments, const char* name, int64_t low, int64
     return true;
 }
 
-bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
-                std::string& error) {
+bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value, std::string& error) {
     int64_t wide = value;
     if (!read_count(arguments, name, int64_t{low}, int64_t{high}, wide, error)) return false;
     value = static_cast<int>(wide);
     return true;
 }
 
-bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
-                 std::string& value, std::string& error) {
+bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,
+                 std::string& error) {
     const char* text = arguments.value(name);
     if (text == nullptr) return true;
     std::string allowed;

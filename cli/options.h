@@ -27,11 +27,11 @@ struct Arguments;
 
 struct CommandEntry {
     const char* name;
-    const char* summary;    // one line in the list of commands
-    const char* operands;   // the words after the options in the usage line, "" for none
+    const char* summary;             // one line in the list of commands
+    const char* operands;            // the words after the options in the usage line, "" for none
     int min_operands, max_operands;  // max_operands -1 for any number
     std::span<const OptionEntry> options;
-    const char* details;    // more about the command and an example or two
+    const char* details;  // more about the command and an example or two
     int (*run)(const Arguments& arguments);
 };
 
@@ -74,10 +74,9 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
 // few for a seed up to 2^32 - 1 or a node count.
 bool read_count(const Arguments& arguments, const char* name, int64_t low, int64_t high, int64_t& value,
                 std::string& error);
-bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value,
-                std::string& error);
-bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices,
-                 std::string& value, std::string& error);
+bool read_count(const Arguments& arguments, const char* name, int low, int high, int& value, std::string& error);
+bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,
+                 std::string& error);
 
 // --shard K/N: this run is shard K of N; `shard` and `shards` stay as they
 // are when the option is absent.
@@ -91,24 +90,26 @@ bool read_position(const Arguments& arguments, host::Position& position, std::st
 // standard error when the engine's limit lowers it.
 bool read_hash(const Arguments& arguments, int& megabytes, std::string& error);
 
-
 // The options that say which engine and which position, shared by the
 // commands that take them.
-inline constexpr OptionEntry FEN_OPTION = {"--fen", "FEN",
+inline constexpr OptionEntry FEN_OPTION = {
+    "--fen", "FEN",
     "the position, e.g. W:W21,22,K29:B1,2,K5 (side to move, White's and Black's squares, "
     "K for a king; squares as numbers 1..32 or a1..h8); default: the start position"};
-inline constexpr OptionEntry ENGINE_OPTION = {"--engine", "PATH",
-    "the engine: 'builtin' (the default, built into tavrin) or the path of an engine library"};
-inline constexpr OptionEntry HASH_OPTION = {"--hash", "MB",
+inline constexpr OptionEntry ENGINE_OPTION = {
+    "--engine", "PATH", "the engine: 'builtin' (the default, built into tavrin) or the path of an engine library"};
+inline constexpr OptionEntry HASH_OPTION = {
+    "--hash", "MB",
     "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128 "
     "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
 
-inline constexpr OptionEntry MAX_TIME_OPTION = {"--max-time", "S",
+inline constexpr OptionEntry MAX_TIME_OPTION = {
+    "--max-time", "S",
     "hard limit of an engine move: its stop flag is raised after S seconds, 0 to 1000000; "
     "default three times --time and at least --time + 1; 0 turns it off"};
-inline constexpr OptionEntry MAX_MOVES_OPTION = {"--max-moves", "N",
-    "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};
+inline constexpr OptionEntry MAX_MOVES_OPTION = {
+    "--max-moves", "N", "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};
 inline constexpr OptionEntry ALGEBRAIC_OPTION = {"--algebraic", nullptr,
-    "write the PDN moves as c3-d4 instead of 22-18"};
+                                                 "write the PDN moves as c3-d4 instead of 22-18"};
 
 }  // namespace tavrin::cli

@@ -8,8 +8,8 @@ std::string search_figures(const host::SearchReport& report, int side) {
     if (!report.figures) return "no iteration finished";
     const host::StatusLine& line = report.last;
     char text[160];
-    std::snprintf(text, sizeof text, "depth %d, eval %+d for %s, the side to move (%lld nodes)", line.depth,
-                  line.eval, host::side_name(side), line.nodes);
+    std::snprintf(text, sizeof text, "depth %d, eval %+d for %s, the side to move (%lld nodes)", line.depth, line.eval,
+                  host::side_name(side), line.nodes);
     return text;
 }
 

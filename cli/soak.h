@@ -12,13 +12,12 @@
 
 namespace tavrin::cli {
 
-
 struct SoakGames {
     long games = 100;
     double seconds = 0.003;  // budget of every move
     double max_seconds = 0;  // hard limit of every move, 0 for none
     uint32_t seed = 1;
-    int max_plies = 150;     // a game still going after this many plies is drawn
+    int max_plies = 150;  // a game still going after this many plies is drawn
     int max_opening_plies = 4;
 };
 
@@ -46,7 +45,7 @@ struct SoakMemory {
     long calls = 10000;
     double seconds = 0.0;  // budget of every move
     uint32_t seed = 1;
-    long margin_kb = 8192; // allowed growth of the resident memory
+    long margin_kb = 8192;  // allowed growth of the resident memory
 };
 
 // Move requests with the hash size changing among small and large values,

@@ -32,8 +32,8 @@ bool is_host_value(int value) {
 
 }  // namespace
 
-std::string play_checked_move(const EngineLibrary& engine, double seconds, const Position& position,
-                              Move& played, double max_seconds) {
+std::string play_checked_move(const EngineLibrary& engine, double seconds, const Position& position, Move& played,
+                              double max_seconds) {
     MoveList list;
     const int count = legal_moves(position, list);
     if (count == 0) return "no legal move to play";
@@ -60,8 +60,7 @@ std::string play_checked_move(const EngineLibrary& engine, double seconds, const
     if (std::memchr(status, '\0', STATUS_SIZE) == nullptr) return "the status text has no end";
     // A move stopped at the hard limit ends on its "[interrupted]" line.
     const char* last_line = stop != 0 ? "[interrupted]" : "[done]";
-    if (std::strncmp(status, last_line, std::strlen(last_line)) != 0 &&
-        std::strncmp(status, "[done]", 6) != 0)
+    if (std::strncmp(status, last_line, std::strlen(last_line)) != 0 && std::strncmp(status, "[done]", 6) != 0)
         return std::string("unexpected status: ") + status;
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y) {

@@ -104,7 +104,8 @@ std::string try_failed_allocation(const EngineLibrary& engine, GameWalk& walk, F
         setrlimit(RLIMIT_AS, &saved);
         if (!fault.empty()) return fault + " (address space limited)";
         if (engine.handle == nullptr)
-            std::fprintf(out, "memory: with %ld MB of address space to spare the 128 MB setting "
+            std::fprintf(out,
+                         "memory: with %ld MB of address space to spare the 128 MB setting "
                          "(%d entries) got a table of %d entries\n",
                          headroom_mb, builtin::table_figures().entries, builtin::table_figures().allocated);
         else
@@ -155,20 +156,23 @@ int soak_memory(const EngineLibrary& engine, const SoakMemory& options, FILE* ou
         if (record.first_kb < 0) record.first_kb = rss_kb;
         if (rss_kb > record.max_kb) record.max_kb = rss_kb;
         if (rss_kb > record.first_kb + options.margin_kb) {
-            std::fprintf(out, "memory: call %ld, hash size %d: resident %ld kB, %ld kB more than at its first request\n",
+            std::fprintf(out,
+                         "memory: call %ld, hash size %d: resident %ld kB, %ld kB more than at its first request\n",
                          call, mb, rss_kb, rss_kb - record.first_kb);
             return 1;
         }
         if (rss_kb > start_kb + table_kb(mb) + options.margin_kb) {
-            std::fprintf(out, "memory: call %ld, hash size %d: resident %ld kB, more than the %ld kB of the start "
-                         "and the table's %ld kB\n", call, mb, rss_kb, start_kb, table_kb(mb));
+            std::fprintf(out,
+                         "memory: call %ld, hash size %d: resident %ld kB, more than the %ld kB of the start "
+                         "and the table's %ld kB\n",
+                         call, mb, rss_kb, start_kb, table_kb(mb));
             return 1;
         }
     }
     std::fprintf(out, "memory: %ld move requests, resident %ld kB at the start\n", options.calls, start_kb);
     std::fprintf(out, "  hash MB   table kB   resident kB: first      max     last\n");
     for (const auto& [mb, record] : sizes)
-            std::fprintf(out, "  %7d %10ld %21ld %8ld %8ld\n", mb, table_kb(mb), record.first_kb, record.max_kb,
+        std::fprintf(out, "  %7d %10ld %21ld %8ld %8ld\n", mb, table_kb(mb), record.first_kb, record.max_kb,
                      record.last_kb);
     const std::string fault = try_failed_allocation(engine, walk, out);
     if (!fault.empty()) {

@@ -30,8 +30,8 @@ static const char* loader_error(void) {
 #ifdef _WIN32
     static char text[512];
     const DWORD code = GetLastError();
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0,
-                                  text, sizeof text, NULL);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text,
+                                  sizeof text, NULL);
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
     if (length == 0) sprintf(text, "Windows error %lu", (unsigned long)code);
     return text;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the engine refused the request\n");
         return 1;
     }
-    printf("\nWhite plays %d-%d (result %d)\nstatus: %s\n", square(move.from_square),
-           square(move.to_square), result, status);
+    printf("\nWhite plays %d-%d (result %d)\nstatus: %s\n", square(move.from_square), square(move.to_square), result,
+           status);
     return 0;
 }

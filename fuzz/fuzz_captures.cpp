@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(packed_code(move.from) == board[move_from_cell(move)]);
         for (int k = 0; k < capture_count(move); ++k) {
             const int taken = packed_cell(move.captured[k]);
-            FUZZ_CHECK(is_playable_cell(taken) && (board[taken] & opponent(side)) && packed_code(move.captured[k]) == board[taken]);
+            FUZZ_CHECK(is_playable_cell(taken) && (board[taken] & opponent(side)) &&
+                       packed_code(move.captured[k]) == board[taken]);
         }
         const int before_ply = ply;
         make_move(board, move);

@@ -31,8 +31,7 @@ void check_command(const std::string& text) {
     const bool written = static_cast<unsigned char>(reply[0]) != tavrin::fuzz::GUARD;
     if (written) FUZZ_CHECK(tavrin::fuzz::has_nul_within(reply, REPLY_SIZE));
     FUZZ_CHECK(std::memcmp(command, text.c_str(), text.size() + 1) == 0);
-    FUZZ_CHECK(tavrin::tt_size >= 3 &&
-               tavrin::tt_size <= (tavrin::HASH_MB_MAX - 2) * tavrin::HASH_ENTRIES_PER_MB);
+    FUZZ_CHECK(tavrin::tt_size >= 3 && tavrin::tt_size <= (tavrin::HASH_MB_MAX - 2) * tavrin::HASH_ENTRIES_PER_MB);
     delete[] reply;
     delete[] command;
 }

@@ -28,9 +28,7 @@ bool holds_piece_codes_only(const host::Position& position) {
     return true;
 }
 
-bool same_position(const host::Position& a, const host::Position& b) {
-    return a.side == b.side && a.board == b.board;
-}
+bool same_position(const host::Position& a, const host::Position& b) { return a.side == b.side && a.board == b.board; }
 
 }  // namespace
 

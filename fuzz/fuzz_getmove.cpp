@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(fuzz::same_record(*host.record, host.buffer_before));
         } else {
             FUZZ_CHECK(fuzz::same_record(*host.record, host_move_buffer));
-            FUZZ_CHECK(host::find_played_move(before, list, count, board_from_host(host.board), *host.record) != nullptr);
+            FUZZ_CHECK(host::find_played_move(before, list, count, board_from_host(host.board), *host.record) !=
+                       nullptr);
         }
     }
     delete stop;

@@ -102,10 +102,8 @@ void check_game(web::Session& session, const Json& state) {
     // The rules end a game by themselves; a person ends one by resigning, by
     // a draw agreed or on time, and then the result saved is the state's.
     const Json& outcome = state["outcome"];
-    if (game.outcome != host::Outcome::ongoing)
-        FUZZ_CHECK(!outcome.is_null());
-    else if (!outcome.is_null())
-        FUZZ_CHECK(outcome["result"] == host::outcome_text(host::record_outcome(records[0])));
+    if (game.outcome != host::Outcome::ongoing) FUZZ_CHECK(!outcome.is_null());
+    else if (!outcome.is_null()) FUZZ_CHECK(outcome["result"] == host::outcome_text(host::record_outcome(records[0])));
 
     const Json& offered = state["legal"];
     MoveList list;
@@ -165,7 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Json checked = session->state();
     check_game(*session, checked);
     std::string_view input = fuzz::text_of(data, size);
-    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count)
-        input = perform(api, *session, input, checked);
+    for (int count = 0; count < MAX_REQUESTS && !input.empty(); ++count) input = perform(api, *session, input, checked);
     return 0;
 }

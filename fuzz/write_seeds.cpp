@@ -81,14 +81,28 @@ bool write_position_seeds(const std::string& dir, int number, const host::Positi
         for (uint8_t b = 0; b < 5; ++b)
             if (fuzz::CELL_CODES[b] == position.board[cell]) cells += static_cast<char>(b);
     return write_file(dir + "/getmove" + name, host_bytes + budget_1ms) &&
-           write_file(dir + "/getmove" + name + "-stopped", stopped) &&
-           write_file(dir + "/captures" + name, cells);
+           write_file(dir + "/getmove" + name + "-stopped", stopped) && write_file(dir + "/captures" + name, cells);
 }
 
 constexpr const char* SEED_COMMANDS[] = {
-    "name", "about", "help", "set hashsize 64", "set hashsize 1000", "set hashsize 3", "set hashsize 64MB",
-    "set hashsize -5", "set hashsize", "get hashsize", "get protocolversion", "get gametype",
-    "get book", "set book x", "set gametype 25", "Name", "help me now", "",
+    "name",
+    "about",
+    "help",
+    "set hashsize 64",
+    "set hashsize 1000",
+    "set hashsize 3",
+    "set hashsize 64MB",
+    "set hashsize -5",
+    "set hashsize",
+    "get hashsize",
+    "get protocolversion",
+    "get gametype",
+    "get book",
+    "set book x",
+    "set gametype 25",
+    "Name",
+    "help me now",
+    "",
 };
 
 // ---- the texts the hosts read ----
@@ -172,8 +186,12 @@ std::vector<std::string> typed_forms(const Move& move) {
     const std::string from = host::square_name(squares[0]), to = host::square_name(squares[count - 1]);
     std::string upper = host::move_text(move, true);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return {host::move_text(move, true), host::move_text(move, false), from + to, from + " " + to,
-            std::to_string(squares[0]) + "-" + std::to_string(squares[count - 1]), upper};
+    return {host::move_text(move, true),
+            host::move_text(move, false),
+            from + to,
+            from + " " + to,
+            std::to_string(squares[0]) + "-" + std::to_string(squares[count - 1]),
+            upper};
 }
 
 // The lines of a short search of `position`, as the engine writes them.
@@ -216,7 +234,8 @@ bool write_text_seeds(const std::string& dir) {
             if (ply < game.moves.size()) {
                 const std::vector<std::string> forms = typed_forms(game.moves[ply]);
                 const std::string& form = forms[static_cast<size_t>(entry_seeds) % forms.size()];
-                if (!write_file(dir + "/move_entry/move-" + std::to_string(++entry_seeds), with_position(position, form)))
+                if (!write_file(dir + "/move_entry/move-" + std::to_string(++entry_seeds),
+                                with_position(position, form)))
                     return false;
                 // A record's short notation: the file the move starts from, its last square.
                 const std::string full = host::move_text(game.moves[ply], true);
@@ -235,20 +254,35 @@ bool write_text_seeds(const std::string& dir) {
     for (const char* text : PDN_FIXTURES)
         if (!write_file(dir + "/pdn/fixture-" + std::to_string(++fixture), text)) return false;
     // FEN as people write it: lower case, blanks, algebraic squares, ranges, a tag.
-    const char* fens[] = {"w:w21,22,k29:b1,2,k5", "W: W21, 22 ,K29 : B1, 2, K5", "B:Wa1,Kg1:Bh8,Kb8",
-                          "W:W1-3,K30-32:BK9-10", "[FEN \"B:W21:B12\"]", "  W:W21:B12.\n", "W:W:B", "W:W21:B"};
+    const char* fens[] = {"w:w21,22,k29:b1,2,k5",
+                          "W: W21, 22 ,K29 : B1, 2, K5",
+                          "B:Wa1,Kg1:Bh8,Kb8",
+                          "W:W1-3,K30-32:BK9-10",
+                          "[FEN \"B:W21:B12\"]",
+                          "  W:W21:B12.\n",
+                          "W:W:B",
+                          "W:W21:B"};
     for (const char* fen : fens)
         if (!write_file(dir + "/fen/written-" + std::to_string(++fixture), fen)) return false;
     // Moves typed against the keyboard layout, and halves of UTF-8.
-    const char* typed[] = {("\xD1\x81" "3-\xD0\xB4" "4"), ("c3\xE2\x80\x93" "d4"), "c3-d\xD1", "c3 : e5 : c7"};
+    const char* typed[] = {("\xD1\x81"
+                            "3-\xD0\xB4"
+                            "4"),
+                           ("c3\xE2\x80\x93"
+                            "d4"),
+                           "c3-d\xD1", "c3 : e5 : c7"};
     for (const char* text : typed)
-        if (!write_file(dir + "/move_entry/typed-" + std::to_string(++fixture), std::string(host::START_FEN) + "\n" + text))
+        if (!write_file(dir + "/move_entry/typed-" + std::to_string(++fixture),
+                        std::string(host::START_FEN) + "\n" + text))
             return false;
     // Moves as records write them: the short notation, a crowning capture, two
     // moves from one file to one square.
     const char* recorded[] = {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\nGF4",
-                              "W:Wb6:Bc7,e7\nbg5", "W:Wc3,Kc5:Bh8\ncd4", "W:WK11,K20:B6,7,K14,16,18,26\nfe1",
-                              "W:W22:B18,10,9,17\ncc3", "W:Wa1:Bb2,d4\nae5"};
+                              "W:Wb6:Bc7,e7\nbg5",
+                              "W:Wc3,Kc5:Bh8\ncd4",
+                              "W:WK11,K20:B6,7,K14,16,18,26\nfe1",
+                              "W:W22:B18,10,9,17\ncc3",
+                              "W:Wa1:Bb2,d4\nae5"};
     int record_seeds = 0;
     for (const char* text : recorded)
         if (!write_file(dir + "/move_entry/record-" + std::to_string(++record_seeds), text)) return false;
@@ -319,13 +353,14 @@ std::string server_requests(std::mt19937& random, const host::Game& game) {
     constexpr size_t MOST_MOVES = 50;
     for (size_t i = 0; i < game.moves.size() && i < MOST_MOVES; ++i) {
         const Move& move = game.moves[i];
-        if (random() % 2 == 0)
-            requests += "move {\"squares\":" + squares_json(move) + "}\n";
-        else
-            requests += "move {\"text\":" + json_string(host::move_text(move, i % 2 == 0)) + "}\n";
-        const char* const extras[] = {"undo {}\nredo {}\n", "show {\"ply\":0}\n", "GET pdn?notation=algebraic\n",
+        if (random() % 2 == 0) requests += "move {\"squares\":" + squares_json(move) + "}\n";
+        else requests += "move {\"text\":" + json_string(host::move_text(move, i % 2 == 0)) + "}\n";
+        const char* const extras[] = {"undo {}\nredo {}\n",
+                                      "show {\"ply\":0}\n",
+                                      "GET pdn?notation=algebraic\n",
                                       "hint {}\n",
-                                      "analysis {\"on\":true}\nstop {}\nanalysis {\"on\":false}\n", "GET\n"};
+                                      "analysis {\"on\":true}\nstop {}\nanalysis {\"on\":false}\n",
+                                      "GET\n"};
         if (random() % 6 == 0) requests += extras[random() % std::size(extras)];
     }
     if (random() % 2 == 0) requests += "show {\"ply\":" + std::to_string(random() % (game.moves.size() + 1)) + "}\n";
@@ -334,16 +369,41 @@ std::string server_requests(std::mt19937& random, const host::Game& game) {
 
 // The bodies of the server's tests, good and bad.
 constexpr const char* SERVER_REQUESTS[] = {
-    "move {\"squares\":[22,13]}", "move {\"text\":\"22-26\"}", "move {\"text\":\"f6-g5\"}",
-    "move {\"squares\":[22,33]}", "move {\"squares\":[22]}", "move {\"squares\":[\"22\",\"18\"]}",
-    "move {\"text\":\"c3-z9\"}", "move {}", "move {\"squares\":[22,18]", "move [22,18]",
-    "new {\"fen\":\"W:W33:B1\"}", "new {\"fen\":\"B:W2,22:B9\"}", "new {\"fen\":\"W:W17-32:B1-4\"}",
-    "new {\"fen\":\"W:W22,22:B1\"}", "new {\"fen\":12}", "new {}", "pdn {\"text\":\"1. c3-d4 c3-d4 *\"}",
-    "pdn {\"text\":\"  \"}", "pdn {\"text\":\"1. c3-d4 *\",\"game\":2}", "show {\"ply\":1}", "show {\"ply\":-1}",
+    "move {\"squares\":[22,13]}",
+    "move {\"text\":\"22-26\"}",
+    "move {\"text\":\"f6-g5\"}",
+    "move {\"squares\":[22,33]}",
+    "move {\"squares\":[22]}",
+    "move {\"squares\":[\"22\",\"18\"]}",
+    "move {\"text\":\"c3-z9\"}",
+    "move {}",
+    "move {\"squares\":[22,18]",
+    "move [22,18]",
+    "new {\"fen\":\"W:W33:B1\"}",
+    "new {\"fen\":\"B:W2,22:B9\"}",
+    "new {\"fen\":\"W:W17-32:B1-4\"}",
+    "new {\"fen\":\"W:W22,22:B1\"}",
+    "new {\"fen\":12}",
+    "new {}",
+    "pdn {\"text\":\"1. c3-d4 c3-d4 *\"}",
+    "pdn {\"text\":\"  \"}",
+    "pdn {\"text\":\"1. c3-d4 *\",\"game\":2}",
+    "show {\"ply\":1}",
+    "show {\"ply\":-1}",
     "players {\"white\":\"human\",\"black\":\"engine\",\"seconds\":0}",
-    "players {\"white\":\"robot\",\"black\":\"engine\",\"seconds\":1}", "analysis {\"on\":\"yes\"}", "undo {}",
-    "redo {}", "stop {}", "resign {}", "move {\"text\":\"c3-d4\"}\nundo {}\nredo {}\nshow {\"ply\":0}",
-    "move {\"text\":\"c3-e5\",\"ref\":\"x\"}", "undo {\"a\":", "redo [1]", "GET pdn?notation=roman", "GET pdn-file", "pdn-file?game=2\n1. 22-18 *\n\n1. 21-17 *\n",
+    "players {\"white\":\"robot\",\"black\":\"engine\",\"seconds\":1}",
+    "analysis {\"on\":\"yes\"}",
+    "undo {}",
+    "redo {}",
+    "stop {}",
+    "resign {}",
+    "move {\"text\":\"c3-d4\"}\nundo {}\nredo {}\nshow {\"ply\":0}",
+    "move {\"text\":\"c3-e5\",\"ref\":\"x\"}",
+    "undo {\"a\":",
+    "redo [1]",
+    "GET pdn?notation=roman",
+    "GET pdn-file",
+    "pdn-file?game=2\n1. 22-18 *\n\n1. 21-17 *\n",
     "pdn-file?game=x\n1. 22-18 *\n",
 };
 
@@ -367,7 +427,8 @@ bool write_server_seeds(const std::string& dir) {
         if (!write_file(dir + "/server_actions/request-" + std::to_string(++number), BOTH_HUMAN + std::string(request)))
             return false;
     for (const char* fixture : PDN_FIXTURES)
-        if (!write_file(dir + "/server_actions/pdn-" + std::to_string(++number), "pdn {\"text\":" + json_string(fixture) + "}"))
+        if (!write_file(dir + "/server_actions/pdn-" + std::to_string(++number),
+                        "pdn {\"text\":" + json_string(fixture) + "}"))
             return false;
     return true;
 }

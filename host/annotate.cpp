@@ -104,7 +104,8 @@ void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks
     const WorkerEnded ended = [&](size_t index, bool ok, const std::string& output, const std::string& error) {
         collector.take_lines(output, consumed[index]);
         AnnotatedGame& game = run.games[tasks[index].game];
-        if (!ok && !builtin::stop_raised(stop) && game.error.empty()) game.error = "its analysis process failed: " + error;
+        if (!ok && !builtin::stop_raised(stop) && game.error.empty())
+            game.error = "its analysis process failed: " + error;
     };
     const WorkerPoll poll = [&](const std::vector<WorkerProcess>& running) {
         for (const WorkerProcess& process : running) collector.take_lines(process.output, consumed[process.index]);
@@ -243,8 +244,8 @@ bool merge_annotated(const std::vector<ShardOutput>& shards, std::string& merged
                 close_game(at);
                 line.remove_prefix(SHARD_GAME_LINE.size());
                 size_t of = 0;
-                if (!read_number(line, number) || !line.starts_with("of ") ||
-                    !read_number(line = line.substr(3), of) || !line.empty() || number == 0 || number > of) {
+                if (!read_number(line, number) || !line.starts_with("of ") || !read_number(line = line.substr(3), of) ||
+                    !line.empty() || number == 0 || number > of) {
                     error = where + ", line " + std::to_string(line_number) + ": a bad game line";
                     return false;
                 }

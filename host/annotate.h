@@ -48,11 +48,11 @@ struct AnnotatedGame {
 };
 
 struct AnnotateRun {
-    std::vector<AnnotatedGame> games;  // the readable games chosen, in the collection's order
-    std::vector<std::string> skipped;  // the broken ones, each with its number and reason
-    std::vector<std::string> warnings; // games read only in part, each with why
-    int collection_games = 0;          // games in the whole collection
-    bool converted = false;            // a game chosen was read as Windows-1251
+    std::vector<AnnotatedGame> games;   // the readable games chosen, in the collection's order
+    std::vector<std::string> skipped;   // the broken ones, each with its number and reason
+    std::vector<std::string> warnings;  // games read only in part, each with why
+    int collection_games = 0;           // games in the whole collection
+    bool converted = false;             // a game chosen was read as Windows-1251
     bool stopped = false;
 };
 

@@ -24,15 +24,15 @@ std::string last_line(const char* text) {
 
 }  // namespace
 
-const Move* find_played_move(const Position& position, const MoveList& list, int count,
-                             const Board& after, const HostMove& record) {
+const Move* find_played_move(const Position& position, const MoveList& list, int count, const Board& after,
+                             const HostMove& record) {
     const Move* found = nullptr;
     const int captures = record.capture_count;
     for (int i = 0; i < count; ++i) {
         const Move& move = list[i];
         if (move_from_cell(move) != record_cell(record.from_square) ||
-            move_to_cell(move) != record_cell(record.to_square) ||
-            capture_count(move) != captures || play_move(position, move).board != after)
+            move_to_cell(move) != record_cell(record.to_square) || capture_count(move) != captures ||
+            play_move(position, move).board != after)
             continue;
         if (same_captures(move, record)) return &move;
         if (found == nullptr) found = &move;
@@ -45,14 +45,14 @@ void position_to_host(const Position& position, HostBoard host) {
     board_to_host(position.board, host);
 }
 
-bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
-                EngineAnswer& answer, std::string& error) {
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop, EngineAnswer& answer,
+                std::string& error) {
     EngineStatus status{};
     return ask_engine(engine, position, seconds, stop, status, answer, error);
 }
 
-bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
-                EngineStatus& status, EngineAnswer& answer, std::string& error) {
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop, EngineStatus& status,
+                EngineAnswer& answer, std::string& error) {
     HostBoard host;
     position_to_host(position, host);
     HostMove record{};
@@ -68,8 +68,8 @@ bool ask_engine(const EngineLibrary& engine, const Position& position, double se
     if (move == nullptr) {
         error = "the engine played an illegal move";
         if (record_cell(record.from_square) != 0 && record_cell(record.to_square) != 0)
-            error += " from " + square_name(cell_to_square(record_cell(record.from_square))) +
-                     " to " + square_name(cell_to_square(record_cell(record.to_square)));
+            error += " from " + square_name(cell_to_square(record_cell(record.from_square))) + " to " +
+                     square_name(cell_to_square(record_cell(record.to_square)));
         return false;
     }
     answer.move = *move;

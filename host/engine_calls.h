@@ -35,12 +35,12 @@ struct EngineAnswer {
 // flag that a watcher may raise meanwhile. The engine's board and record must
 // describe a legal move of the position; otherwise returns false with the
 // reason (an illegal move, a refused call).
-bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
-                EngineAnswer& answer, std::string& error);
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop, EngineAnswer& answer,
+                std::string& error);
 // The same with a status buffer of the caller's, which another thread may read
 // while the engine writes its lines into it.
-bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop,
-                EngineStatus& status, EngineAnswer& answer, std::string& error);
+bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop, EngineStatus& status,
+                EngineAnswer& answer, std::string& error);
 
 // Sends "set hashsize MB"; false with a reason when the engine refuses it.
 bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error);

@@ -21,9 +21,9 @@ namespace {
 // The system's words for a Windows error, in UTF-8, with its number.
 std::string windows_error_text(DWORD code, const std::string& path) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string words;
     if (length > 0) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
@@ -37,7 +37,8 @@ std::string windows_error_text(DWORD code, const std::string& path) {
     for (size_t at; (at = words.find("%1")) != std::string::npos;) words.replace(at, 2, path);
     // The library itself is there: what is missing is a DLL that it needs.
     std::error_code ignored;
-    if (code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path_of(path), ignored)) words += ": a DLL that it needs is missing";
+    if (code == ERROR_MOD_NOT_FOUND && std::filesystem::exists(path_of(path), ignored))
+        words += ": a DLL that it needs is missing";
     const std::string number = "Windows error " + std::to_string(code);
     return words.empty() ? number : words + " (" + number + ")";
 }
@@ -119,8 +120,7 @@ bool load_engine(const char* path, EngineLibrary& engine, std::string& error) {
     }
     EngineLibrary loaded;
     loaded.handle = handle;
-    if (!bind(handle, "getmove", loaded.getmove, error) ||
-        !bind(handle, "islegal", loaded.islegal, error) ||
+    if (!bind(handle, "getmove", loaded.getmove, error) || !bind(handle, "islegal", loaded.islegal, error) ||
         !bind(handle, "enginecommand", loaded.enginecommand, error)) {
         error = "cannot use " + quoted + ": " + error;
         close_library(handle);

@@ -8,9 +8,7 @@
 namespace tavrin::host {
 namespace {
 
-bool same_position(const Position& a, const Position& b) {
-    return a.side == b.side && a.board == b.board;
-}
+bool same_position(const Position& a, const Position& b) { return a.side == b.side && a.board == b.board; }
 
 // The sets of the last board whose sets were needed. A record's move is
 // looked up in the position whose end was just decided, and that position's
@@ -129,9 +127,8 @@ int legal_moves(const Position& position, MoveList& list) {
 }
 
 int count_pieces(const Board& board, int colour) {
-    return static_cast<int>(std::count_if(PLAYABLE.begin(), PLAYABLE.end(), [&](int cell) {
-        return board[cell] != EMPTY && (board[cell] & colour);
-    }));
+    return static_cast<int>(std::count_if(PLAYABLE.begin(), PLAYABLE.end(),
+                                          [&](int cell) { return board[cell] != EMPTY && (board[cell] & colour); }));
 }
 
 Position play_move(const Position& position, const Move& move) {

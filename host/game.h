@@ -47,7 +47,7 @@ inline constexpr int DEFAULT_MOVE_CAP = 200;
 struct Game {
     std::vector<Position> positions;  // positions[0] is the start; one more per move
     std::vector<Move> moves;
-    std::vector<Move> undone;  // moves taken back, the next one to redo last
+    std::vector<Move> undone;         // moves taken back, the next one to redo last
     int move_cap = DEFAULT_MOVE_CAP;  // moves by each side before a draw; 0 for none
     int kings_only_plies = 0;         // plies in a row by kings without a capture
     int balance_plies = 0;            // plies since the last capture or crowning, or the start

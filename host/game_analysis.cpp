@@ -131,8 +131,8 @@ int mark_of_move(int best, int played, bool forced) {
     return 0;
 }
 
-bool analyse_position(const Game& game, size_t index, const PositionSearch& search,
-                      PositionAnalysis& analysis, std::string& error) {
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search, PositionAnalysis& analysis,
+                      std::string& error) {
     const Position& position = game.positions[index];
     const bool last = index + 1 == game.positions.size();
     PositionAnalysis found;
@@ -231,8 +231,7 @@ std::string summary_text(const Game& game, const GameAnalysis& analysis, bool al
     return text;
 }
 
-void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
-                     bool algebraic) {
+void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator, bool algebraic) {
     const Game& game = record.game;
     if (analysis.moves.empty()) return;  // nothing judged, nothing to say
     const bool annotated_before = !record.summary.empty();

@@ -48,9 +48,9 @@ struct PositionAnalysis {
 
 struct MoveAssessment {
     bool forced = false;
-    int eval_after = 0;  // the value of the position after the move, from White's view
-    int loss = 0;        // what the move gave away against the engine's move, at least 0
-    int nag = 0;         // NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER or 0
+    int eval_after = 0;        // the value of the position after the move, from White's view
+    int loss = 0;              // what the move gave away against the engine's move, at least 0
+    int nag = 0;               // NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER or 0
     std::vector<Move> better;  // on a marked move: the engine's move and its line
 };
 
@@ -76,8 +76,8 @@ int mark_of_move(int best, int played, bool forced);
 // Analyses position `index` of the game (0 the start): a search of it and,
 // when the engine prefers another move than the one played, of the position
 // after that move. False with the reason when a search fails.
-bool analyse_position(const Game& game, size_t index, const PositionSearch& search,
-                      PositionAnalysis& analysis, std::string& error);
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search, PositionAnalysis& analysis,
+                      std::string& error);
 
 // The assessment of the moves and the summaries from the positions analysed.
 void assess_game(const Game& game, GameAnalysis& analysis);
@@ -119,8 +119,7 @@ std::string summary_text(const Game& game, const GameAnalysis& analysis, bool al
 // mark and, on a marked move, the engine's move and line; the summary before
 // the first move; `annotator` names the engine and its depth or time in the
 // Annotator tag, or in ENGINE_ANNOTATOR_TAG when a person's name is there.
-void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator,
-                     bool algebraic);
+void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std::string& annotator, bool algebraic);
 
 // A position's analysis as one line of text, for a worker process to hand
 // back, and read back against the position.

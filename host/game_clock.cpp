@@ -64,16 +64,14 @@ MoveTime move_time(const GameClock& clock, int side, double now) {
     const double left = time_left(clock, side, now);
     MoveTime time;
     time.seconds = std::min(left / MOVES_TO_PLAN_FOR + clock.control.increment, MAX_BUDGET_SECONDS);
-    time.max_seconds = std::max(std::min(default_max_seconds(time.seconds), left * HARD_SHARE_OF_TIME_LEFT),
-                                MIN_SECONDS);
+    time.max_seconds =
+        std::max(std::min(default_max_seconds(time.seconds), left * HARD_SHARE_OF_TIME_LEFT), MIN_SECONDS);
     // An increment larger than the time left must not carry the budget past
     // the limit: the engine looks at its budget only between iterations.
     time.seconds = std::max(std::min(time.seconds, time.max_seconds / 2), MIN_SECONDS / 2);
     return time;
 }
 
-std::string flag_fall_reason(int side) {
-    return std::string(side_name(side)) + "'s time ran out";
-}
+std::string flag_fall_reason(int side) { return std::string(side_name(side)) + "'s time ran out"; }
 
 }  // namespace tavrin::host

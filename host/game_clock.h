@@ -22,8 +22,8 @@ inline constexpr double MAX_CLOCK_INCREMENT = 600;
 struct GameClock {
     TimeControl control;
     BySide<double> left;  // when it last stopped
-    int running = 0;             // the side whose time runs, 0 when stopped
-    double since = 0;            // when the running clock was last started
+    int running = 0;      // the side whose time runs, 0 when stopped
+    double since = 0;     // when the running clock was last started
 };
 
 // Why a time control cannot be played, or "".

@@ -33,9 +33,9 @@ void read_times_lines(const std::string& output, MatchGame& game) {
         const size_t start = output.find(TIMES_LINE[player]);
         if (start == std::string::npos) continue;
         const size_t end = output.find('\n', start);
-        const std::string line = output.substr(start + std::strlen(TIMES_LINE[player]),
-                                               end == std::string::npos ? std::string::npos
-                                                                        : end - start - std::strlen(TIMES_LINE[player]));
+        const std::string line =
+            output.substr(start + std::strlen(TIMES_LINE[player]),
+                          end == std::string::npos ? std::string::npos : end - start - std::strlen(TIMES_LINE[player]));
         const char* p = line.c_str();
         char* next = nullptr;
         for (double value = std::strtod(p, &next); next != p; value = std::strtod(p, &next)) {
@@ -58,15 +58,13 @@ std::vector<ScheduledGame> schedule_games(const std::vector<Opening>& openings, 
     return list;
 }
 
-std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game,
-                                 const MatchOptions& options) {
+std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game, const MatchOptions& options) {
     MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
     set_tag(played.record, "Round", std::to_string(game.round));
     return times_lines(played) + write_pdn(played.record, false);
 }
 
-bool read_game_process_output(const std::string& output, int move_cap, MatchGame& played,
-                              std::string& error) {
+bool read_game_process_output(const std::string& output, int move_cap, MatchGame& played, std::string& error) {
     std::vector<GameRecord> records;
     if (!read_pdn(output, move_cap, records, error)) return false;
     played.record = records.front();
@@ -74,8 +72,8 @@ bool read_game_process_output(const std::string& output, int move_cap, MatchGame
     return true;
 }
 
-int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, int round, const std::string& output_path) {
+int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings, const MatchOptions& options,
+                      int round, const std::string& output_path) {
     for (const ScheduledGame& game : schedule_games(openings, options)) {
         if (game.round != round) continue;
         return write_worker_output(output_path, play_in_game_process(players, game, options)) ? 0 : 1;

@@ -36,16 +36,14 @@ void play_games_in_processes(const MatchPlayer players[2], const std::vector<Sch
                              const MatchOptions& options, const GameEnded& ended);
 
 // Plays `game` here and gives the output a game process hands back.
-std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game,
-                                 const MatchOptions& options);
+std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game, const MatchOptions& options);
 // The game that a game process's output describes, or false with the reason.
-bool read_game_process_output(const std::string& output, int move_cap, MatchGame& played,
-                              std::string& error);
+bool read_game_process_output(const std::string& output, int move_cap, MatchGame& played, std::string& error);
 
 // The work of a Windows game process: plays the game of `round` in the match's
 // schedule and writes its output into the file `output_path`. Returns the
 // process's exit status: 0 when the output was written.
-int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, int round, const std::string& output_path);
+int play_game_process(const MatchPlayer players[2], const std::vector<Opening>& openings, const MatchOptions& options,
+                      int round, const std::string& output_path);
 
 }  // namespace tavrin::host

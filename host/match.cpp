@@ -30,8 +30,7 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
                    std::chrono::steady_clock::time_point started) {
     if (progress == nullptr) return;
     const MatchTally tally = tally_games(result.played);
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double left = done > 0 ? elapsed / done * (total - done) : 0;
     const double score = tally.wins + 0.5 * tally.draws;
 #if defined(_WIN32)
@@ -39,10 +38,9 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
 #else
     const bool terminal = isatty(fileno(progress));
 #endif
-    std::fprintf(progress, "%sgames %d/%d  +%d =%d -%d  score %.1f/%d  about %s left%s",
-                 terminal ? "\r" : "", done, total, tally.wins, tally.draws, tally.losses, score,
-                 tally.wins + tally.draws + tally.losses, duration_text(left).c_str(),
-                 terminal ? "   " : "\n");
+    std::fprintf(progress, "%sgames %d/%d  +%d =%d -%d  score %.1f/%d  about %s left%s", terminal ? "\r" : "", done,
+                 total, tally.wins, tally.draws, tally.losses, score, tally.wins + tally.draws + tally.losses,
+                 duration_text(left).c_str(), terminal ? "   " : "\n");
     if (terminal && done == total) std::fprintf(progress, "\n");
     std::fflush(progress);
 }
@@ -67,8 +65,7 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
         const auto asked = std::chrono::steady_clock::now();
         {
             const MoveStop guard(&stop, options.max_seconds);
-            ok = ask_engine(player.engine, current_position(game), options.seconds, &stop, answer,
-                            error);
+            ok = ask_engine(player.engine, current_position(game), options.seconds, &stop, answer, error);
         }
         const int index = (side == WHITE) == first_is_white ? 0 : 1;
         played.move_seconds[index].push_back(
@@ -86,9 +83,8 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
     return played;
 }
 
-MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, FILE* progress,
-                      const std::function<void(const MatchResult&)>& finished) {
+MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings, const MatchOptions& options,
+                      FILE* progress, const std::function<void(const MatchResult&)>& finished) {
     const std::vector<ScheduledGame> games = schedule_games(openings, options);
     const int total = static_cast<int>(games.size());
     const auto started = std::chrono::steady_clock::now();

@@ -42,19 +42,18 @@ struct MatchGame {
 };
 
 struct MatchResult {
-    std::vector<GameRecord> games;    // in the order they were scheduled
-    std::vector<PlayedGame> played;   // likewise: their rounds, colours and results
+    std::vector<GameRecord> games;                    // in the order they were scheduled
+    std::vector<PlayedGame> played;                   // likewise: their rounds, colours and results
     std::array<std::vector<double>, 2> move_seconds;  // every move of each engine
-    int failed = 0;                   // games whose process gave no record
-    int scheduled = 0;                // games this run was to play
+    int failed = 0;                                   // games whose process gave no record
+    int scheduled = 0;                                // games this run was to play
 };
 
 // Plays this run's share of the match of `players[0]` against `players[1]`,
 // writing a progress line to `progress` (null for none) and calling
 // `finished` (when set) with the games so far after each game.
-MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings,
-                      const MatchOptions& options, FILE* progress,
-                      const std::function<void(const MatchResult&)>& finished = {});
+MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& openings, const MatchOptions& options,
+                      FILE* progress, const std::function<void(const MatchResult&)>& finished = {});
 
 // One game of the match: the opening, then the engines in turn, the first
 // player with White when `first_is_white`.

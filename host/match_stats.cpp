@@ -84,13 +84,11 @@ std::string describe_match(const MatchTally& tally, const std::string& first, co
     const double score = tally.wins + 0.5 * tally.draws;
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof line, "%s vs %s: +%d =%d -%d, score %.1f/%d (%s)\n", first.c_str(),
-                  second.c_str(), tally.wins, tally.draws, tally.losses, score, games,
-                  percent(score, games).c_str());
+    std::snprintf(line, sizeof line, "%s vs %s: +%d =%d -%d, score %.1f/%d (%s)\n", first.c_str(), second.c_str(),
+                  tally.wins, tally.draws, tally.losses, score, games, percent(score, games).c_str());
     text += line;
-    std::snprintf(line, sizeof line, "Pairs (LL LD DD+WL WD WW): %d %d %d %d %d of %d pairs\n",
-                  tally.pairs[LL], tally.pairs[LD], tally.pairs[DD_WL], tally.pairs[WD], tally.pairs[WW],
-                  pairs);
+    std::snprintf(line, sizeof line, "Pairs (LL LD DD+WL WD WW): %d %d %d %d %d of %d pairs\n", tally.pairs[LL],
+                  tally.pairs[LD], tally.pairs[DD_WL], tally.pairs[WD], tally.pairs[WW], pairs);
     text += line;
     if (tally.unpaired > 0) {
         std::snprintf(line, sizeof line, "%d %s without the game of the other colour left out of the pairs\n",
@@ -157,8 +155,8 @@ std::string describe_endings(const std::array<int, ENDING_KINDS>& counts) {
     return text;
 }
 
-bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games,
-                      std::string& first, std::string& second, std::string& error) {
+bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games, std::string& first,
+                      std::string& second, std::string& error) {
     std::map<int, const GameRecord*> by_round;
     for (const GameRecord& record : records) {
         const std::string& round_text = tag_text(record, "Round");
@@ -170,7 +168,8 @@ bool games_of_records(const std::vector<GameRecord>& records, std::vector<Played
             return false;
         }
         if (!by_round.emplace(static_cast<int>(round), &record).second) {
-            error = "round " + std::to_string(round) + " appears twice: the files are of different matches, "
+            error = "round " + std::to_string(round) +
+                    " appears twice: the files are of different matches, "
                     "or one file was given twice";
             return false;
         }
@@ -181,7 +180,8 @@ bool games_of_records(const std::vector<GameRecord>& records, std::vector<Played
     }
     // The lowest odd round has the first engine with White; failing one, the
     // lowest even round has it with Black.
-    const auto odd = std::find_if(by_round.begin(), by_round.end(), [](const auto& entry) { return entry.first % 2 == 1; });
+    const auto odd =
+        std::find_if(by_round.begin(), by_round.end(), [](const auto& entry) { return entry.first % 2 == 1; });
     const GameRecord& anchor = *(odd != by_round.end() ? odd : by_round.begin())->second;
     const bool anchor_odd = odd != by_round.end();
     const std::string& anchor_white = tag_text(anchor, "White");

@@ -35,11 +35,11 @@ MatchTally tally_games(const std::vector<PlayedGame>& games);
 inline constexpr int MIN_UNBALANCED_PAIRS = 3;
 
 struct EloInterval {
-    bool finite = false;    // false without pairs, or when every pair went one way
-    bool interval = false;  // false when too few pairs were unbalanced to measure the spread
-    double elo = 0;         // of the first engine over the second
+    bool finite = false;       // false without pairs, or when every pair went one way
+    bool interval = false;     // false when too few pairs were unbalanced to measure the spread
+    double elo = 0;            // of the first engine over the second
     double low = 0, high = 0;  // the 95% interval; +-infinity where it reaches a score of 0 or 1
-    double los = 0.5;       // likelihood of superiority of the first engine, 0 to 1
+    double los = 0.5;          // likelihood of superiority of the first engine, 0 to 1
 };
 
 EloInterval pentanomial_elo(const std::array<int, PAIR_SCORES>& pairs);
@@ -63,7 +63,7 @@ std::string describe_endings(const std::array<int, ENDING_KINDS>& counts);
 // the engines' names. False with a reason for a record that is not such a
 // game: no round number, a round given twice, players other than the two or
 // in the other colours.
-bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games,
-                      std::string& first, std::string& second, std::string& error);
+bool games_of_records(const std::vector<GameRecord>& records, std::vector<PlayedGame>& games, std::string& first,
+                      std::string& second, std::string& error);
 
 }  // namespace tavrin::host

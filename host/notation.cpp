@@ -6,9 +6,7 @@
 namespace tavrin::host {
 namespace {
 
-std::string square_text(int square, bool algebraic) {
-    return algebraic ? square_name(square) : std::to_string(square);
-}
+std::string square_text(int square, bool algebraic) { return algebraic ? square_name(square) : std::to_string(square); }
 
 }  // namespace
 
@@ -20,8 +18,7 @@ int move_squares(const Move& move, int squares[MAX_CAPTURES + 1]) {
         return 2;
     }
     for (int k = 0; k < captures; ++k)
-        squares[k + 1] = cell_to_square(k + 1 == captures ? move_to_cell(move)
-                                                          : packed_cell(move.path[k]));
+        squares[k + 1] = cell_to_square(k + 1 == captures ? move_to_cell(move) : packed_cell(move.path[k]));
     return captures + 1;
 }
 
@@ -41,9 +38,7 @@ std::string move_text(const Move& move, bool algebraic) {
     return route_text(std::span<const int>(squares, static_cast<size_t>(count)), capture_count(move) > 0, algebraic);
 }
 
-std::string record_move_text(const Position&, const Move& move, bool algebraic) {
-    return move_text(move, algebraic);
-}
+std::string record_move_text(const Position&, const Move& move, bool algebraic) { return move_text(move, algebraic); }
 
 std::string describe_move(const Move& move) {
     std::string text = move_text(move, true);

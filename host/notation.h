@@ -64,13 +64,12 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
 // one whose first landing squares they are. Routes that take the same pieces
 // to the same square are one move. When none or several match, returns false
 // and says why (several: which landing squares to name).
-bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
-                       std::string& error);
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, std::string& error);
 
 // The whole check of a typed move: parsed, accepted by the engine's islegal
 // for its two ends, then resolved with find_entered_move.
-bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine,
-                Move& move, std::string& error);
+bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine, Move& move,
+                std::string& error);
 
 // ---- A move as a game record writes it
 
@@ -86,8 +85,7 @@ enum class RecordMoveFit { one, none, several };
 // `several`: the text fits more than one move, and the error names each with
 // every square it lands on ("'cd4' fits c3-d4 and c5-d4"); `none`: the
 // error says why. `move` is set only for `one`.
-RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move,
-                               std::string& error);
+RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error);
 
 // ---- A move as an engine writes it
 

@@ -137,8 +137,8 @@ std::string legal_list(const MoveList& list, int count, bool algebraic) {
 
 // find_entered_move's choice, telling several moves from none; for several,
 // the moves that fit are left in `matches`.
-RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& move, MoveList& matches,
-                        int& matched, std::string& error) {
+RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& move, MoveList& matches, int& matched,
+                        std::string& error) {
     MoveList list;
     const int count = legal_moves(position, list);
     const int from = square_to_cell(entry.squares[0]);
@@ -240,8 +240,8 @@ RecordMoveFit find_short_move(std::string_view text, const Position& position, M
         error = fits_several(text, fits, fitting, true);
         return RecordMoveFit::several;
     }
-    error = quoted_input(text) + " is not a legal move: none goes from the " + file + " file to " +
-            square_name(to) + legal_list(list, count, true);
+    error = quoted_input(text) + " is not a legal move: none goes from the " + file + " file to " + square_name(to) +
+            legal_list(list, count, true);
     return RecordMoveFit::none;
 }
 
@@ -296,8 +296,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
             parsed.capture = parsed.capture || c != '-';
         } else if (letter || (c >= '0' && c <= '9')) {
             // "e3f4": a letter after a digit starts the next square.
-            if (letter && !token.empty() && std::isdigit(static_cast<unsigned char>(token.back())) &&
-                !take_square())
+            if (letter && !token.empty() && std::isdigit(static_cast<unsigned char>(token.back())) && !take_square())
                 return false;
             token += c;
         } else if (static_cast<unsigned char>(raw) >= 0x80) {
@@ -321,15 +320,14 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
     return true;
 }
 
-bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move,
-                       std::string& error) {
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, std::string& error) {
     MoveList matches;
     int matched = 0;
     return fit_entry(entry, position, move, matches, matched, error) == RecordMoveFit::one;
 }
 
-bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine,
-                Move& move, std::string& error) {
+bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine, Move& move,
+                std::string& error) {
     MoveEntry entry;
     if (!parse_move_entry(text, entry, error)) return false;
     HostBoard host;
@@ -339,8 +337,7 @@ bool enter_move(std::string_view text, const Position& position, const EngineLib
     if (engine.islegal(host, position.side, from, to, &record) == 0) {
         // The host's own list explains the refusal; should it accept the pair,
         // the engine and the host disagree and the engine is believed.
-        if (!find_entered_move(entry, position, move, error))
-            return false;
+        if (!find_entered_move(entry, position, move, error)) return false;
         error = entry_text(entry) + " is refused by the engine";
         return false;
     }
@@ -378,8 +375,7 @@ bool read_plain_move(std::string_view text, MoveEntry& entry) {
     return true;
 }
 
-RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move,
-                               std::string& error) {
+RecordMoveFit find_record_move(std::string_view text, const Position& position, Move& move, std::string& error) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     if (is_short_move(text)) return find_short_move(text, position, move, error);

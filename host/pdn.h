@@ -27,8 +27,8 @@ namespace tavrin::host {
 using PdnTags = std::vector<std::pair<std::string, std::string>>;
 
 // The numeric annotation glyphs of the marks.
-inline constexpr int NAG_GOOD = 1, NAG_MISTAKE = 2, NAG_BRILLIANT = 3, NAG_BLUNDER = 4,
-                     NAG_INTERESTING = 5, NAG_DUBIOUS = 6;
+inline constexpr int NAG_GOOD = 1, NAG_MISTAKE = 2, NAG_BRILLIANT = 3, NAG_BLUNDER = 4, NAG_INTERESTING = 5,
+                     NAG_DUBIOUS = 6;
 
 // Variations nested deeper than this are refused: no record needs them, and
 // reading them would take stack without bound.
@@ -46,9 +46,9 @@ struct PdnLine;
 
 // The engine's judgement of one move.
 struct EngineNote {
-    std::optional<int> eval;        // hundredths of a man, from White's side
-    int nag = 0;                    // its mark (NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER), 0 for none
-    std::vector<Move> line;         // its move instead of this one, and the line it expects
+    std::optional<int> eval;  // hundredths of a man, from White's side
+    int nag = 0;              // its mark (NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER), 0 for none
+    std::vector<Move> line;   // its move instead of this one, and the line it expects
 };
 
 // What a record says about one move, written after it.
@@ -62,16 +62,16 @@ struct MoveNote {
 // A move of a variation, or of a main line past the point where it could be
 // followed.
 struct PdnMove {
-    std::string text;  // as written, without its number and glyphs
+    std::string text;    // as written, without its number and glyphs
     bool legal = false;  // found among the legal moves where it stands
     Move move{};         // when legal
     MoveNote note;
-    int line = 0;        // where it was read, for messages; not part of the record
+    int line = 0;  // where it was read, for messages; not part of the record
 };
 
 struct PdnLine {
-    int number = 1;      // the move number of its first move
-    int side = WHITE;    // who makes its first move
+    int number = 1;                     // the move number of its first move
+    int side = WHITE;                   // who makes its first move
     std::vector<std::string> comments;  // before its first move
     std::vector<PdnMove> moves;
     std::string result;  // a result written at its end, as written; empty for none
@@ -81,7 +81,7 @@ struct GameRecord {
     Game game;  // the main line as far as it could be followed, played out
     // Comments and escape lines ("%...") written before the tags, as written.
     std::vector<std::string> preamble;
-    PdnTags tags;  // every tag, in the order written
+    PdnTags tags;                       // every tag, in the order written
     int first_number = 1;               // the move number of the first move
     std::vector<std::string> comments;  // the author's, about the game, before its first move
     std::string summary;                // the engine's, before the author's
@@ -143,9 +143,9 @@ std::string write_pdn(const GameRecord& record, bool algebraic);
 
 // One game's text as a collection holds it.
 struct PdnGameText {
-    int number = 0;    // 1-based place in the collection
-    int line = 0;      // the line it starts on
-    std::string text;  // in UTF-8, from its first token
+    int number = 0;           // 1-based place in the collection
+    int line = 0;             // the line it starts on
+    std::string text;         // in UTF-8, from its first token
     bool starts_line = true;  // the text begins a line of the collection
     bool converted = false;   // it was not UTF-8 and was read as Windows-1251
 };
@@ -188,9 +188,9 @@ private:
 // One game of a collection as read: its tags, and its record or why it cannot
 // be read.
 struct PdnGame {
-    int number = 0;     // 1-based place in the collection
-    int line = 0;       // the line it starts on
-    PdnTags tags;       // as the text gives them, readable or not
+    int number = 0;  // 1-based place in the collection
+    int line = 0;    // the line it starts on
+    PdnTags tags;    // as the text gives them, readable or not
     bool readable = false;
     std::string error;    // why not, naming the game and the line or move
     std::string warning;  // read in part: why its main line ends early
@@ -222,8 +222,8 @@ int count_pdn_games(std::string_view text);
 // does; `total` receives the number of games in the text. A broken game other
 // than the one asked for does not matter.
 // `warning` (when given) receives why a game read in part ends early.
-bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total,
-                   std::string& error, std::string* warning = nullptr);
+bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total, std::string& error,
+                   std::string* warning = nullptr);
 // The same of the file at `path`, read a game at a time.
 bool read_pdn_file_game(const std::string& path, int number, int move_cap, GameRecord& record, int& total,
                         std::string& error, std::string* warning = nullptr);
@@ -231,7 +231,7 @@ bool read_pdn_file_game(const std::string& path, int number, int move_cap, GameR
 // A PDN file that games are added to.
 struct PdnCollection {
     std::string path;
-    std::string earlier;    // the text already in the file, kept as it stands
+    std::string earlier;  // the text already in the file, kept as it stands
     int earlier_games = 0;
 };
 
@@ -245,7 +245,7 @@ bool open_pdn_collection(const std::string& path, PdnCollection& collection, std
 // Rewrites the file as the earlier text followed by `games`, through a
 // temporary file renamed over it. Saving again with more games (or a longer
 // game) replaces what the previous save added, never the earlier games.
-bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games,
-                         bool algebraic, std::string& error);
+bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games, bool algebraic,
+                         std::string& error);
 
 }  // namespace tavrin::host

@@ -19,9 +19,7 @@ namespace {
 
 constexpr size_t READ_SIZE = 1 << 16;
 
-std::string no_game(int total) {
-    return "the text holds " + std::to_string(total) + (total == 1 ? " game" : " games");
-}
+std::string no_game(int total) { return "the text holds " + std::to_string(total) + (total == 1 ? " game" : " games"); }
 
 }  // namespace
 
@@ -130,14 +128,12 @@ bool PdnReader::split_next(std::string_view& game, int& line, bool at_end) {
                     done = true;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         if (token.kind != PdnTokenKind::comment && token.kind != PdnTokenKind::line_comment &&
             token.kind != PdnTokenKind::escape)
             any = true;
-        else if (token.kind == PdnTokenKind::comment && !token.closed)
-            any = true;
+        else if (token.kind == PdnTokenKind::comment && !token.closed) any = true;
         if (done) break;
     }
     const bool starts_line = first == 0 ? starts_line_ : first != std::string_view::npos && text_[first - 1] == '\n';
@@ -216,8 +212,8 @@ namespace {
 
 // Game `number` (0 for the last) of what `reader` reads, the others passed
 // over without being replayed.
-bool read_numbered_game(PdnReader& reader, int number, int move_cap, GameRecord& record, int& total,
-                        std::string& error, std::string* warning) {
+bool read_numbered_game(PdnReader& reader, int number, int move_cap, GameRecord& record, int& total, std::string& error,
+                        std::string* warning) {
     PdnGameText chosen, game;
     total = 0;
     while (reader.next(game)) {
@@ -248,8 +244,8 @@ bool read_numbered_game(PdnReader& reader, int number, int move_cap, GameRecord&
 
 }  // namespace
 
-bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total,
-                   std::string& error, std::string* warning) {
+bool read_pdn_game(std::string_view text, int number, int move_cap, GameRecord& record, int& total, std::string& error,
+                   std::string* warning) {
     PdnReader reader(text);
     return read_numbered_game(reader, number, move_cap, record, total, error, warning);
 }

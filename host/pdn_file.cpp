@@ -74,8 +74,8 @@ bool open_pdn_collection(const std::string& path, PdnCollection& collection, std
     return true;
 }
 
-bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games,
-                         bool algebraic, std::string& error) {
+bool save_pdn_collection(const PdnCollection& collection, const std::vector<GameRecord>& games, bool algebraic,
+                         std::string& error) {
     std::string text = collection.earlier;
     for (const GameRecord& record : games) text += write_pdn(record, algebraic);
     return replace_text_file(collection.path, text, error);

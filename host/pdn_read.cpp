@@ -362,9 +362,7 @@ void follow_line(PdnLine& line, const Position* start) {
     }
 }
 
-std::string move_place(int number, int side) {
-    return std::to_string(number) + (side == WHITE ? "" : "...");
-}
+std::string move_place(int number, int side) { return std::to_string(number) + (side == WHITE ? "" : "..."); }
 
 }  // namespace
 
@@ -411,9 +409,9 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     record.first_number = main.number;
     inherit_numbers(main);
     record.game = new_game(start, move_cap);
-    record.in_letters = !main.moves.empty() && std::any_of(main.moves[0].text.begin(), main.moves[0].text.end(), [](char c) {
-        return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H');
-    });
+    record.in_letters =
+        !main.moves.empty() && std::any_of(main.moves[0].text.begin(), main.moves[0].text.end(),
+                                           [](char c) { return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'H'); });
     size_t played = 0;
     for (; played < main.moves.size(); ++played) {
         PdnMove& written = main.moves[played];

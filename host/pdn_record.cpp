@@ -18,12 +18,22 @@ struct ResultForm {
 // Draughts records also write results as game points out of 2, and older
 // Russian ones with a colon.
 constexpr ResultForm RESULT_FORMS[] = {
-    {"1-0", Outcome::white_wins},  {"2-0", Outcome::white_wins},     {"1:0", Outcome::white_wins},
-    {"2:0", Outcome::white_wins},  {"0-1", Outcome::black_wins},     {"0-2", Outcome::black_wins},
-    {"0:1", Outcome::black_wins},  {"0:2", Outcome::black_wins},     {"1/2-1/2", Outcome::draw},
-    {"1-1", Outcome::draw},        {"1/2:1/2", Outcome::draw},       {"1:1", Outcome::draw},
+    {"1-0", Outcome::white_wins},
+    {"2-0", Outcome::white_wins},
+    {"1:0", Outcome::white_wins},
+    {"2:0", Outcome::white_wins},
+    {"0-1", Outcome::black_wins},
+    {"0-2", Outcome::black_wins},
+    {"0:1", Outcome::black_wins},
+    {"0:2", Outcome::black_wins},
+    {"1/2-1/2", Outcome::draw},
+    {"1-1", Outcome::draw},
+    {"1/2:1/2", Outcome::draw},
+    {"1:1", Outcome::draw},
     {"\xC2\xBD-\xC2\xBD", Outcome::draw},  // ½-½
-    {"*", Outcome::ongoing},       {"0-0", Outcome::ongoing},        {"0:0", Outcome::ongoing},
+    {"*", Outcome::ongoing},
+    {"0-0", Outcome::ongoing},
+    {"0:0", Outcome::ongoing},
 };
 
 std::string today() {
@@ -154,8 +164,8 @@ void set_record_result(GameRecord& record, Outcome outcome, const std::string& r
 GameRecord record_of(const Game& game) {
     GameRecord record;
     record.game = game;
-    record.tags = {{"Event", "Tavrin game"}, {"Site", "?"},   {"Date", today()}, {"Round", "-"},
-                   {"White", "?"},           {"Black", "?"},  {"Result", "*"},   {"GameType", "25"}};
+    record.tags = {{"Event", "Tavrin game"}, {"Site", "?"},  {"Date", today()}, {"Round", "-"},
+                   {"White", "?"},           {"Black", "?"}, {"Result", "*"},   {"GameType", "25"}};
     const std::string fen = to_fen(game.positions.front());
     if (fen != START_FEN) record.tags.emplace_back("FEN", fen);
     set_record_result(record, game.outcome, game.reason);

@@ -10,7 +10,9 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool ends_word(char c) { return is_blank(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
+bool ends_word(char c) {
+    return is_blank(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == '(' || c == ')' || c == ';';
+}
 bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
 constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";  // U+2026, as some editors write "..."

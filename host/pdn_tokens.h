@@ -54,13 +54,12 @@ private:
 // number written reads back as it is.
 inline constexpr int PDN_NUMBER_LIMIT = 999999;
 
-
 // What a word of the move text is, once its move numbers are taken off.
 enum class PdnWordKind {
     number,  // only move numbers ("12.", "12...")
     nag,     // "$2", or a glyph on its own ("?!")
     result,
-    move,    // anything else, with any glyph behind it
+    move,  // anything else, with any glyph behind it
 };
 
 struct PdnWord {

@@ -149,8 +149,7 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
 }
 
 bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error) {
-    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n' || text.back() == '\r' ||
-                             text.back() == '.'))
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.remove_suffix(1);
     text = trimmed(text);
     if (!text.empty() && text.front() == '[') {  // a PDN tag: [FEN "..."]
@@ -183,8 +182,8 @@ bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std
     }
     lists[0] = trimmed(rest.substr(0, second));
     const size_t third = rest.find(':', second + 1);
-    lists[1] = trimmed(rest.substr(second + 1, third == std::string_view::npos ? std::string_view::npos
-                                                                                : third - second - 1));
+    lists[1] =
+        trimmed(rest.substr(second + 1, third == std::string_view::npos ? std::string_view::npos : third - second - 1));
     // Either order is accepted: each list names its colour.
     if (!lists[0].empty() && upper(lists[0][0]) == 'B') std::swap(lists[0], lists[1]);
     if (!parse_pieces(lists[0], WHITE, result.board, error)) return false;
@@ -209,8 +208,7 @@ std::string unreachable_reason(const Position& position) {
             ++pieces;
             if ((value & MAN) && is_promotion_cell(colour, cell))
                 return std::string(name) + " man on " + std::to_string(cell_to_square(cell)) +
-                       ": a man on its crowning row (" + (colour == WHITE ? "1-4" : "29-32") +
-                       ") would be a king";
+                       ": a man on its crowning row (" + (colour == WHITE ? "1-4" : "29-32") + ") would be a king";
         }
         if (pieces > PIECES_PER_SIDE)
             return std::string(name) + " has " + std::to_string(pieces) + " pieces; a side has at most " +

@@ -30,8 +30,7 @@ struct BySide {
 // Men a side starts with, and so the most pieces a side can ever have.
 inline constexpr int PIECES_PER_SIDE = 12;
 
-inline constexpr const char* START_FEN =
-    "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12";
+inline constexpr const char* START_FEN = "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12";
 
 // The fields lidraughts writes after the piece lists, "W:W21,22:B1,2:H0:F1";
 // -1 for a field not given.

@@ -19,7 +19,7 @@ struct StatusLine {
     int depth = 0;
     std::string move;  // as the engine writes it, without the padding: "22-18", "9-14", "22x15"
     double seconds = 0;
-    int eval = 0;      // from the view of the side to move
+    int eval = 0;  // from the view of the side to move
     long long nodes = 0;
     std::vector<std::string> pv;  // the moves of the principal variation, as written
 };

@@ -57,12 +57,13 @@ const Handle NO_HANDLE = INVALID_HANDLE_VALUE;
 std::string last_reason() {
     const DWORD code = GetLastError();
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string words = length > 0 ? utf8_of(std::wstring_view(text, length)) : std::string();
     LocalFree(text);
-    while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' || words.back() == '.'))
+    while (!words.empty() &&
+           (words.back() == '\r' || words.back() == '\n' || words.back() == ' ' || words.back() == '.'))
         words.pop_back();
     return words.empty() ? "Windows error " + std::to_string(code) : words;
 }
@@ -114,8 +115,8 @@ Handle create_temporary_beside(const fs::path& target, fs::path& temporary) {
     const std::wstring stem = target.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = fs::path(stem + std::to_wstring(attempt) + L".tmp");
-        const Handle handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        const Handle handle =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
     }
     return INVALID_HANDLE_VALUE;
@@ -204,8 +205,7 @@ Handle create_temporary_beside(const fs::path& target, fs::path& temporary) {
     if (stat(target.c_str(), &existing) == 0) {
         fchmod(fd, existing.st_mode & 07777);
         // Only root may give the file to another owner; others keep theirs.
-        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        }
+        if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {}
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -396,8 +396,8 @@ bool check_writable_file(const std::string& path, std::string& error) {
     const fs::path folder = folder_of(target.path);
     std::error_code code;
     if (!fs::is_directory(folder, code)) {
-        error = "cannot write " + quoted_path(path) + ": the folder " + quoted_path(utf8_of(folder)) +
-                " does not exist";
+        error =
+            "cannot write " + quoted_path(path) + ": the folder " + quoted_path(utf8_of(folder)) + " does not exist";
         return false;
     }
     // The file is replaced through a new file beside it: try one.

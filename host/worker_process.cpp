@@ -34,10 +34,8 @@ void run_worker_processes(size_t count, size_t slots, const std::function<Worker
     while ((next < count && !stopping) || !running.empty()) {
         while (!stopping && next < count && running.size() < slots) {
             WorkerProcess process;
-            if (start_worker_process(job_of(next), next, process))
-                running.push_back(std::move(process));
-            else
-                ended(next, false, "", "cannot start a process");
+            if (start_worker_process(job_of(next), next, process)) running.push_back(std::move(process));
+            else ended(next, false, "", "cannot start a process");
             ++next;
         }
         if (running.empty()) continue;

@@ -32,8 +32,8 @@ using WorkerWrite = std::function<void(std::string_view text)>;
 
 struct WorkerJob {
     std::function<void(const WorkerWrite&)> work;  // the work itself, run by a POSIX fork
-    std::vector<std::string> arguments;  // Windows: what the restarted program is told to do
-    std::string output_option;           // Windows: the option naming its output file
+    std::vector<std::string> arguments;            // Windows: what the restarted program is told to do
+    std::string output_option;                     // Windows: the option naming its output file
     // Windows: the restarted program's standard input, for a program that read
     // its own (its input named "-") and reads it again from its command line.
     std::string standard_input;
@@ -72,8 +72,7 @@ bool write_worker_output(const std::string& path, const std::string& text);
 // Called once for each job as it ends: `ok` when its process ended well,
 // `output` all that it handed back (or, when stopped or failed, what came
 // before), `error` the reason it failed.
-using WorkerEnded =
-    std::function<void(size_t index, bool ok, const std::string& output, const std::string& error)>;
+using WorkerEnded = std::function<void(size_t index, bool ok, const std::string& output, const std::string& error)>;
 // Called whenever the pool has waited a while, with the processes running;
 // true ends them all (each reported as ended, not ok) and starts no more jobs.
 using WorkerPoll = std::function<bool(const std::vector<WorkerProcess>& running)>;

@@ -77,8 +77,8 @@ size_t wait_for_worker_process(std::vector<WorkerProcess>& running, int timeout_
     for (;;) {
         int wait_ms = -1;
         if (timeout_ms >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() < 0) return running.size();
             wait_ms = static_cast<int>(left.count());
         }
@@ -93,11 +93,9 @@ size_t wait_for_worker_process(std::vector<WorkerProcess>& running, int timeout_
 }
 
 bool finish_worker_process(WorkerProcess& process, std::string& error) {
-    while (process.fd >= 0 && read_pipe(process)) {
-    }
+    while (process.fd >= 0 && read_pipe(process)) {}
     int status = 0;
-    while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {}
     process.pid = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error = WIFSIGNALED(status) ? "its process died of signal " + std::to_string(WTERMSIG(status))

@@ -26,8 +26,8 @@ std::wstring temporary_file() {
 // engines' status lines go nowhere.
 HANDLE null_device() {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &inherit, OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       OPEN_EXISTING, 0, nullptr);
 }
 
 // `text` in a fresh temporary file, open for reading by the process about to
@@ -35,8 +35,8 @@ HANDLE null_device() {
 HANDLE input_file(const std::string& text) {
     const std::wstring path = temporary_file();
     if (path.empty()) return INVALID_HANDLE_VALUE;
-    const HANDLE writing = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    const HANDLE writing =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
     bool written = writing != INVALID_HANDLE_VALUE;
     for (size_t done = 0; written && done < text.size();) {
         DWORD n = 0;
@@ -93,9 +93,8 @@ bool start_worker_process(const WorkerJob& job, size_t index, WorkerProcess& pro
     startup.hStdInput = input;
     startup.hStdOutput = startup.hStdError = null;
     PROCESS_INFORMATION info{};
-    const BOOL started = input != INVALID_HANDLE_VALUE &&
-                         CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &info);
+    const BOOL started = input != INVALID_HANDLE_VALUE && CreateProcessW(program, command.data(), nullptr, nullptr,
+                                                                         TRUE, 0, nullptr, nullptr, &startup, &info);
     if (input != null && input != INVALID_HANDLE_VALUE) CloseHandle(input);
     if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
     if (!started) {

@@ -27,7 +27,8 @@ inline bool side_can_capture(const Position& position) {
 // Returns the game after them, or nothing when `budget` nodes find none.
 inline std::optional<Game> walk_quietly(const Game& game, int plies, bool leave_capture, long& budget) {
     if (game.outcome != Outcome::ongoing || --budget < 0) return std::nullopt;
-    if (plies == 0) return side_can_capture(current_position(game)) == leave_capture ? std::optional(game) : std::nullopt;
+    if (plies == 0)
+        return side_can_capture(current_position(game)) == leave_capture ? std::optional(game) : std::nullopt;
     MoveList list;
     const int count = legal_moves(current_position(game), list);
     const bool man_needed = game.kings_only_plies >= KINGS_ONLY_DRAW_PLIES - 3;

@@ -195,11 +195,10 @@ TEST(BuiltinEvaluation, IsTheEvaluationsOwn) {
         ASSERT_EQ(got.material, want.material) << i;
         ASSERT_EQ(got.exchange, want.exchange) << i;
         const std::pair<builtin::TermColumns, TermColumns> terms[] = {
-            {got.side_to_move, want.side_to_move}, {got.balance, want.balance},
-            {got.only_kings, want.only_kings},     {got.back_row, want.back_row},
-            {got.centre, want.centre},             {got.side_edge, want.side_edge},
-            {got.cell_24_21, want.cell_24_21},     {got.cell_30_15, want.cell_30_15},
-            {got.cell_25_20, want.cell_25_20},     {got.cell_29_16, want.cell_29_16},
+            {got.side_to_move, want.side_to_move}, {got.balance, want.balance},       {got.only_kings, want.only_kings},
+            {got.back_row, want.back_row},         {got.centre, want.centre},         {got.side_edge, want.side_edge},
+            {got.cell_24_21, want.cell_24_21},     {got.cell_30_15, want.cell_30_15}, {got.cell_25_20, want.cell_25_20},
+            {got.cell_29_16, want.cell_29_16},
         };
         for (size_t t = 0; t < std::size(terms); ++t) {
             ASSERT_EQ(terms[t].first.black, terms[t].second.black) << i << " term " << t;

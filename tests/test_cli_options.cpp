@@ -36,7 +36,8 @@ TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
         EXPECT_EQ(find_command(command->name), command);
         Arguments arguments;
         std::string error;
-        for (const char* help : {"--help", "-h"}) EXPECT_EQ(parse(*command, {help}, arguments, error), ParseOutcome::help);
+        for (const char* help : {"--help", "-h"})
+            EXPECT_EQ(parse(*command, {help}, arguments, error), ParseOutcome::help);
         // Help wins wherever it stands, even after a word the command would send on.
         EXPECT_EQ(parse(*command, {"name", "--help"}, arguments, error), ParseOutcome::help);
 
@@ -77,8 +78,14 @@ TEST(CommandLine, OptionsValuesAndOperands) {
         {"match", {"--engine", "a.so", "--engine", "b.so"}, ParseOutcome::run, ""},
         {"legal", {}, ParseOutcome::error, "missing MOVE"},
         {"legal", {"c3", "d4"}, ParseOutcome::run, ""},
-        {"board", {std::string(200, 'w')}, ParseOutcome::error, "unexpected argument '" + std::string(60, 'w') + "...'"},
-        {"board", {"--" + std::string(200, 'w')}, ParseOutcome::error, "unknown option '--" + std::string(58, 'w') + "...'"},
+        {"board",
+         {std::string(200, 'w')},
+         ParseOutcome::error,
+         "unexpected argument '" + std::string(60, 'w') + "...'"},
+        {"board",
+         {"--" + std::string(200, 'w')},
+         ParseOutcome::error,
+         "unknown option '--" + std::string(58, 'w') + "...'"},
         {"match-stats", {}, ParseOutcome::error, "missing FILE.pdn..."},
         {"perft", {"--divide", "--depth", "3"}, ParseOutcome::run, ""},
     };

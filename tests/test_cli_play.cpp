@@ -82,16 +82,14 @@ TEST_F(PlayCommand, TheRulesOfTheEndingsEndTheGame) {
     const char* fen = "W:WK29,K31,K32:BK2";
     const Game edge = host::play_to_the_edge(fen, 28, false);
     ASSERT_EQ(edge.ending, host::Ending::lone_king);
-    const PlayRun run = run_play({"--white", "human", "--black", "human", "--fen", fen, "--pdn", pdn_.string()},
-                                 typed(edge));
+    const PlayRun run =
+        run_play({"--white", "human", "--black", "human", "--fen", fen, "--pdn", pdn_.string()}, typed(edge));
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Result 1/2-1/2: three kings did not catch the lone king in 15 moves."),
-              std::string::npos)
+    EXPECT_NE(run.out.find("Result 1/2-1/2: three kings did not catch the lone king in 15 moves."), std::string::npos)
         << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
     const std::string record = read_pdn_file();
     EXPECT_NE(record.find("[Result \"1/2-1/2\"]"), std::string::npos) << record;
-    EXPECT_NE(record.find("[Termination \"three kings did not catch the lone king in 15 moves\"]"),
-              std::string::npos)
+    EXPECT_NE(record.find("[Termination \"three kings did not catch the lone king in 15 moves\"]"), std::string::npos)
         << record;
     // The 15th move that takes the king wins.
     const Game taken = host::play_to_the_edge(fen, 28, true);
@@ -125,8 +123,7 @@ TEST_F(PlayCommand, AForcedEngineMoveIsSaidToBeForced) {
 }
 
 TEST_F(PlayCommand, TypedMovesInEveryFormAndHintsWithoutPadding) {
-    const PlayRun run = run_play({"--white", "human", "--black", "human"},
-                                 "E3F4\nf6 g5\n22-17\nhint\nquit\n");
+    const PlayRun run = run_play({"--white", "human", "--black", "human"}, "E3F4\nf6 g5\n22-17\nhint\nquit\n");
     EXPECT_NE(run.out.find("1. e3-f4 (23-19)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1... f6-g5 (11-16)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("2. c3-b4 (22-17)"), std::string::npos) << run.out;

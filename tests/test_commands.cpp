@@ -20,16 +20,16 @@ constexpr size_t REPLY_BUFFER = 1024;
 // The table size is process-wide: every test starts from and leaves the size
 // the library has when it is loaded.
 class EngineCommand : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { tt_size = DEFAULT_TT_SIZE; }
     void TearDown() override { tt_size = DEFAULT_TT_SIZE; }
 };
 
 struct Answer {
     int result;
-    std::string reply;  // up to the NUL
-    bool untouched;     // not a byte of the buffer written
-    bool stayed_inside; // nothing written after the NUL
+    std::string reply;   // up to the NUL
+    bool untouched;      // not a byte of the buffer written
+    bool stayed_inside;  // nothing written after the NUL
 };
 
 Answer ask(const std::string& command) {

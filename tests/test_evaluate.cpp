@@ -38,7 +38,7 @@ Board mirrored(const Board& board) {
 
 // The global ply counter is read by the evaluation; every test leaves it at 0.
 class Evaluate : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { ply = 0; }
 };
 
@@ -53,22 +53,29 @@ struct ScoreCase {
 TEST_F(Evaluate, ScoresOfKnownPositions) {
     const std::vector<int> half_a = {5, 6, 10, 11, 14, 15, 19, 20, 23, 24, 28, 29, 32, 33, 37, 38};
     const ScoreCase cases[] = {
-        {"start position", {{BLACK_MAN, {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17}},
-                            {WHITE_MAN, {28, 29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40}}}, 0, 3, 3},
+        {"start position",
+         {{BLACK_MAN, {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17}},
+          {WHITE_MAN, {28, 29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40}}},
+         0,
+         3,
+         3},
         {"empty board at ply 4", {}, 4, 5000 - 4, 4 - 5000},
         {"only black pieces", {{BLACK_MAN, {10}}, {BLACK_KING, {30}}}, 0, -5000, 5000},
         {"only black pieces at ply 7", {{BLACK_KING, {30}}}, 7, 7 - 5000, 5000 - 7},
         {"only white pieces at ply 3", {{WHITE_MAN, {12, 13}}}, 3, 5000 - 3, 3 - 5000},
         {"exchange truncated toward zero", {{BLACK_MAN, {10}}, {WHITE_MAN, {34, 35}}}, 0, 334, -328},
         {"balance terms cancel", {{BLACK_MAN, {10}}, {WHITE_MAN, {35}}}, 0, 3, 3},
-        {"ply does not matter with material on both sides",
-         {{BLACK_MAN, {10}}, {WHITE_MAN, {35}}}, 9, 3, 3},
+        {"ply does not matter with material on both sides", {{BLACK_MAN, {10}}, {WHITE_MAN, {35}}}, 9, 3, 3},
         {"only black has kings", {{BLACK_KING, {10}}, {WHITE_MAN, {35}}}, 0, -970, 976},
         {"twelve black kings",
-         {{BLACK_KING, {10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22}}, {WHITE_MAN, {35}}}, 0,
-         -6673, 6679},
+         {{BLACK_KING, {10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22}}, {WHITE_MAN, {35}}},
+         0,
+         -6673,
+         6679},
         {"largest score in play",
-         {{BLACK_KING, {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17}}, {WHITE_MAN, {40}}}, 0, -6676,
+         {{BLACK_KING, {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17}}, {WHITE_MAN, {40}}},
+         0,
+         -6676,
          6682},
         {"back row of three", {{BLACK_MAN, {6, 7, 8}}, {WHITE_MAN, {35}}}, 0, -624, 630},
         {"full back row", {{BLACK_MAN, {5, 6, 7, 8}}, {WHITE_MAN, {35}}}, 0, -863, 869},
@@ -86,18 +93,29 @@ TEST_F(Evaluate, ScoresOfKnownPositions) {
         {"black man on 25 in the ending", {{BLACK_MAN, {25}}, {WHITE_MAN, {35}}}, 0, 0, 6},
         {"black man on 24 unguarded", {{BLACK_MAN, {24}}, {WHITE_MAN, {35}}}, 0, -1, 7},
         {"black man on 24 guarded by a white king",
-         {{BLACK_MAN, {24}}, {WHITE_MAN, {35}}, {WHITE_KING, {23}}}, 0, 1216, -1210},
+         {{BLACK_MAN, {24}}, {WHITE_MAN, {35}}, {WHITE_KING, {23}}},
+         0,
+         1216,
+         -1210},
         {"lone man in the corner of the back row", {{BLACK_MAN, {5}}, {WHITE_MAN, {35}}}, 0, 6, 0},
         {"back row index 4", {{BLACK_MAN, {7}}, {WHITE_MAN, {35}}}, 0, -6, 12},
         {"sixteen pieces count as the ending",
-         {{BLACK_MAN, {25}}, {BLACK_KING, {5, 6, 7, 8, 10, 11, 12}},
-          {WHITE_KING, {32, 33, 34, 35, 37, 38, 39, 40}}}, 0, 317, -311},
+         {{BLACK_MAN, {25}}, {BLACK_KING, {5, 6, 7, 8, 10, 11, 12}}, {WHITE_KING, {32, 33, 34, 35, 37, 38, 39, 40}}},
+         0,
+         317,
+         -311},
         {"seventeen pieces do not",
-         {{BLACK_MAN, {25}}, {BLACK_KING, {5, 6, 7, 8, 10, 11, 12}},
-          {WHITE_KING, {31, 32, 33, 34, 35, 37, 38, 39, 40}}}, 0, 847, -841},
+         {{BLACK_MAN, {25}},
+          {BLACK_KING, {5, 6, 7, 8, 10, 11, 12}},
+          {WHITE_KING, {31, 32, 33, 34, 35, 37, 38, 39, 40}}},
+         0,
+         847,
+         -841},
         {"white man on 20 with sixteen pieces",
-         {{WHITE_MAN, {20}}, {WHITE_KING, {33, 34, 35, 37, 38, 39, 40}},
-          {BLACK_KING, {5, 6, 7, 8, 10, 11, 12, 13}}}, 0, -311, 317},
+         {{WHITE_MAN, {20}}, {WHITE_KING, {33, 34, 35, 37, 38, 39, 40}}, {BLACK_KING, {5, 6, 7, 8, 10, 11, 12, 13}}},
+         0,
+         -311,
+         317},
         // Outside play, but the counters must not spill: sixteen men in one half.
         {"sixteen black men in half A", {{BLACK_MAN, half_a}, {WHITE_MAN, {40}}}, 0, -3321, 3327},
     };
@@ -194,8 +212,7 @@ TEST_F(Evaluate, HalfTurnWithColoursAndSideSwappedGivesTheSameScore) {
         ply = static_cast<int>(rng() % 40);
         const Board turned = mirrored(board);
         for (const int side : {WHITE, BLACK})
-            ASSERT_EQ(evaluate(board, side), evaluate(turned, opponent(side)))
-                << "board " << i << " side " << side;
+            ASSERT_EQ(evaluate(board, side), evaluate(turned, opponent(side))) << "board " << i << " side " << side;
     }
     EXPECT_GT(tested, 40000);
 }
@@ -216,9 +233,8 @@ TEST_F(Evaluate, TermsAddUpToTheScore) {
             ASSERT_EQ(t.score, evaluate(board, side));
             if (t.no_material != 0) continue;
             int raw = t.material + t.exchange;
-            for (const TermColumns& term :
-                 {t.side_to_move, t.balance, t.only_kings, t.back_row, t.centre, t.side_edge,
-                  t.cell_24_21, t.cell_30_15, t.cell_25_20, t.cell_29_16})
+            for (const TermColumns& term : {t.side_to_move, t.balance, t.only_kings, t.back_row, t.centre, t.side_edge,
+                                            t.cell_24_21, t.cell_30_15, t.cell_25_20, t.cell_29_16})
                 raw += term.black + term.white;
             ASSERT_EQ(raw, t.raw);
             ASSERT_EQ(side == BLACK ? raw : -raw, t.score);
@@ -228,8 +244,7 @@ TEST_F(Evaluate, TermsAddUpToTheScore) {
 
 TEST_F(Evaluate, BreakdownOfAWorkedExample) {
     // Black man on 10, White men on 34 and 35, White to move.
-    const EvaluationTerms t =
-        evaluation_terms(board_with({{BLACK_MAN, {10}}, {WHITE_MAN, {34, 35}}}), WHITE);
+    const EvaluationTerms t = evaluation_terms(board_with({{BLACK_MAN, {10}}, {WHITE_MAN, {34, 35}}}), WHITE);
     EXPECT_EQ(t.black_men[0], 1);
     EXPECT_EQ(t.black_men[1], 0);
     EXPECT_EQ(t.white_men[0], 0);

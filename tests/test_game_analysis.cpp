@@ -91,15 +91,17 @@ TEST(GameAnalysis, AMoveThatAllowsAShotIsABlunderAndTheForcedCapturesAreNotMarke
     ASSERT_FALSE(blunder.better.empty());
     EXPECT_NE(move_text(blunder.better.front(), true), "d2-e3");
     // The better line is legal from the position before the blunder.
-    EXPECT_EQ(record_line(game.positions[0], [&] {
-                  std::vector<std::string> texts;
-                  Position at = game.positions[0];
-                  for (const Move& move : blunder.better) {
-                      texts.push_back(move_text(move, true));
-                      at = play_move(at, move);
-                  }
-                  return texts;
-              }()).size(),
+    EXPECT_EQ(record_line(game.positions[0],
+                          [&] {
+                              std::vector<std::string> texts;
+                              Position at = game.positions[0];
+                              for (const Move& move : blunder.better) {
+                                  texts.push_back(move_text(move, true));
+                                  at = play_move(at, move);
+                              }
+                              return texts;
+                          }())
+                  .size(),
               blunder.better.size());
     EXPECT_EQ(analysis.moves[1].nag, 0);  // the sacrifice is Black's best
     for (const size_t forced : {2u, 3u}) {
@@ -267,10 +269,10 @@ TEST(GameAssessment, LossesMarksAndTheSummaryOfEachSide) {
     const struct {
         int eval_after, loss, nag;
     } expected[] = {
-        {0, 0, 0},                 // as the engine would
-        {150, 150, NAG_MISTAKE},   // 0 given for -150
+        {0, 0, 0},                           // as the engine would
+        {150, 150, NAG_MISTAKE},             // 0 given for -150
         {60, LOSS_CLAMP - 60, NAG_BLUNDER},  // a forced win let go
-        {900, 50, 0},              // -850 for -900: little, in a lost position
+        {900, 50, 0},                        // -850 for -900: little, in a lost position
     };
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(analysis.moves[i].eval_after, expected[i].eval_after) << i;
@@ -296,7 +298,7 @@ TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisBesideWhatPeopleWrote) {
     set_tag(record, "Annotator", "A. Player");
     note_of(record, 0).nags = {NAG_GOOD};
     note_of(record, 0).comments = {"the usual start"};
-    note_of(record, 2).nags = {NAG_BLUNDER};  // the author's mark, the same as the engine's
+    note_of(record, 2).nags = {NAG_BLUNDER};      // the author's mark, the same as the engine's
     note_of(record, 3).engine.nag = NAG_DUBIOUS;  // an earlier analysis's mark
     for (int round = 0; round < 2; ++round) {
         annotate_record(record, made_up.analysis, "Tavrin, depth 8", true);

@@ -65,8 +65,8 @@ TEST(GameClock, TheEnginesBudgetIsAShareOfItsTimePlusTheIncrementUnderItsLimit) 
         double spent;  // by the engine's side before its move
     };
     const Case cases[] = {
-        {{5, 0}, 0},    {{5, 3}, 0},     {{1, 0}, 55},  {{1, 30}, 58}, {{0.5, 600}, 29.9},
-        {{600, 0}, 0},  {{3, 2}, 179.99}, {{1, 1}, 60},
+        {{5, 0}, 0},        {{5, 3}, 0},   {{1, 0}, 55},     {{1, 30}, 58},
+        {{0.5, 600}, 29.9}, {{600, 0}, 0}, {{3, 2}, 179.99}, {{1, 1}, 60},
     };
     for (const Case& c : cases) {
         TestTime time;

@@ -42,17 +42,21 @@ TEST_P(GameEnd, EndsExactlyAtTheLastMove) {
 
 const EndCase END_CASES[] = {
     {"last_piece_taken", "W:W22:B18", 200, {"c3:e5"}, Outcome::white_wins, "Black has no pieces left"},
-    {"blocked_after_a_move", "B:W21:B13,14", 200, {"a5-b4"}, Outcome::black_wins,
-     "White has no legal move"},
-    {"third_occurrence", "W:WK29:BK5", 200,
-     {"a1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2", "a7-b8", "b2-a1", "b8-a7"}, Outcome::draw,
+    {"blocked_after_a_move", "B:W21:B13,14", 200, {"a5-b4"}, Outcome::black_wins, "White has no legal move"},
+    {"third_occurrence",
+     "W:WK29:BK5",
+     200,
+     {"a1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2", "a7-b8", "b2-a1", "b8-a7"},
+     Outcome::draw,
      "third time"},
-    {"third_occurrence_not_at_start", "W:WK30:BK5", 200,
+    {"third_occurrence_not_at_start",
+     "W:WK30:BK5",
+     200,
      {"c1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2", "a7-b8", "b2-a1", "b8-a7", "a1-b2"},
-     Outcome::draw, "third time"},
+     Outcome::draw,
+     "third time"},
     {"move_cap", START_FEN, 2, {"c3-d4", "f6-g5", "b2-c3", "g7-f6"}, Outcome::draw, "cap of 2"},
-    {"win_beats_the_move_cap", "B:W18:B11", 1, {"f6-e5", "d4:f6"}, Outcome::white_wins,
-     "no pieces left"},
+    {"win_beats_the_move_cap", "B:W18:B11", 1, {"f6-e5", "d4:f6"}, Outcome::white_wins, "no pieces left"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, GameEnd, testing::ValuesIn(END_CASES),
@@ -147,8 +151,7 @@ TEST_P(EndingRules, EndTheGameAtTheirLastMove) {
 // 30th ply, does not speak first.
 const EdgeCase EDGE_CASES[] = {
     {"lone_king_hunters_move_first_and_miss", "W:WK29,K31,K32:BK2", 28, false, Outcome::draw, Ending::lone_king},
-    {"lone_king_hunters_move_first_and_take", "W:WK29,K31,K32:BK2", 28, true, Outcome::white_wins,
-     Ending::no_pieces},
+    {"lone_king_hunters_move_first_and_take", "W:WK29,K31,K32:BK2", 28, true, Outcome::white_wins, Ending::no_pieces},
     {"lone_king_moves_first_hunters_miss", "B:WK29,K31,K32:BK2", 29, false, Outcome::draw, Ending::lone_king},
     {"lone_king_moves_first_hunters_take", "B:WK29,K31,K32:BK2", 29, true, Outcome::white_wins, Ending::no_pieces},
     {"black_hunts_a_white_lone_king", "B:WK31:BK1,K2,K3", 28, false, Outcome::draw, Ending::lone_king},
@@ -159,8 +162,7 @@ const EdgeCase EDGE_CASES[] = {
     {"five_pieces_30_moves", "W:WK29,22,21:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
     // 6 or 7 pieces: 60 moves each.
     {"six_pieces_60_moves", "W:WK29,22,21:BK4,11,12", 119, false, Outcome::draw, Ending::larger_ending},
-    {"seven_pieces_capture_on_the_60th_move", "W:WK29,22,21,K30:BK4,11,12", 119, true, Outcome::ongoing,
-     Ending::none},
+    {"seven_pieces_capture_on_the_60th_move", "W:WK29,22,21,K30:BK4,11,12", 119, true, Outcome::ongoing, Ending::none},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tournament, EndingRules, testing::ValuesIn(EDGE_CASES),
@@ -197,18 +199,15 @@ struct PlayCase {
 
 TEST(PlayMove, RemovesCapturedPiecesAndCrowns) {
     const PlayCase cases[] = {
-        {"W:W22:B18", "c3:e5", "B:W15:B", false},
-        {"W:W10:B7", "d6:f8", "B:WK3:B", true},
-        {"W:W7:B20", "7-3", "B:WK3:B20", true},
-        {"B:W27,26:B6", "c7-d6", "W:W26,27:B10", false},
+        {"W:W22:B18", "c3:e5", "B:W15:B", false},      {"W:W10:B7", "d6:f8", "B:WK3:B", true},
+        {"W:W7:B20", "7-3", "B:WK3:B20", true},        {"B:W27,26:B6", "c7-d6", "W:W26,27:B10", false},
         {"W:WK29:B25,18", "a1:e5", "B:WK15:B", false},
     };
     for (const PlayCase& c : cases) {
         const Position before = position_of(c.fen);
         const Move move = entered(before, c.move);
         EXPECT_EQ(to_fen(play_move(before, move)), c.fen_after) << c.fen << " " << c.move;
-        EXPECT_EQ(describe_move(move).find("crowned") != std::string::npos, c.crowned)
-            << describe_move(move);
+        EXPECT_EQ(describe_move(move).find("crowned") != std::string::npos, c.crowned) << describe_move(move);
     }
 }
 
@@ -277,12 +276,10 @@ TEST(Undo, TakeBackReturnsToTheHumansTurn) {
         int moves_played;
         int taken;  // expected moves taken back
     } cases[] = {
-        {human_white, 4, 2},  // the engine's reply and the player's move
-        {human_white, 3, 1},  // the engine has not replied yet
-        {human_black, 3, 2},
-        {human_black, 1, 0},  // only the engine's first move: no earlier turn of the player
-        {both, 3, 1},
-        {human_white, 0, 0},
+        {human_white, 4, 2},                       // the engine's reply and the player's move
+        {human_white, 3, 1},                       // the engine has not replied yet
+        {human_black, 3, 2}, {human_black, 1, 0},  // only the engine's first move: no earlier turn of the player
+        {both, 3, 1},        {human_white, 0, 0},
     };
     const std::vector<std::string> opening = {"c3-d4", "f6-g5", "b2-c3", "g7-f6"};
     for (const auto& c : cases) {

@@ -48,8 +48,9 @@ private:
 
 TEST(HostBuffers, EveryReplyFitsTheReplyBuffer) {
     const int saved_size = tt_size;
-    const char* commands[] = {"about", "name", "help", "set hashsize 128", "get hashsize", "get protocolversion",
-                              "get gametype", "get hashsize", "get nothing", "set nothing 1", "unknown"};
+    const char* commands[] = {
+        "about",        "name",         "help",        "set hashsize 128", "get hashsize", "get protocolversion",
+        "get gametype", "get hashsize", "get nothing", "set nothing 1",    "unknown"};
     size_t longest = 0;
     for (const char* command : commands) {
         GuardedText reply(TAVRIN_REPLY_MAX);
@@ -82,7 +83,8 @@ TEST(HostBuffers, WidestStatusLinesFitWhole) {
     const struct {
         StatusKind kind;
         const char* start;
-    } kinds[] = {{StatusKind::THINKING, "[thinking] "}, {StatusKind::INTERRUPTED, "[interrupted] "},
+    } kinds[] = {{StatusKind::THINKING, "[thinking] "},
+                 {StatusKind::INTERRUPTED, "[interrupted] "},
                  {StatusKind::DONE, "[done] "}};
     for (const auto& kind : kinds) {
         GuardedText status(TAVRIN_STATUS_MAX);
@@ -105,8 +107,8 @@ TEST(HostBuffers, AbsurdFiguresAreCutAtTheBuffer) {
     // may write past the buffer whatever the figures are.
     const std::string long_pv(400, 'x');
     GuardedText status(TAVRIN_STATUS_MAX);
-    const int length = format_status_line(status.data(), {StatusKind::DONE, INT32_MIN, "32x29", 1e300, INT32_MIN, INT64_MIN,
-                                       long_pv.c_str()});
+    const int length = format_status_line(
+        status.data(), {StatusKind::DONE, INT32_MIN, "32x29", 1e300, INT32_MIN, INT64_MIN, long_pv.c_str()});
     EXPECT_TRUE(status.guard_intact());
     EXPECT_GT(length, TAVRIN_STATUS_MAX);
     EXPECT_EQ(status.text().size(), static_cast<size_t>(TAVRIN_STATUS_MAX));

@@ -16,14 +16,13 @@ struct MappingRow {
 
 // Every playable cell with its host coordinates, int index and square number.
 constexpr MappingRow MAPPING[] = {
-    {5, 0, 0, 0, 4},    {6, 2, 0, 16, 3},   {7, 4, 0, 32, 2},   {8, 6, 0, 48, 1},
-    {10, 1, 1, 9, 8},   {11, 3, 1, 25, 7},  {12, 5, 1, 41, 6},  {13, 7, 1, 57, 5},
-    {14, 0, 2, 2, 12},  {15, 2, 2, 18, 11}, {16, 4, 2, 34, 10}, {17, 6, 2, 50, 9},
-    {19, 1, 3, 11, 16}, {20, 3, 3, 27, 15}, {21, 5, 3, 43, 14}, {22, 7, 3, 59, 13},
-    {23, 0, 4, 4, 20},  {24, 2, 4, 20, 19}, {25, 4, 4, 36, 18}, {26, 6, 4, 52, 17},
-    {28, 1, 5, 13, 24}, {29, 3, 5, 29, 23}, {30, 5, 5, 45, 22}, {31, 7, 5, 61, 21},
-    {32, 0, 6, 6, 28},  {33, 2, 6, 22, 27}, {34, 4, 6, 38, 26}, {35, 6, 6, 54, 25},
-    {37, 1, 7, 15, 32}, {38, 3, 7, 31, 31}, {39, 5, 7, 47, 30}, {40, 7, 7, 63, 29},
+    {5, 0, 0, 0, 4},    {6, 2, 0, 16, 3},   {7, 4, 0, 32, 2},   {8, 6, 0, 48, 1},   {10, 1, 1, 9, 8},
+    {11, 3, 1, 25, 7},  {12, 5, 1, 41, 6},  {13, 7, 1, 57, 5},  {14, 0, 2, 2, 12},  {15, 2, 2, 18, 11},
+    {16, 4, 2, 34, 10}, {17, 6, 2, 50, 9},  {19, 1, 3, 11, 16}, {20, 3, 3, 27, 15}, {21, 5, 3, 43, 14},
+    {22, 7, 3, 59, 13}, {23, 0, 4, 4, 20},  {24, 2, 4, 20, 19}, {25, 4, 4, 36, 18}, {26, 6, 4, 52, 17},
+    {28, 1, 5, 13, 24}, {29, 3, 5, 29, 23}, {30, 5, 5, 45, 22}, {31, 7, 5, 61, 21}, {32, 0, 6, 6, 28},
+    {33, 2, 6, 22, 27}, {34, 4, 6, 38, 26}, {35, 6, 6, 54, 25}, {37, 1, 7, 15, 32}, {38, 3, 7, 31, 31},
+    {39, 5, 7, 47, 30}, {40, 7, 7, 63, 29},
 };
 
 bool is_playable_index(int index) { return (index / 8 + index % 8) % 2 == 0; }
@@ -104,7 +103,7 @@ TEST(BoardExchange, ToHostWritesEveryPlayableSquareAndNothingElse) {
     Host host = host_filled(55, -9);
     board_to_host(board, host.squares);
     for (const MappingRow& row : MAPPING) {
-        const int expected = row.cell == 10 ? BLACK_MAN
+        const int expected = row.cell == 10   ? BLACK_MAN
                              : row.cell == 22 ? BLACK_KING
                              : row.cell == 31 ? WHITE_MAN
                              : row.cell == 37 ? WHITE_KING
@@ -162,8 +161,7 @@ struct Step {
     int landing;     // the mover's cell after taking it
 };
 
-Move make_record(int from_code, int from_cell, int to_code, int to_cell,
-                 const std::vector<Step>& steps = {}) {
+Move make_record(int from_code, int from_cell, int to_code, int to_cell, const std::vector<Step>& steps = {}) {
     Move move{};
     move.length = static_cast<int16_t>(2 + steps.size());
     move.from = pack(from_code, from_cell);
@@ -181,7 +179,7 @@ void expect_pair(const int32_t pair[2], int x, int y, const char* what) {
 }
 
 class MoveRecord : public ::testing::Test {
-  protected:
+protected:
     // A recognisable pattern shows which bytes a fill leaves alone.
     void SetUp() override { std::memset(&host_move_buffer, 0x5A, sizeof host_move_buffer); }
     void TearDown() override { host_move_buffer = HostMove{}; }
@@ -226,8 +224,7 @@ TEST_F(MoveRecord, SingleCapture) {
 }
 
 TEST_F(MoveRecord, DoubleCaptureWithPromotion) {
-    move_to_host(make_record(BLACK_MAN, 21, BLACK_KING, 39,
-                             {{WHITE_MAN, 25, 29}, {WHITE_KING, 34, 39}}));
+    move_to_host(make_record(BLACK_MAN, 21, BLACK_KING, 39, {{WHITE_MAN, 25, 29}, {WHITE_KING, 34, 39}}));
     const HostMove& r = host_move_buffer;
     EXPECT_EQ(r.capture_count, 2);
     EXPECT_EQ(r.piece_before, BLACK_MAN);
@@ -243,8 +240,8 @@ TEST_F(MoveRecord, DoubleCaptureWithPromotion) {
 }
 
 TEST_F(MoveRecord, LaterShorterMoveLeavesEarlierEntries) {
-    move_to_host(make_record(WHITE_KING, 37, WHITE_KING, 11,
-                             {{BLACK_MAN, 33, 29}, {BLACK_KING, 24, 19}, {BLACK_MAN, 15, 11}}));
+    move_to_host(
+        make_record(WHITE_KING, 37, WHITE_KING, 11, {{BLACK_MAN, 33, 29}, {BLACK_KING, 24, 19}, {BLACK_MAN, 15, 11}}));
     move_to_host(make_record(WHITE_MAN, 31, WHITE_MAN, 26));
     const HostMove& r = host_move_buffer;
     EXPECT_EQ(r.capture_count, 0);
@@ -268,8 +265,7 @@ TEST_F(MoveRecord, LongestCaptureStaysInsideTheRecord) {
     // Twelve pieces: the record has room for twelve captured pieces but only
     // eleven landings (entry 0 is never used); the last landing is the to square.
     std::vector<Step> steps;
-    for (int k = 0; k < MAX_CAPTURES; ++k)
-        steps.push_back({BLACK_MAN, PLAYABLE[k], PLAYABLE[31 - k]});
+    for (int k = 0; k < MAX_CAPTURES; ++k) steps.push_back({BLACK_MAN, PLAYABLE[k], PLAYABLE[31 - k]});
     const HostMove before = host_move_buffer;
     move_to_host(make_record(WHITE_KING, 40, WHITE_KING, PLAYABLE[31 - (MAX_CAPTURES - 1)], steps));
     const HostMove& r = host_move_buffer;
@@ -283,8 +279,7 @@ TEST_F(MoveRecord, LongestCaptureStaysInsideTheRecord) {
         const HostSquare s = cell_to_xy(PLAYABLE[31 - (k - 1)]);
         expect_pair(r.landing_squares[k], s.x, s.y, "landing");
     }
-    expect_pair(r.landing_squares[0], before.landing_squares[0][0], before.landing_squares[0][1],
-                "landing 0");
+    expect_pair(r.landing_squares[0], before.landing_squares[0][0], before.landing_squares[0][1], "landing 0");
 }
 
 // ---- Notation ----------------------------------------------------------------
@@ -300,8 +295,7 @@ TEST(MoveNotation, NumbersRightAlignedWithSeparatorByLength) {
         {make_record(WHITE_MAN, 10, WHITE_KING, 5), " 8- 4"},
         {make_record(WHITE_KING, 8, WHITE_KING, 40), " 1-29"},
         {make_record(WHITE_MAN, 30, WHITE_MAN, 20, {{BLACK_MAN, 25, 20}}), "22x15"},
-        {make_record(BLACK_MAN, 21, BLACK_KING, 39, {{WHITE_MAN, 25, 29}, {WHITE_MAN, 34, 39}}),
-         "14x30"},
+        {make_record(BLACK_MAN, 21, BLACK_KING, 39, {{WHITE_MAN, 25, 29}, {WHITE_MAN, 34, 39}}), "14x30"},
         // A ring back to the origin still reads as a capture.
         {make_record(BLACK_MAN, 15, BLACK_MAN, 15,
                      {{WHITE_MAN, 19, 23}, {WHITE_MAN, 28, 33}, {WHITE_MAN, 29, 25}, {WHITE_MAN, 20, 15}}),

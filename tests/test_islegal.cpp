@@ -77,7 +77,7 @@ void expect_pair(const int32_t pair[2], int x, int y, const char* what) {
 // The record buffer is process-wide; every test starts from the all-zero
 // buffer of a freshly loaded library.
 class IsLegal : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { host_move_buffer = HostMove{}; }
     void TearDown() override { host_move_buffer = HostMove{}; }
 };
@@ -98,8 +98,7 @@ TEST_F(IsLegal, StartPositionAcceptsExactlyTheQuietMovesOfTheSide) {
     EXPECT_EQ(accepted_pairs(host, WHITE),
               (Pairs{{21, 17}, {22, 17}, {22, 18}, {23, 18}, {23, 19}, {24, 19}, {24, 20}}));
     // Black's moves, asked for although White is to move in this position.
-    EXPECT_EQ(accepted_pairs(host, BLACK),
-              (Pairs{{9, 13}, {9, 14}, {10, 14}, {10, 15}, {11, 15}, {11, 16}, {12, 16}}));
+    EXPECT_EQ(accepted_pairs(host, BLACK), (Pairs{{9, 13}, {9, 14}, {10, 14}, {10, 15}, {11, 15}, {11, 16}, {12, 16}}));
 }
 
 TEST_F(IsLegal, AcceptedQuietMoveFillsTheRecord) {
@@ -240,9 +239,9 @@ TEST_F(IsLegal, RefusedPairCopiesTheLastAcceptedMove) {
     ASSERT_EQ(accepted.record.capture_count, 3);
 
     HostPosition start = host_position(host::START_FEN);
-    const std::vector<std::pair<int, int>> refused = {
-        {32, 23}, {32, 18}, {7, 32}, {0, 7}, {32, 0}, {33, 7}, {32, 39}, {-1, 7},
-        {INT_MIN, 7}, {32, INT_MAX}, {INT_MAX, INT_MIN}};
+    const std::vector<std::pair<int, int>> refused = {{32, 23},     {32, 18},      {7, 32},           {0, 7},
+                                                      {32, 0},      {33, 7},       {32, 39},          {-1, 7},
+                                                      {INT_MIN, 7}, {32, INT_MAX}, {INT_MAX, INT_MIN}};
     for (const auto& [from, to] : refused) {
         SCOPED_TRACE(std::to_string(from) + "-" + std::to_string(to));
         const Call call = check(host, from, to);

@@ -104,8 +104,8 @@ TEST_F(KeysTest, KeyIsXorOfTheEntriesOfOccupiedCells) {
     init_keys_with_seed(99);
     // Cells 5 and 40 are the ends of the span that is read.
     const Board board = board_with({{5, WHITE_MAN}, {40, BLACK_KING}, {22, BLACK_MAN}, {17, WHITE_KING}});
-    const uint64_t expected = key_table[5][WHITE_MAN] ^ key_table[40][BLACK_KING] ^
-                              key_table[22][BLACK_MAN] ^ key_table[17][WHITE_KING];
+    const uint64_t expected =
+        key_table[5][WHITE_MAN] ^ key_table[40][BLACK_KING] ^ key_table[22][BLACK_MAN] ^ key_table[17][WHITE_KING];
     EXPECT_EQ(position_key(board, WHITE), expected);
     EXPECT_EQ(position_key(board, BLACK), ~expected);
 }

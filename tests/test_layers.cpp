@@ -46,7 +46,8 @@ std::vector<Include> includes_of(const std::string& folder) {
     std::vector<Include> includes;
     for (const auto& entry : fs::directory_iterator(SOURCE_DIR / folder)) {
         const std::string extension = entry.path().extension().string();
-        if (extension == ".cpp" || extension == ".h") add_includes(folder + "/" + entry.path().filename().string(), includes);
+        if (extension == ".cpp" || extension == ".h")
+            add_includes(folder + "/" + entry.path().filename().string(), includes);
     }
     return includes;
 }
@@ -81,7 +82,7 @@ bool starts_with_any(const std::string& header, const std::vector<std::string>& 
 // names no other file of the tree (src/..., ../src/..., tests/...). Angle
 // brackets are for the system's and the libraries' headers only.
 TEST(Layers, TheHostsSeeTheEngineOnlyThroughItsFace) {
-    const std::vector<std::string> engine_folders = {"src/",  "../", "board/", "engine/", "eval/",
+    const std::vector<std::string> engine_folders = {"src/",  "../",     "board/",    "engine/", "eval/",
                                                      "hash/", "search/", "settings/", "tests/"};
     const struct {
         const char* folder;

@@ -188,7 +188,8 @@ TEST(CaptureOnLine, SetsAnswerAsTheBoardDoes) {
     std::mt19937 rng(123);
     for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i) {
         Board board = random_board(rng, 0.3 + 0.6 * (rng() % 100) / 100.0);
-        for (int marks = static_cast<int>(rng() % 4); marks > 0; --marks) board[PLAYABLE[rng() % PLAYABLE_CELLS]] = OFF_BOARD;
+        for (int marks = static_cast<int>(rng() % 4); marks > 0; --marks)
+            board[PLAYABLE[rng() % PLAYABLE_CELLS]] = OFF_BOARD;
         uint32_t occupied = 0, white = 0, black = 0;
         for (const int cell : PLAYABLE) {
             if (!(board[cell] & EMPTY)) occupied |= cell_bit(cell);

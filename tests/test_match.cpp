@@ -30,8 +30,7 @@ TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
             MoveList list;
             const int count = legal_moves(current_position(game), list);
             bool legal = false;
-            for (int i = 0; i < count; ++i)
-                legal = legal || move_text(list[i], false) == move_text(move, false);
+            for (int i = 0; i < count; ++i) legal = legal || move_text(list[i], false) == move_text(move, false);
             EXPECT_TRUE(legal) << opening.name;
             EXPECT_EQ(capture_count(move), 0) << opening.name;
             add_move(game, move);
@@ -49,8 +48,7 @@ TEST(BuiltinOpenings, QuietDistinctAndLegalFromTheStart) {
 TEST(MatchOpenings, ReadsOneFenPerLine) {
     std::vector<Opening> openings;
     std::string error;
-    ASSERT_TRUE(read_openings("# two positions\n\nW:W21,22:B9,10\r\n  B:W30:B3  \n", openings, error))
-        << error;
+    ASSERT_TRUE(read_openings("# two positions\n\nW:W21,22:B9,10\r\n  B:W30:B3  \n", openings, error)) << error;
     ASSERT_EQ(openings.size(), 2u);
     EXPECT_EQ(to_fen(openings[1].start), "B:W30:B3");
     EXPECT_TRUE(openings[0].moves.empty());

@@ -125,8 +125,8 @@ TEST(GamesOfRecords, ShardsReadBackAsTheWholeMatch) {
 }
 
 TEST(GamesOfRecords, AnEngineAgainstItselfCountsByRound) {
-    const std::vector<GameRecord> records = {
-        match_record(1, "X", "X", Outcome::white_wins), match_record(2, "X", "X", Outcome::white_wins)};
+    const std::vector<GameRecord> records = {match_record(1, "X", "X", Outcome::white_wins),
+                                             match_record(2, "X", "X", Outcome::white_wins)};
     std::vector<PlayedGame> games;
     std::string first, second, error;
     ASSERT_TRUE(games_of_records(records, games, first, second, error)) << error;
@@ -145,7 +145,8 @@ TEST(GamesOfRecords, RefusesGamesOfAnotherMatch) {
         {{match_record(1, "A", "B", Outcome::draw), match_record(2, "C", "A", Outcome::draw)},
          "round 2 is C against A, not a game of the match of A and B"},
         // An even round has the first engine with Black.
-        {{match_record(1, "A", "B", Outcome::draw), match_record(2, "A", "B", Outcome::draw)}, "round 2 is A against B"},
+        {{match_record(1, "A", "B", Outcome::draw), match_record(2, "A", "B", Outcome::draw)},
+         "round 2 is A against B"},
         {{GameRecord{}}, "no round number"},
         {{}, "no game"},
     };
@@ -159,11 +160,11 @@ TEST(GamesOfRecords, RefusesGamesOfAnotherMatch) {
 
 TEST(GameEndings, CountedByTheRuleThatEndedThem) {
     const char* pdn =
-        "[FEN \"W:W22:B18\"]\n1. 22x15 1-0\n\n"                        // no pieces left
-        "[FEN \"B:W21:B13,14\"]\n1... 13-17 0-1\n\n"                   // no legal move
+        "[FEN \"W:W22:B18\"]\n1. 22x15 1-0\n\n"       // no pieces left
+        "[FEN \"B:W21:B13,14\"]\n1... 13-17 0-1\n\n"  // no legal move
         "[FEN \"W:W22:B18\"]\n1. 22x15 1-0\n\n"
         "[Termination \"Black's engine: it refused\"]\n1. 22-18 1-0\n\n"  // a result the moves do not show
-        "1. 22-18 *\n";                                                      // unfinished: not counted
+        "1. 22-18 *\n";                                                   // unfinished: not counted
     std::vector<GameRecord> records;
     std::string error;
     ASSERT_TRUE(read_pdn(pdn, 0, records, error)) << error;

@@ -72,12 +72,25 @@ TEST(MoveEntryParse, RefusesMalformedTextWithAReason) {
         {"quit-now", "'quit-now' is not a move: name its squares"},
         {"22-18 extra", "'extra' is not a move"},
         // The Russian keyboard layout: each letter named whole, the move guessed.
-        {"\xD1\x81" "3-\xD0\xB4" "4", "'\xD1\x81' (U+0441, a Cyrillic letter) is not a square letter"},
-        {"\xD1\x81" "3-\xD0\xB4" "4", "switch the keyboard to the Latin layout and type the files a-h (c3-d4?)"},
-        {"\xD0\xA1" "3:\xD0\x95" "5", "(c3:e5?)"},
-        {"\xD0\xB6" "3-d4", "U+0436, a Cyrillic letter"},  // no guess for zh
-        {"c3\xE2\x80\x93" "d4", "'\xE2\x80\x93' (U+2013) is not a square letter"},  // an en dash
-        {"c3-d\xD1", "no character of UTF-8 text"},  // half a sequence
+        {"\xD1\x81"
+         "3-\xD0\xB4"
+         "4",
+         "'\xD1\x81' (U+0441, a Cyrillic letter) is not a square letter"},
+        {"\xD1\x81"
+         "3-\xD0\xB4"
+         "4",
+         "switch the keyboard to the Latin layout and type the files a-h (c3-d4?)"},
+        {"\xD0\xA1"
+         "3:\xD0\x95"
+         "5",
+         "(c3:e5?)"},
+        {"\xD0\xB6"
+         "3-d4",
+         "U+0436, a Cyrillic letter"},  // no guess for zh
+        {"c3\xE2\x80\x93"
+         "d4",
+         "'\xE2\x80\x93' (U+2013) is not a square letter"},  // an en dash
+        {"c3-d\xD1", "no character of UTF-8 text"},          // half a sequence
     };
     for (const auto& c : cases) {
         MoveEntry entry;
@@ -108,10 +121,17 @@ TEST(MoveEntryParse, RepeatsAtMostALineOfWhatWasTyped) {
     EXPECT_EQ(error, "unexpected character '?' in the move");
     // Found by fuzzing: the Latin guess of a Cyrillic move repeated the line
     // end after it, and the message took two lines.
-    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3B5z9,21,\nd6c7", entry, error));
+    EXPECT_FALSE(
+        parse_move_entry("\xd1\x81"
+                         "3B5z9,21,\nd6c7",
+                         entry, error));
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_NE(error.find("(c3B5z9,21,?d6c7?)"), std::string::npos) << error;
-    EXPECT_FALSE(parse_move_entry("\xd1\x81" "3-" + long_word, entry, error));
+    EXPECT_FALSE(
+        parse_move_entry("\xd1\x81"
+                         "3-" +
+                             long_word,
+                         entry, error));
     EXPECT_LT(error.size(), 300u);
 }
 
@@ -173,9 +193,7 @@ TEST(MoveEntryFind, RefusalListsTheLegalMovesInTheTypedNotation) {
     std::string error;
     ASSERT_TRUE(parse_move_entry("22-15", entry, error));
     EXPECT_FALSE(find_entered_move(entry, position_of(START_FEN), move, error));
-    EXPECT_NE(error.find("legal: 24-19, 24-20, 23-18, 23-19, 22-17, 22-18, 21-17"),
-              std::string::npos)
-        << error;
+    EXPECT_NE(error.find("legal: 24-19, 24-20, 23-18, 23-19, 22-17, 22-18, 21-17"), std::string::npos) << error;
 }
 
 TEST(MoveEntryEngine, TypedMovesGoThroughTheEnginesIslegal) {
@@ -343,9 +361,9 @@ TEST(RecordMove, RepeatsAtMostALineOfTheText) {
 // in full, in numbers, and by its file and last square unless another move
 // from that file ends there too, which the refusal then names with it.
 TEST(RecordMove, EveryLegalMoveReadsBackFromItsRecordTexts) {
-    for (const char* fen : {START_FEN, FORK, LOOP, TWO_ON_C, "W:Wb6:Bc7,e7", "W:WK29,Ka5,c3,e3:Bb4,d6,f6,Kh8",
-                            "B:WKd4,Ke1:Bb6,d8,f8,Kh2",
-                            "B:W18,19,21,22,23,25,26,27,28,32:B3,6,8,9,10,11,12,13,14,20"}) {
+    for (const char* fen :
+         {START_FEN, FORK, LOOP, TWO_ON_C, "W:Wb6:Bc7,e7", "W:WK29,Ka5,c3,e3:Bb4,d6,f6,Kh8", "B:WKd4,Ke1:Bb6,d8,f8,Kh2",
+          "B:W18,19,21,22,23,25,26,27,28,32:B3,6,8,9,10,11,12,13,14,20"}) {
         SCOPED_TRACE(fen);
         const Position position = position_of(fen);
         MoveList list;
@@ -357,8 +375,7 @@ TEST(RecordMove, EveryLegalMoveReadsBackFromItsRecordTexts) {
                 Move move{};
                 std::string error;
                 const std::string text = move_text(list[i], algebraic);
-                EXPECT_EQ(find_record_move(text, position, move, error), RecordMoveFit::one)
-                    << text << ": " << error;
+                EXPECT_EQ(find_record_move(text, position, move, error), RecordMoveFit::one) << text << ": " << error;
                 EXPECT_EQ(play_move(position, move).board, after) << text;
             }
             const std::string full = move_text(list[i], true);

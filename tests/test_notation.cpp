@@ -65,7 +65,8 @@ TEST(Notation, EngineMovesAreTheLegalMovesTheyName) {
     EXPECT_EQ(move_text(move, false), "29x15x28");
     // The variation as far as it is legal: 30-26 is no move of Black's.
     std::vector<std::string> texts;
-    for (const Move& m : engine_line(start, variation_moves("22-18 11-15 18x11 30-26"))) texts.push_back(move_text(m, true));
+    for (const Move& m : engine_line(start, variation_moves("22-18 11-15 18x11 30-26")))
+        texts.push_back(move_text(m, true));
     EXPECT_EQ(texts, (std::vector<std::string>{"c3-d4", "f6-e5", "d4:f6"}));
 }
 

@@ -167,8 +167,8 @@ uint64_t expect_literal_order_below(Board& board, int side, int depth) {
 
 TEST_F(OrderingTest, SortEqualsTheLiteralQuicksortOnListsOfRealSearches) {
     const char* fens[] = {"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12",
-                          "W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14",
-                          "B:W21,25,26,29:BK8,11,12", "W:WK18,25,26,30:B7,8,11,K3"};
+                          "W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14", "B:W21,25,26,29:BK8,11,12",
+                          "W:WK18,25,26,30:B7,8,11,K3"};
     uint64_t lists = 0;
     for (const char* fen : fens) {
         host::Position position;
@@ -278,12 +278,12 @@ TEST_F(OrderingTest, KillerUpdatesShiftAndSwapSlots) {
         int first_from, first_to, second_from, second_to;
     };
     const Step steps[] = {
-        {10, 14, 10, 14, 0, 0},   // into the empty first slot
-        {11, 15, 11, 15, 10, 14}, // the first moves down
-        {11, 15, 11, 15, 10, 14}, // the current first again: no change
-        {10, 14, 10, 14, 11, 15}, // the current second: the slots swap
-        {12, 16, 12, 16, 10, 14}, // a new move drops the old second
-        {12, 17, 12, 17, 12, 16}, // same from cell, other to cell: a new move
+        {10, 14, 10, 14, 0, 0},    // into the empty first slot
+        {11, 15, 11, 15, 10, 14},  // the first moves down
+        {11, 15, 11, 15, 10, 14},  // the current first again: no change
+        {10, 14, 10, 14, 11, 15},  // the current second: the slots swap
+        {12, 16, 12, 16, 10, 14},  // a new move drops the old second
+        {12, 17, 12, 17, 12, 16},  // same from cell, other to cell: a new move
     };
     for (const Step& s : steps) {
         update_killers(s.from, s.to);

@@ -92,16 +92,15 @@ TEST(Pdn, WrittenGameReadsBackTheSame) {
 }
 
 TEST(Pdn, MovesInTheChosenNotation) {
-    GameRecord record = record_of(game_of(START_FEN, {std::begin(OPENING_WITH_EXCHANGE),
-                                                      std::end(OPENING_WITH_EXCHANGE)}));
+    GameRecord record =
+        record_of(game_of(START_FEN, {std::begin(OPENING_WITH_EXCHANGE), std::end(OPENING_WITH_EXCHANGE)}));
     set_tag(record, "Date", "2024.01.02");
     EXPECT_EQ(write_pdn(record, false),
               "[Event \"Tavrin game\"]\n[Site \"?\"]\n[Date \"2024.01.02\"]\n[Round \"-\"]\n[White \"?\"]\n"
               "[Black \"?\"]\n[Result \"*\"]\n[GameType \"25\"]\n\n"
               "1. 22-18 11-15 2. 18x11 8x15 3. 25-22 12-16 *\n\n");
     const std::string algebraic = write_pdn(record, true);
-    EXPECT_NE(algebraic.find("1. c3-d4 f6-e5 2. d4:f6 g7:e5 3. b2-c3 h6-g5 *"), std::string::npos)
-        << algebraic;
+    EXPECT_NE(algebraic.find("1. c3-d4 f6-e5 2. d4:f6 g7:e5 3. b2-c3 h6-g5 *"), std::string::npos) << algebraic;
 }
 
 TEST(Pdn, BlackToMoveFirstIsNumberedWithEllipsis) {
@@ -113,8 +112,7 @@ TEST(Pdn, BlackToMoveFirstIsNumberedWithEllipsis) {
 
 TEST(Pdn, AmbiguousCaptureIsWrittenWhole) {
     const GameRecord record = record_of(game_of("W:W22:B18,10,9,17", {"c3:e5:c7:a5:c3"}));
-    EXPECT_NE(write_pdn(record, false).find("1. 22x15x6x13x22 1-0"), std::string::npos)
-        << write_pdn(record, false);
+    EXPECT_NE(write_pdn(record, false).find("1. 22x15x6x13x22 1-0"), std::string::npos) << write_pdn(record, false);
 }
 
 TEST(Pdn, ReadsCommentsVariationsAndSeveralGames) {
@@ -129,8 +127,7 @@ TEST(Pdn, ReadsCommentsVariationsAndSeveralGames) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].preamble, std::vector<std::string>{"% produced by hand"});
     EXPECT_EQ(tag_text(records[0], "Event"), "First");
-    EXPECT_EQ(whole_moves(records[0].game),
-              (std::vector<std::string>{"c3-d4", "f6-e5", "d4:f6", "g7:e5", "b2-c3"}));
+    EXPECT_EQ(whole_moves(records[0].game), (std::vector<std::string>{"c3-d4", "f6-e5", "d4:f6", "g7:e5", "b2-c3"}));
     EXPECT_EQ(record_outcome(records[0]), Outcome::white_wins);
     EXPECT_EQ(records[0].result, "2-0");
     ASSERT_EQ(records[0].notes.size(), 5u);
@@ -196,7 +193,10 @@ TEST(Pdn, AReasonQuotesAtMostALineOfWhatItRead) {
         const char* shown;
     } cases[] = {
         {"1. 22-18 11-15 2. " + long_word + " *", "'7777777777"},
-        {std::string("1. 22-18 11-15 2. 18\0" "14 *", 25), "'18?14'"},
+        {std::string("1. 22-18 11-15 2. 18\0"
+                     "14 *",
+                     25),
+         "'18?14'"},
     };
     for (const auto& c : cases) {
         std::vector<GameRecord> records;
@@ -213,8 +213,8 @@ TEST(Pdn, SevenTagRosterInItsOrder) {
     set_tag(record, "Site", "Vilnius");
     const std::string text = write_pdn(record, false);
     size_t at = 0;
-    for (const char* tag : {"[Event ", "[Site \"Vilnius\"]", "[Date ", "[Round ", "[White ", "[Black ",
-                            "[Result ", "[GameType \"25\"]"}) {
+    for (const char* tag : {"[Event ", "[Site \"Vilnius\"]", "[Date ", "[Round ", "[White ", "[Black ", "[Result ",
+                            "[GameType \"25\"]"}) {
         const size_t found = text.find(tag, at);
         ASSERT_NE(found, std::string::npos) << tag << " after " << at << "\n" << text;
         at = found;
@@ -283,16 +283,16 @@ TEST(PdnResults, EveryFormIsReadAndKeptAsWritten) {
         const char* result;
         Outcome outcome;
     } cases[] = {
-        {"1-0", Outcome::white_wins},   {"2-0", Outcome::white_wins}, {"1:0", Outcome::white_wins},
-        {"0-1", Outcome::black_wins},   {"0-2", Outcome::black_wins}, {"0:1", Outcome::black_wins},
-        {"1/2-1/2", Outcome::draw},     {"1-1", Outcome::draw},       {"1/2:1/2", Outcome::draw},
-        {"0-0", Outcome::ongoing},      {"*", Outcome::ongoing},
+        {"1-0", Outcome::white_wins}, {"2-0", Outcome::white_wins}, {"1:0", Outcome::white_wins},
+        {"0-1", Outcome::black_wins}, {"0-2", Outcome::black_wins}, {"0:1", Outcome::black_wins},
+        {"1/2-1/2", Outcome::draw},   {"1-1", Outcome::draw},       {"1/2:1/2", Outcome::draw},
+        {"0-0", Outcome::ongoing},    {"*", Outcome::ongoing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         // Two games each, so that the result is seen to end the first.
-        const std::string text = std::string("[Result \"") + c.result + "\"]\n1. 22-18 11-15 " + c.result +
-                                 "\n1. 21-17 " + c.result + "\n";
+        const std::string text =
+            std::string("[Result \"") + c.result + "\"]\n1. 22-18 11-15 " + c.result + "\n1. 21-17 " + c.result + "\n";
         const std::vector<GameRecord> read = read_ok(text);
         ASSERT_EQ(read.size(), 2u);
         EXPECT_EQ(record_outcome(read[0]), c.outcome);
@@ -325,8 +325,8 @@ TEST(PdnShortNotation, MovesNamedByTheirFileAndLastSquareAreFound) {
         "[FEN \"W:W22:B18,10,5\"]\n1. cc7 *\n";
     const std::vector<GameRecord> read = read_ok(text);
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(whole_moves(read[0].game), (std::vector<std::string>{"g3-f4", "f6-e5", "h2-g3", "g7-f6", "c3-b4",
-                                                                   "e5-d4", "e3:c5", "b6:d4"}));
+    EXPECT_EQ(whole_moves(read[0].game),
+              (std::vector<std::string>{"g3-f4", "f6-e5", "h2-g3", "g7-f6", "c3-b4", "e5-d4", "e3:c5", "b6:d4"}));
     EXPECT_EQ(whole_moves(read[1].game), std::vector<std::string>{"c3:e5:c7"});
     expect_round_trip(text);
 }
@@ -439,7 +439,8 @@ TEST(PdnCollections, TextThatIsNotUtf8IsReadAsWindows1251) {
 
 TEST(PdnCollections, TheLidraughtsFenKeepsItsFields) {
     const std::string text =
-        "[GameType \"25\"]\n[FEN \"W:Wa3,c3,e3,g3,b2,d2,f2,h2,a1,c1,e1,g1:Bb8,d8,f8,h8,a7,c7,e7,g7,b6,d6,f6,h6:H0:F1\"]\n"
+        "[GameType \"25\"]\n[FEN "
+        "\"W:Wa3,c3,e3,g3,b2,d2,f2,h2,a1,c1,e1,g1:Bb8,d8,f8,h8,a7,c7,e7,g7,b6,d6,f6,h6:H0:F1\"]\n"
         "1. c3-d4 *\n";
     const std::vector<GameRecord> read = read_ok(text);
     ASSERT_EQ(read.size(), 1u);
@@ -451,11 +452,11 @@ TEST(PdnCollections, TheLidraughtsFenKeepsItsFields) {
 TEST(PdnCollections, EveryGameIsListedAndABrokenOneSaysWhy) {
     const std::string text =
         "[Event \"One\"]\n[White \"Ann\"]\n1. 22-18 *\n\n"
-        "[Event \"Two\n1. 22-18 11-15 *\n\n"                 // the tag is not closed on its line
+        "[Event \"Two\n1. 22-18 11-15 *\n\n"                // the tag is not closed on its line
         "[Event \"Three\"]\n1. 22-18 11-15 2. 18-14 *\n\n"  // 18-14 is not legal
         "[Event \"Four\"] [Round \"4\"\n1. 21-17 *\n\n"     // no closing bracket
         "[Event \"Five\"]\n1. 21-17 {never closed\n"
-        "[Event \"Six\"]\n1. 21-17 *\n";                    // found again after the comment's line
+        "[Event \"Six\"]\n1. 21-17 *\n";  // found again after the comment's line
     const std::vector<PdnGame> games = read_pdn_games(text, DEFAULT_MOVE_CAP);
     ASSERT_EQ(games.size(), 6u);
     const struct {
@@ -617,7 +618,9 @@ TEST(PdnNotes, OddTextReadsBackAsItWasWritten) {
     const char bytes[] =
         "1. 22-18 11-15 2. 18x11 8x15 {a cgmmen\x8c\xd9{nested}=\xbd=,==\xbd=======s\x9c"
         "\xd1\xbc\xff\x7f\x00\x00========#26 4-8 A15. 27-23 9-1s*16. \x0a\x00"
-        "16. \x0a\x00\x00\x00" "13 . 20-10 8[%eval 9 8. 20-10 8[%eval 9]\x0a" "1. 22x15 *\x0a"
+        "16. \x0a\x00\x00\x00"
+        "13 . 20-10 8[%eval 9 8. 20-10 8[%eval 9]\x0a"
+        "1. 22x15 *\x0a"
         "} 3. 23-18 *";
     const std::string cases[] = {
         "1. 22-18 11-15 (1... 9-13 1002024.05. 2. 18-14) 2. 18x11 *",
@@ -656,8 +659,7 @@ protected:
     // One game added at the end of the collection, as a host saving a game does.
     static bool add_game(const std::string& path, const GameRecord& record, std::string& error) {
         PdnCollection collection;
-        return open_pdn_collection(path, collection, error) &&
-               save_pdn_collection(collection, {record}, false, error);
+        return open_pdn_collection(path, collection, error) && save_pdn_collection(collection, {record}, false, error);
     }
     std::filesystem::path folder_;
 };

@@ -79,8 +79,7 @@ uint64_t perft_making_every_move(Board& board, int side, int depth) {
 
 TEST(SlowPerft, CountingTheLastPlyEqualsMakingItToDepthNine) {
     host::Position position = start_position();
-    EXPECT_EQ(perft(position.board, position.side, 9),
-              perft_making_every_move(position.board, position.side, 9));
+    EXPECT_EQ(perft(position.board, position.side, 9), perft_making_every_move(position.board, position.side, 9));
 }
 
 // ---- Piece sets ---------------------------------------------------------------
@@ -96,10 +95,10 @@ void expect_same_sets(const PieceSets& a, const PieceSets& b) {
 TEST(PieceSets, StepsAndJumpsFollowTheCellOffsets) {
     const auto steps = [](uint32_t set, int d) {
         switch (d) {
-        case 4: return std::pair{step<4>(set), jump<4>(set)};
-        case 5: return std::pair{step<5>(set), jump<5>(set)};
-        case -4: return std::pair{step<-4>(set), jump<-4>(set)};
-        default: return std::pair{step<-5>(set), jump<-5>(set)};
+            case 4: return std::pair{step<4>(set), jump<4>(set)};
+            case 5: return std::pair{step<5>(set), jump<5>(set)};
+            case -4: return std::pair{step<-4>(set), jump<-4>(set)};
+            default: return std::pair{step<-5>(set), jump<-5>(set)};
         }
     };
     for (const int cell : PLAYABLE) {

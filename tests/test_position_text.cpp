@@ -34,11 +34,10 @@ TEST(SquareNames, NumbersAndAlgebraic) {
         const char* text;
         int square;
     } cases[] = {
-        {"1", 1},   {"32", 32}, {"9", 9},   {"29", 29}, {"a1", 29}, {"c1", 30}, {"e1", 31},
-        {"g1", 32}, {"h8", 4},  {"b8", 1},  {"h2", 28}, {"a7", 5},  {"d4", 18}, {"c3", 22},
-        {"0", 0},   {"33", 0},  {"99", 0},  {"-1", 0},  {"", 0},    {"a2", 0},  {"h1", 0},
-        {"i1", 0},  {"a9", 0},  {"a0", 0},  {"A1", 29}, {"H8", 4},  {"1a", 0},  {"001", 0}, {"+5", 0},
-        {"5 ", 0},
+        {"1", 1},   {"32", 32}, {"9", 9},   {"29", 29}, {"a1", 29}, {"c1", 30}, {"e1", 31}, {"g1", 32},
+        {"h8", 4},  {"b8", 1},  {"h2", 28}, {"a7", 5},  {"d4", 18}, {"c3", 22}, {"0", 0},   {"33", 0},
+        {"99", 0},  {"-1", 0},  {"", 0},    {"a2", 0},  {"h1", 0},  {"i1", 0},  {"a9", 0},  {"a0", 0},
+        {"A1", 29}, {"H8", 4},  {"1a", 0},  {"001", 0}, {"+5", 0},  {"5 ", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_square(c.text), c.square) << '"' << c.text << '"';
     for (int square = 1; square <= 32; ++square) {
@@ -239,8 +238,8 @@ TEST(Fen, RefusesBadFieldsAfterThePieceLists) {
     EXPECT_NE(error.find("White man on 1"), std::string::npos) << error;
     EXPECT_EQ(extras.move_number, 66);
     EXPECT_FALSE(parse_fen("W:W21:B1:F" + std::string(100000, '1'), position, extras, error));
-    EXPECT_EQ(error, "bad move number 'F" + std::string(59, '1') +
-                         "...': expected F and a number from 1 to 99999, e.g. F1");
+    EXPECT_EQ(error,
+              "bad move number 'F" + std::string(59, '1') + "...': expected F and a number from 1 to 99999, e.g. F1");
 }
 
 TEST(Fen, GameFenRefusesPositionsNoGameReaches) {
@@ -249,8 +248,8 @@ TEST(Fen, GameFenRefusesPositionsNoGameReaches) {
         const char* reason;  // part of it; empty for a reachable position
     } cases[] = {
         {START_FEN, ""},
-        {"W:WK1,K2,K3,K4:BK29,K30,K31,K32", ""},       // kings may stand anywhere
-        {"B:W5,6,7,8:B25,26,27,28", ""},               // one row short of crowning
+        {"W:WK1,K2,K3,K4:BK29,K30,K31,K32", ""},  // kings may stand anywhere
+        {"B:W5,6,7,8:B25,26,27,28", ""},          // one row short of crowning
         {"W:W1:B20", "White man on 1"},
         {"W:W22,4:B20", "White man on 4"},
         {"B:W22:B29", "Black man on 29"},

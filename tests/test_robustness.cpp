@@ -43,13 +43,13 @@ struct SpoiltAnswer {
 };
 
 const SpoiltAnswer SPOILT_ANSWERS[] = {
-    {"no move played", [](int board[8][8], const int before[8][8], char*, HostMove*) {
-         std::memcpy(board, before, sizeof(int) * 64);
-     }},
+    {"no move played",
+     [](int board[8][8], const int before[8][8], char*, HostMove*) { std::memcpy(board, before, sizeof(int) * 64); }},
     {"capture count off by one", [](int[8][8], const int[8][8], char*, HostMove* move) { ++move->capture_count; }},
     {"record names another from square",
      [](int[8][8], const int[8][8], char*, HostMove* move) { move->from_square[0] ^= 2; }},
-    {"a piece appears", [](int board[8][8], const int[8][8], char*, HostMove*) {
+    {"a piece appears",
+     [](int board[8][8], const int[8][8], char*, HostMove*) {
          for (int x = 0; x < 8; ++x)
              for (int y = x % 2; y < 8; y += 2)
                  if (board[x][y] == 0) {
@@ -59,7 +59,8 @@ const SpoiltAnswer SPOILT_ANSWERS[] = {
      }},
     {"a square that is not playable is written",
      [](int board[8][8], const int[8][8], char*, HostMove*) { board[1][0] = 0; }},
-    {"an invalid piece code", [](int board[8][8], const int[8][8], char*, HostMove*) {
+    {"an invalid piece code",
+     [](int board[8][8], const int[8][8], char*, HostMove*) {
          for (int x = 0; x < 8; ++x)
              for (int y = x % 2; y < 8; y += 2)
                  if (board[x][y] != 0) {
@@ -150,8 +151,8 @@ TEST(MoveRequestWithoutMemory, PlaysALegalMoveOnTheBuiltInTable) {
     host::EngineLibrary engine{&::getmove, &::islegal, &::enginecommand, nullptr};
     Move played;
     testing::internal::CaptureStdout();
-    const std::string fault =
-        cli::play_checked_move(engine, 0.01, position_of("W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14"), played);
+    const std::string fault = cli::play_checked_move(
+        engine, 0.01, position_of("W:W17,18,21,22,24,25,27,28,30,31:B1,2,3,5,6,7,9,10,11,14"), played);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(tt_allocated_size(), TT_FLOOR_ENTRIES);
     tt_allocate = saved;

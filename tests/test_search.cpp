@@ -78,12 +78,10 @@ TEST_F(SearchTest, BeyondThePlyLimitTheNodeIsScoredStatically) {
     host::Position position = position_of("B:W18:B14");
     ASSERT_EQ(has_capture(position.board, BLACK), 1);
     ply = PLY_LIMIT + 1;
-    EXPECT_EQ(alpha_beta(position.board, 5, -WIN_SCORE, WIN_SCORE, BLACK, 0),
-              evaluate(position.board, BLACK));
+    EXPECT_EQ(alpha_beta(position.board, 5, -WIN_SCORE, WIN_SCORE, BLACK, 0), evaluate(position.board, BLACK));
     EXPECT_EQ(node_count, 1);
     ply = PLY_LIMIT;
-    EXPECT_NE(alpha_beta(position.board, 5, -WIN_SCORE, WIN_SCORE, BLACK, 0),
-              evaluate(position.board, BLACK));
+    EXPECT_NE(alpha_beta(position.board, 5, -WIN_SCORE, WIN_SCORE, BLACK, 0), evaluate(position.board, BLACK));
 }
 
 // Minimax over the capture tree alone, down to quiet positions: what a
@@ -204,8 +202,10 @@ TEST(Driver, DecisiveScoreEndsTheDeepening) {
 TEST(Driver, StatusLinesHaveTheirFormats) {
     const int stop = 0;
     const DriverRun run = run_driver(host::START_FEN, INT_MAX, 6, &stop);
-    const std::regex thinking(R"(\[thinking\] \[depth [3-6]\] \[move [ 0-9]{2}[-x][ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\])");
-    const std::regex done(R"(\[done\] \[depth 6\] \[move [ 0-9]{2}-[ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\] \[PV( [ 0-9]{2}[-x][ 0-9]{2}){1,10}\])");
+    const std::regex thinking(
+        R"(\[thinking\] \[depth [3-6]\] \[move [ 0-9]{2}[-x][ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\])");
+    const std::regex done(
+        R"(\[done\] \[depth 6\] \[move [ 0-9]{2}-[ 0-9]{2}\] \[time \d+\.\d\d\] \[eval -?\d+\] \[nodes \d+\] \[PV( [ 0-9]{2}[-x][ 0-9]{2}){1,10}\])");
     EXPECT_TRUE(std::regex_match(run.status, done)) << run.status;
     // Standard output: each status line after a newline; four iterations and the end.
     size_t lines = 0, at = 0;
@@ -309,7 +309,7 @@ TEST(MoveRequest, RefusedCallTouchesNothing) {
     std::memset(status, 'q', sizeof status);
     int stop = 0;
     EXPECT_EQ(getmove(board, 3, 0.01, status, &stop, 0, 0, &record), 0);  // bad side
-    board[0][0] = 7;                                                       // bad piece value
+    board[0][0] = 7;                                                      // bad piece value
     EXPECT_EQ(getmove(board, WHITE, 0.01, status, &stop, 0, 0, &record), 0);
     board[0][0] = before[0][0];
     EXPECT_EQ(getmove(board, WHITE, 0.01, nullptr, &stop, 0, 0, &record), 0);

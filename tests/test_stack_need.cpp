@@ -96,8 +96,7 @@ bool run_on_thread_of(size_t size, const std::function<void()>& work) {
         (*static_cast<const std::function<void()>*>(job))();
         return nullptr;
     };
-    const bool created =
-        pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+    const bool created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
     if (created) pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
     return created;

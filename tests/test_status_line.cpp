@@ -32,9 +32,10 @@ TEST(StatusLine, ReadsTheFieldsOfEachKind) {
     EXPECT_EQ(line.nodes, 48211);
     EXPECT_TRUE(line.pv.empty());
 
-    ASSERT_TRUE(parse_status_line("[done] [depth 17] [move 18x 9] [time 1.50] [eval 1] [nodes 11480990] "
-                                  "[PV 18x 9  5x14 25-22 11- 2]",
-                                  line));
+    ASSERT_TRUE(
+        parse_status_line("[done] [depth 17] [move 18x 9] [time 1.50] [eval 1] [nodes 11480990] "
+                          "[PV 18x 9  5x14 25-22 11- 2]",
+                          line));
     EXPECT_EQ(line.kind, LineKind::done);
     EXPECT_EQ(line.move, "18x9");
     EXPECT_EQ(line.pv, (std::vector<std::string>{"18x9", "5x14", "25-22", "11-2"}));
@@ -46,8 +47,7 @@ TEST(StatusLine, ReadsTheFieldsOfEachKind) {
 }
 
 TEST(StatusLine, VariationMovesLoseThePaddingOfTheirNumbers) {
-    EXPECT_EQ(variation_moves("  9-14 18x 9  5- 1 32x27"),
-              (std::vector<std::string>{"9-14", "18x9", "5-1", "32x27"}));
+    EXPECT_EQ(variation_moves("  9-14 18x 9  5- 1 32x27"), (std::vector<std::string>{"9-14", "18x9", "5-1", "32x27"}));
     EXPECT_TRUE(variation_moves("").empty());
 }
 
@@ -79,42 +79,84 @@ struct ReportCase {
     const char* fen;
     std::vector<std::string> lines;
     bool stopped, forced, figures;
-    int depth, eval;     // the figures kept, when there are some
-    const char* move;    // the move chosen
+    int depth, eval;   // the figures kept, when there are some
+    const char* move;  // the move chosen
 };
 
 TEST(SearchReport, KeepsTheFiguresOfTheLastFinishedIteration) {
     const ReportCase cases[] = {
-        {"ended_by_itself", START_FEN,
+        {"ended_by_itself",
+         START_FEN,
          {thinking(3, "22-18", 5), thinking(4, "23-18", 7),
           "[done] [depth 4] [move 23-18] [time 0.50] [eval 7] [nodes 4000] [PV 23-18 9-13]"},
-         false, false, true, 4, 7, "23-18"},
+         false,
+         false,
+         true,
+         4,
+         7,
+         "23-18"},
         // Stopped during depth 12: its line carries the score of a search
         // cut short and the move of no finished iteration.
-        {"stopped_in_an_iteration", START_FEN,
+        {"stopped_in_an_iteration",
+         START_FEN,
          {thinking(10, "22-18", 30), thinking(11, "22-18", 35), thinking(12, "21-17", 0),
           "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 0] [nodes 12000]"},
-         true, false, true, 11, 35, "22-18"},
+         true,
+         false,
+         true,
+         11,
+         35,
+         "22-18"},
         // Stopped as depth 12 ended: its move is not the one played.
-        {"stopped_between_iterations", START_FEN,
+        {"stopped_between_iterations",
+         START_FEN,
          {thinking(11, "22-18", 35), thinking(12, "21-17", 40),
           "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 40] [nodes 12000]"},
-         true, false, true, 11, 35, "22-18"},
+         true,
+         false,
+         true,
+         11,
+         35,
+         "22-18"},
         // A host polling the buffer missed depth 11.
-        {"stopped_with_lines_missed", START_FEN,
+        {"stopped_with_lines_missed",
+         START_FEN,
          {thinking(10, "22-18", 30), thinking(12, "21-17", 0),
           "[interrupted] [depth 11] [move 22-18] [time 0.50] [eval 0] [nodes 12000]"},
-         true, false, true, 10, 30, "22-18"},
-        {"stopped_before_the_first_iteration_ended", START_FEN,
+         true,
+         false,
+         true,
+         10,
+         30,
+         "22-18"},
+        {"stopped_before_the_first_iteration_ended",
+         START_FEN,
          {thinking(3, "21-17", 0), "[interrupted] [depth 2] [move 22-18] [time 0.01] [eval 0] [nodes 30]"},
-         true, false, false, 0, 0, "22-18"},
+         true,
+         false,
+         false,
+         0,
+         0,
+         "22-18"},
         // One legal move: the closing eval 0 is no score, the iteration's is.
-        {"forced", "W:W22:B18,1",
+        {"forced",
+         "W:W22:B18,1",
          {thinking(3, "22x15", 4999), "[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]"},
-         false, true, true, 3, 4999, "22x15"},
-        {"forced_without_its_iteration", "W:W22:B18,1",
+         false,
+         true,
+         true,
+         3,
+         4999,
+         "22x15"},
+        {"forced_without_its_iteration",
+         "W:W22:B18,1",
          {"[done] [depth 3] [move 22x15] [time 0.00] [eval 0] [nodes 4] [PV 22x15]"},
-         false, true, false, 0, 0, "22x15"},
+         false,
+         true,
+         false,
+         0,
+         0,
+         "22x15"},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,7 +47,8 @@ TEST(StatusWatch, HandsOnEachNewTextOnce) {
     EngineStatus status{};
     Lines lines;
     {
-        const StatusWatch watch(status, [&](const std::string& text) { lines.add(text); }, 1ms);
+        const StatusWatch watch(
+            status, [&](const std::string& text) { lines.add(text); }, 1ms);
         write_status(status, first);
         ASSERT_TRUE(lines.wait_for_count(1));
         write_status(status, first);  // the same text again is no new line

@@ -63,9 +63,9 @@ TEST_F(TextFiles, ALinkIsFollowedToTheFileItNames) {
         const char* link;
         const char* target;
     } cases[] = {
-        {"link.pdn", "games/real.pdn"},      // relative, to a file beside the link's folder
-        {"chain.pdn", "games/real.pdn"},     // a link to a link
-        {"dangling.pdn", "games/new.pdn"},   // absolute, to a file not made yet
+        {"link.pdn", "games/real.pdn"},     // relative, to a file beside the link's folder
+        {"chain.pdn", "games/real.pdn"},    // a link to a link
+        {"dangling.pdn", "games/new.pdn"},  // absolute, to a file not made yet
     };
     for (const auto& c : cases) {
         const std::string text = std::string("written through ") + c.link + "\n";

@@ -76,9 +76,8 @@ bool is_ip_v4(std::string_view name) {
 // "[...]" holding only what an IPv6 address in figures may hold.
 bool is_ip_v6(std::string_view name) {
     if (name.size() < 4 || name.front() != '[' || name.back() != ']') return false;
-    return std::all_of(name.begin() + 1, name.end() - 1, [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
-    });
+    return std::all_of(name.begin() + 1, name.end() - 1,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
 }
 
 // The address as a Host header writes it: an IPv6 one in brackets.
@@ -177,8 +176,7 @@ Reply new_game_action(Session& session, const Json& body, Json&) {
     if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
     host::TimeControl control;
     if (body.contains("minutes") && !number_field(body, "minutes", control.minutes, error)) return {400, error};
-    if (body.contains("increment") && !number_field(body, "increment", control.increment, error))
-        return {400, error};
+    if (body.contains("increment") && !number_field(body, "increment", control.increment, error)) return {400, error};
     host::Position start;
     if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
     return session.start_from(start, control);
@@ -365,8 +363,8 @@ bool host_allowed(std::string_view header, const std::string& listen_host, int p
         port_text = header.substr(colon + 1);
     }
     if (port_text.empty() ? port != 80 : port_text != std::to_string(port)) return false;
-    for (const std::string_view known : {std::string_view("localhost"), std::string_view("127.0.0.1"),
-                                         std::string_view("[::1]")})
+    for (const std::string_view known :
+         {std::string_view("localhost"), std::string_view("127.0.0.1"), std::string_view("[::1]")})
         if (same_text_ignoring_case(name, known)) return true;
     if (same_text_ignoring_case(name, host_form(listen_host))) return true;
     const bool every_address = listen_host == "0.0.0.0" || listen_host == "::";
@@ -467,9 +465,7 @@ std::string Api::socket_refusal() {
     return error_message("this socket only sends the game's state; send an action as POST /api/sessions/ID/ACTION");
 }
 
-std::string Api::state_message(Session& session) {
-    return json_text({{"kind", "state"}, {"state", session.state()}});
-}
+std::string Api::state_message(Session& session) { return json_text({{"kind", "state"}, {"state", session.state()}}); }
 
 std::string Api::error_message(const std::string& error) { return json_text({{"kind", "error"}, {"error", error}}); }
 

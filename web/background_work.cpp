@@ -51,8 +51,7 @@ void BackgroundWork::work() {
         try {
             if (hook) hook();
             piece();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -14,14 +14,11 @@ constexpr auto STATUS_POLL = std::chrono::milliseconds(100);
 
 }  // namespace
 
-EngineService::EngineService(const host::EngineLibrary& engine)
-    : engine_(engine), worker_([this] { work(); }) {}
+EngineService::EngineService(const host::EngineLibrary& engine) : engine_(engine), worker_([this] { work(); }) {}
 
 EngineService::~EngineService() { shut_down(); }
 
-void EngineService::raise_stop() {
-    std::atomic_ref<int>(stop_flag_).store(1, std::memory_order_relaxed);
-}
+void EngineService::raise_stop() { std::atomic_ref<int>(stop_flag_).store(1, std::memory_order_relaxed); }
 
 void EngineService::make_way(const SearchRequest& waiting) {
     if (running_ != 0 && running_yields_ && !(running_resumable_ && waiting.resumable)) {
@@ -113,8 +110,8 @@ void EngineService::run_search(const Job& job) {
         }
         const host::StatusWatch watch(status, request.on_line, STATUS_POLL);
         result.ok = request.task ? request.task(&stop_flag_, result.error)
-                                 : host::ask_engine(engine_, request.position, request.seconds, &stop_flag_,
-                                                    status, result.answer, result.error);
+                                 : host::ask_engine(engine_, request.position, request.seconds, &stop_flag_, status,
+                                                    result.answer, result.error);
     }
     {
         std::lock_guard lock(mutex_);

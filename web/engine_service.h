@@ -29,9 +29,9 @@ struct SearchResult {
 
 struct SearchRequest {
     host::Position position;
-    double seconds = 1.0;     // the budget handed to getmove
-    double max_seconds = 0;   // the stop flag is raised then; 0 for no limit
-    bool yields = false;      // stopped as soon as another request waits (analysis)
+    double seconds = 1.0;    // the budget handed to getmove
+    double max_seconds = 0;  // the stop flag is raised then; 0 for no limit
+    bool yields = false;     // stopped as soon as another request waits (analysis)
     // One step of a longer work that its owner queues again when it yields:
     // it yields to other requests, but makes no other such step yield, so
     // that two of these take turns instead of stopping each other for ever.
@@ -85,12 +85,12 @@ private:
     std::deque<Job> queue_;
     bool stopping_ = false;
     uint64_t next_ticket_ = 1;
-    uint64_t running_ = 0;           // ticket of the running job, 0 for none
+    uint64_t running_ = 0;  // ticket of the running job, 0 for none
     bool running_yields_ = false;
     bool running_resumable_ = false;
-    bool stop_asked_ = false;        // for the running search
+    bool stop_asked_ = false;  // for the running search
     bool yielded_ = false;
-    int stop_flag_ = 0;              // the running search's flag, read by the engine
+    int stop_flag_ = 0;  // the running search's flag, read by the engine
     std::thread worker_;
 };
 

@@ -51,8 +51,7 @@ Json move_json(const host::Position& before, const Move& move) {
     int squares[MAX_CAPTURES + 1];
     const int count = host::move_squares(move, squares);
     Json captures = Json::array();
-    for (int k = 0; k < capture_count(move); ++k)
-        captures.push_back(cell_to_square(packed_cell(move.captured[k])));
+    for (int k = 0; k < capture_count(move); ++k) captures.push_back(cell_to_square(packed_cell(move.captured[k])));
     Json json = notation_json(before, move);
     json["path"] = std::vector<int>(squares, squares + count);
     json["captures"] = captures;

@@ -14,9 +14,9 @@ struct HttpRequest {
     std::string host;    // the Host header
     std::string origin;  // the Origin header, empty when absent
     std::string content_type;
-    bool chunked = false;         // a Transfer-Encoding header was sent
+    bool chunked = false;  // a Transfer-Encoding header was sent
     unsigned long long content_length = 0;
-    bool upgrade = false;         // asks for a WebSocket
+    bool upgrade = false;  // asks for a WebSocket
     std::string body;
 };
 
@@ -25,7 +25,7 @@ struct HttpResponse {
     std::string content_type;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
-    bool close = false;  // the connection ends after this answer
+    bool close = false;                                        // the connection ends after this answer
 };
 
 }  // namespace tavrin::web

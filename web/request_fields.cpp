@@ -46,8 +46,7 @@ bool media_type_is(std::string_view header, std::string_view type) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!media.empty() && blank(media.front())) media.remove_prefix(1);
     while (!media.empty() && blank(media.back())) media.remove_suffix(1);
-    return media.size() == type.size() &&
-           std::equal(media.begin(), media.end(), type.begin(), [](char a, char b) {
+    return media.size() == type.size() && std::equal(media.begin(), media.end(), type.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }

@@ -372,7 +372,8 @@ private:
     void on_body(error_code error) {
         body_timer_.cancel();
         if (body_late_) return send(Api::error_response(408, "the request body did not come in time"), false);
-        if (error == http::error::body_limit) return send(Api::error_response(413, "the request body is too large"), false);
+        if (error == http::error::body_limit)
+            return send(Api::error_response(413, "the request body is too large"), false);
         if (error) return close();
         head_.body = std::move(parser_->get().body());
         answer();
@@ -469,8 +470,7 @@ void Server::Impl::add(const std::shared_ptr<Connection>& connection) {
 void Server::Impl::remove(const Connection* connection) {
     std::lock_guard lock(mutex);
     connections.erase(connection);
-    if (stopping && !destroying && connections.empty())
-        asio::post(acceptor.get_executor(), [this] { grace.cancel(); });
+    if (stopping && !destroying && connections.empty()) asio::post(acceptor.get_executor(), [this] { grace.cancel(); });
 }
 
 void Server::Impl::shut_down_all() {
@@ -484,8 +484,7 @@ void Server::Impl::shut_down_all() {
         for (const auto& [key, connection] : connections)
             if (auto live = connection.lock()) open.push_back(std::move(live));
     }
-    for (const auto& connection : open)
-        asio::post(connection->executor(), [connection] { connection->shut_down(); });
+    for (const auto& connection : open) asio::post(connection->executor(), [connection] { connection->shut_down(); });
     // A page that does not answer the close is not waited for long.
     grace.expires_after(STOP_GRACE);
     grace.async_wait([this](error_code) { context.stop(); });
@@ -500,8 +499,8 @@ Server::~Server() = default;
 int Server::bind(const std::string& host, int port, std::string& error) {
     error_code failure;
     tcp::resolver resolver(impl_->context);
-    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service,
-                                        failure);
+    const auto found =
+        resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, failure);
     if (failure || found.empty()) {
         error = "cannot listen on " + host + ": no such address";
         return 0;
@@ -527,12 +526,10 @@ int Server::bind(const std::string& host, int port, std::string& error) {
 #else
         const bool in_use = failure == asio::error::address_in_use;
 #endif
-        if (in_use)
-            error = "port " + std::to_string(port) + " is in use: try --port 0";
+        if (in_use) error = "port " + std::to_string(port) + " is in use: try --port 0";
         else if (failure == boost::system::errc::address_not_available)
             error = "cannot listen on " + host + ": not an address of this computer";
-        else
-            error = "cannot listen on " + host + " port " + std::to_string(port) + ": " + failure.message();
+        else error = "cannot listen on " + host + " port " + std::to_string(port) + ": " + failure.message();
         error_code ignored;
         acceptor.close(ignored);
         return 0;

@@ -10,7 +10,7 @@ namespace tavrin::web {
 
 struct ServerLog {
     std::function<void(const std::string& line)> write;  // null: the server says nothing
-    bool verbose = false;                                 // the engine's lines too
+    bool verbose = false;                                // the engine's lines too
 
     void note(const std::string& line) const {
         if (write) write(line);

@@ -35,8 +35,7 @@ host::PositionSearch annotation_search(const host::EngineLibrary& engine, int de
 bool begins_with(const host::Game& game, const host::Game& start) {
     const host::Position& first = game.positions.front();
     const host::Position& other = start.positions.front();
-    if (first.board != other.board || first.side != other.side || game.moves.size() < start.moves.size())
-        return false;
+    if (first.board != other.board || first.side != other.side || game.moves.size() < start.moves.size()) return false;
     for (size_t i = 0; i < start.moves.size(); ++i)
         if (!host::same_move(game.moves[i], start.moves[i])) return false;
     return true;
@@ -54,7 +53,6 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
 
 bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
-
 // The engine's lines follow their moves into the redo list and back.
 template <typename Line>
 void shift_lines(std::vector<Line>& from, std::vector<Line>& to, int count) {
@@ -68,10 +66,14 @@ void shift_lines(std::vector<Line>& from, std::vector<Line>& to, int count) {
 Json record_json(const host::GameRecord& record) {
     std::string comment;
     for (const std::string& paragraph : record.comments) comment += (comment.empty() ? "" : "\n") + paragraph;
-    return {{"white", host::tag_text(record, "White")}, {"black", host::tag_text(record, "Black")},
-            {"event", host::tag_text(record, "Event")}, {"site", host::tag_text(record, "Site")},
-            {"date", host::tag_text(record, "Date")},   {"round", host::tag_text(record, "Round")},
-            {"result", host::outcome_text(host::record_outcome(record))}, {"comment", comment}};
+    return {{"white", host::tag_text(record, "White")},
+            {"black", host::tag_text(record, "Black")},
+            {"event", host::tag_text(record, "Event")},
+            {"site", host::tag_text(record, "Site")},
+            {"date", host::tag_text(record, "Date")},
+            {"round", host::tag_text(record, "Round")},
+            {"result", host::outcome_text(host::record_outcome(record))},
+            {"comment", comment}};
 }
 
 const char* kind_name(SearchKind kind) {
@@ -152,8 +154,7 @@ void Session::advance() {
     if (analysis_) {
         MoveList list;
         const bool analysed_here = search_ && search_->kind == SearchKind::analysis &&
-                                   search_->position.board == shown.board &&
-                                   search_->position.side == shown.side;
+                                   search_->position.board == shown.board && search_->position.side == shown.side;
         if (!analysed_here && host::legal_moves(shown, list) > 0) start_search(SearchKind::analysis, shown);
         return;
     }
@@ -259,8 +260,8 @@ Reply Session::show(int ply) {
     std::lock_guard lock(mutex_);
     touch();
     if (ply < 0 || ply > static_cast<int>(game_.moves.size()))
-        return {400, "ply " + std::to_string(ply) + " is outside the game (0 to " +
-                         std::to_string(game_.moves.size()) + ")"};
+        return {400, "ply " + std::to_string(ply) + " is outside the game (0 to " + std::to_string(game_.moves.size()) +
+                         ")"};
     if (ply == shown_) return {};
     shown_ = ply;
     if (searching() && search_->kind != SearchKind::move) cancel_search();
@@ -303,8 +304,8 @@ Reply Session::load(host::GameRecord record, std::string notice) {
     shown_ = static_cast<int>(game_.moves.size());
     hint_.reset();
     read_annotation(record);
-    log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " + host::tag_text(record, "Black") + ", " +
-              std::to_string(game_.moves.size()) + " plies");
+    log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " +
+              host::tag_text(record, "Black") + ", " + std::to_string(game_.moves.size()) + " plies");
     loaded_ = std::move(record);
     edited_ = false;
     held_ = true;
@@ -321,8 +322,7 @@ Reply Session::set_players(const Players& players) {
     touch();
     players_ = players;
     held_ = false;
-    if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side])
-        cancel_search();
+    if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side]) cancel_search();
     changed();
     advance();
     return {};
@@ -334,7 +334,7 @@ Reply Session::hint() {
     flag_fell();
     if (searching())
         return {409, search_->kind == SearchKind::analysis ? "the analysis shows the engine's best move"
-                                                             : "the engine is already thinking"};
+                                                           : "the engine is already thinking"};
     const host::Position& shown = game_.positions[shown_];
     MoveList list;
     if (host::legal_moves(shown, list) == 0) return {409, "the side to move has no legal move"};
@@ -492,12 +492,15 @@ Json Session::state() {
             Json line = status_line_json(search_->position, text);
             if (!line.is_null()) lines.push_back(std::move(line));
         }
-        search = {{"kind", kind_name(search_->kind)},
-                  {"state", search_->ticket == 0 ? search_->end : search_->started ? "running" : "waiting"},
-                  {"fen", host::to_fen(search_->position)},
-                  {"side", side_key(search_->position.side)},
-                  {"lines", lines},
-                  {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
+        search = {
+            {"kind", kind_name(search_->kind)},
+            {"state", search_->ticket == 0 ? search_->end
+                      : search_->started   ? "running"
+                                           : "waiting"},
+            {"fen", host::to_fen(search_->position)},
+            {"side", side_key(search_->position.side)},
+            {"lines", lines},
+            {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
     }
     const bool hint_here = hint_ && hint_->position.board == shown.board && hint_->position.side == shown.side;
     return {{"id", id_},
@@ -510,9 +513,10 @@ Json Session::state() {
             {"redo", game_.undone.size()},
             {"last", shown_ > 0 ? move_json(game_.positions[shown_ - 1], game_.moves[shown_ - 1]) : Json(nullptr)},
             {"legal", human_may_move() ? legal_moves_json(shown) : Json::array()},
-            {"players", {{"white", players_.engine[WHITE] ? "engine" : "human"},
-                         {"black", players_.engine[BLACK] ? "engine" : "human"},
-                         {"seconds", players_.seconds}}},
+            {"players",
+             {{"white", players_.engine[WHITE] ? "engine" : "human"},
+              {"black", players_.engine[BLACK] ? "engine" : "human"},
+              {"seconds", players_.seconds}}},
             {"outcome", outcome_json(game_)},
             {"analysis", analysis_},
             {"held", engine_waits()},
@@ -620,9 +624,7 @@ Clock::time_point Session::last_used() {
 
 // ---- Clocks, resignation and draws ------------------------------------------
 
-double Session::now() const {
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
+double Session::now() const { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 int Session::person_side() const {
     const int to_move = game_.positions.back().side;
@@ -659,7 +661,9 @@ Json Session::clock_json() const {
             {"increment", clock_.control.increment},
             {"white", host::time_left(clock_, WHITE, at)},
             {"black", host::time_left(clock_, BLACK, at)},
-            {"running", clock_.running == WHITE ? Json("white") : clock_.running == BLACK ? Json("black") : Json()}};
+            {"running", clock_.running == WHITE   ? Json("white")
+                        : clock_.running == BLACK ? Json("black")
+                                                  : Json()}};
 }
 
 Reply Session::check_clock() {
@@ -689,8 +693,7 @@ Reply Session::offer_draw() {
     touch();
     if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
     const int side = person_side();
-    if (side == 0 || !players_.engine[3 - side])
-        return {409, "a draw is offered to the engine: let it play one side"};
+    if (side == 0 || !players_.engine[3 - side]) return {409, "a draw is offered to the engine: let it play one side"};
     if (searching() && search_->kind == SearchKind::move)
         return {409, "the engine is thinking: offer the draw on your move"};
     if (searching() && search_->kind == SearchKind::draw) return {409, "the engine is considering your offer"};
@@ -722,8 +725,8 @@ void Session::answer_draw_offer(const SearchResult& result) {
         return;
     }
     const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
-    notice_ = std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") +
-              " ahead.";
+    notice_ =
+        std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") + " ahead.";
 }
 
 bool Session::has_moves() {
@@ -757,10 +760,10 @@ Reply Session::annotate(bool on, int depth) {
         fresh.game = std::make_shared<const host::Game>(game_);
         fresh.run.emplace(game_);
         fresh.depth = depth;
-        fresh.annotator = engine_name_ + (engine_.library().handle == nullptr
-                                              ? ", depth " + std::to_string(depth)
-                                              : ", " + std::to_string(static_cast<int>(LIBRARY_ANNOTATE_SECONDS)) +
-                                                    " s a position");
+        fresh.annotator =
+            engine_name_ + (engine_.library().handle == nullptr
+                                ? ", depth " + std::to_string(depth)
+                                : ", " + std::to_string(static_cast<int>(LIBRARY_ANNOTATE_SECONDS)) + " s a position");
         annotation_ = std::move(fresh);
     }
     annotation_->state = "running";

@@ -31,7 +31,7 @@ struct Reply {
 
 struct Players {
     host::BySide<bool> engine = {false, true};  // White human, Black engine
-    double seconds = 1.0;                   // per engine move
+    double seconds = 1.0;                       // per engine move
 };
 
 inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
@@ -137,8 +137,8 @@ private:
         Move move;
     };
 
-    void changed();  // lock held
-    void touch();    // lock held
+    void changed();   // lock held
+    void touch();     // lock held
     void note_end();  // lock held: logs the game's end once it has one
     bool searching() const { return search_ && search_->ticket != 0; }
     bool engine_waits() const;  // lock held: held_, with the engine's move due
@@ -149,7 +149,7 @@ private:
     host::BySide<bool> humans() const;
     Reply show_new_end();
     void add(const Move& move, std::optional<host::SearchReport> line);
-    Json known_figures() const;  // lock held
+    Json known_figures() const;        // lock held
     size_t loaded_moves_kept() const;  // lock held: the loaded game's first moves still played
     bool human_may_move() const;
     using TicketCell = std::shared_ptr<uint64_t>;
@@ -162,7 +162,7 @@ private:
     // The person's side: the one a person plays, the side to move when both.
     int person_side() const;
     double now() const;
-    bool flag_fell();  // lock held: ends the game on time when it has run out
+    bool flag_fell();               // lock held: ends the game on time when it has run out
     void follow_clock(bool moved);  // lock held: the clock after a change of the game
     void end_now(host::Outcome outcome, const std::string& reason);  // lock held
     Json clock_json() const;
@@ -191,7 +191,7 @@ private:
     int shown_ = 0;
     Players players_;
     bool analysis_ = false;
-    host::GameClock clock_;  // its control is off in a game without clocks
+    host::GameClock clock_;         // its control is off in a game without clocks
     std::optional<Search> search_;  // the running search, or the last one
     std::optional<Hint> hint_;
     std::optional<Annotation> annotation_;

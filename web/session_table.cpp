@@ -19,8 +19,8 @@ std::string new_session_id() {
     return id;
 }
 
-SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity,
-                           Clock::duration idle, ServerLog log)
+SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
+                           ServerLog log)
     : engine_(engine), engine_name_(std::move(engine_name)), capacity_(capacity), idle_(idle), log_(std::move(log)) {}
 
 void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why) {

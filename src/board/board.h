@@ -26,16 +26,14 @@ inline constexpr int WHITE_KING = WHITE | KING;  // 9
 inline constexpr int BLACK_KING = BLACK | KING;  // 10
 
 inline constexpr int BOARD_CELLS = 46;
-inline constexpr int FIRST_CELL = 5;   // lowest playable cell
-inline constexpr int LAST_CELL = 40;   // highest playable cell
+inline constexpr int FIRST_CELL = 5;  // lowest playable cell
+inline constexpr int LAST_CELL = 40;  // highest playable cell
 inline constexpr int PLAYABLE_CELLS = 32;
 
 // Cells 5..40 without the four gap cells that end each pair of rows.
 using Board = std::array<int, BOARD_CELLS>;
 
-inline constexpr bool is_playable_cell(int cell) {
-    return cell >= FIRST_CELL && cell <= LAST_CELL && cell % 9 != 0;
-}
+inline constexpr bool is_playable_cell(int cell) { return cell >= FIRST_CELL && cell <= LAST_CELL && cell % 9 != 0; }
 
 // The 32 playable cells in ascending order.
 inline constexpr std::array<int, PLAYABLE_CELLS> PLAYABLE = [] {

@@ -78,10 +78,8 @@ bool take(CaptureRun& run, bool first, int taken, int e, int l, int code) {
         write_capture<Side>(run, m, taken, e, l, code);
     }
     run.enemy ^= cell_bit(e);
-    if (code & KING)
-        continue_king_capture<Side, Record>(run, l, taken + 1);
-    else
-        continue_man_capture<Side, Record>(run, l, taken + 1);
+    if (code & KING) continue_king_capture<Side, Record>(run, l, taken + 1);
+    else continue_man_capture<Side, Record>(run, l, taken + 1);
     run.enemy ^= cell_bit(e);
     return true;
 }
@@ -153,7 +151,8 @@ bool king_captures(CaptureRun& run, int a, int taken) {
 // more enemy pieces could continue it, and the record has no room.
 template <int Side, bool Record>
 void continue_man_capture(CaptureRun& run, int a, int taken) {
-    if (taken == MAX_CAPTURES || !man_captures<Side, Record>(run, a, taken, man_jump_directions(run.enemy, run.occupied, a)))
+    if (taken == MAX_CAPTURES ||
+        !man_captures<Side, Record>(run, a, taken, man_jump_directions(run.enemy, run.occupied, a)))
         ++run.count;
 }
 
@@ -269,10 +268,9 @@ int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
     const uint32_t empty = empty_cells(s);
     int single_jumps = 0;
     if (any_jump(jumps)) {
-        single_jumps = count_single_jumps<Side, 4>(jumps[0], enemy, empty) +
-                       count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
-                       count_single_jumps<Side, -4>(jumps[2], enemy, empty) +
-                       count_single_jumps<Side, -5>(jumps[3], enemy, empty);
+        single_jumps =
+            count_single_jumps<Side, 4>(jumps[0], enemy, empty) + count_single_jumps<Side, 5>(jumps[1], enemy, empty) +
+            count_single_jumps<Side, -4>(jumps[2], enemy, empty) + count_single_jumps<Side, -5>(jumps[3], enemy, empty);
         if (single_jumps >= capacity) return capacity;
     }
     uint32_t movers = (own & s.kings) | any_jump(jumps);
@@ -294,10 +292,8 @@ int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
 
 template <int Side, bool Record>
 int captures_of(const PieceSets& s, const ManJumps& jumps, Move* list, int capacity) {
-    if constexpr (Record)
-        return recorded_captures<Side>(s, jumps, list, capacity);
-    else
-        return counted_captures<Side>(s, jumps, capacity);
+    if constexpr (Record) return recorded_captures<Side>(s, jumps, list, capacity);
+    else return counted_captures<Side>(s, jumps, capacity);
 }
 
 // The entries for any capacity and side.

@@ -22,8 +22,7 @@ inline void make_move(Board& board, const Move& move) {
 inline void unmake_move(Board& board, const Move& move) {
     board[packed_cell(move.to)] = EMPTY;
     board[packed_cell(move.from)] = packed_code(move.from);
-    for (int k = 0; k < capture_count(move); ++k)
-        board[packed_cell(move.captured[k])] = packed_code(move.captured[k]);
+    for (int k = 0; k < capture_count(move); ++k) board[packed_cell(move.captured[k])] = packed_code(move.captured[k]);
     --ply;
 }
 

@@ -31,10 +31,8 @@ uint64_t count_replies_to_quiet_moves(const PieceSets& s) {
     // the kings' set.
     const auto count_after = [&](uint32_t moved, uint32_t kings) {
         PieceSets next = s;
-        if constexpr (Side == WHITE)
-            next.white ^= moved;
-        else
-            next.black ^= moved;
+        if constexpr (Side == WHITE) next.white ^= moved;
+        else next.black ^= moved;
         next.kings ^= kings;
         leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
     };
@@ -74,10 +72,8 @@ uint64_t perft_below(const PieceSets& sets, int depth) {
     uint64_t leaves = 0;
     for (int i = 0; i < count; ++i) {
         const PieceSets next = sets_after(sets, list[i]);
-        if (depth > 2)
-            leaves += perft_below<opponent(Side)>(next, depth - 1);
-        else
-            leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
+        if (depth > 2) leaves += perft_below<opponent(Side)>(next, depth - 1);
+        else leaves += static_cast<uint64_t>(count_last_ply<opponent(Side)>(next));
     }
     return leaves;
 }

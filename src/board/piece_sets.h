@@ -178,8 +178,8 @@ constexpr uint32_t jumping_in(uint32_t men, uint32_t enemy, uint32_t empty) {
     return men & step<-D>(enemy) & jump<-D>(empty);
 }
 constexpr uint32_t jumping_men(uint32_t men, uint32_t enemy, uint32_t empty) {
-    return jumping_in<4>(men, enemy, empty) | jumping_in<5>(men, enemy, empty) |
-           jumping_in<-4>(men, enemy, empty) | jumping_in<-5>(men, enemy, empty);
+    return jumping_in<4>(men, enemy, empty) | jumping_in<5>(men, enemy, empty) | jumping_in<-4>(men, enemy, empty) |
+           jumping_in<-5>(men, enemy, empty);
 }
 
 // False when `side` surely has no capture: it has no king and none of its

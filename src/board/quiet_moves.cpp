@@ -39,7 +39,8 @@ int write_quiet_moves(const PieceSets& s, Move* list) {
             }
         } else {
             for (const int d : DIRECTIONS)
-                for (int t = c + d; cell_bit(t) & empty; t += d) write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
+                for (int t = c + d; cell_bit(t) & empty; t += d)
+                    write_quiet_move(list[count++], KING_CODE, c, KING_CODE, t);
         }
     }
     return count;
@@ -75,7 +76,9 @@ int generate_side_moves(const PieceSets& sets, Move* list) {
 template int generate_side_moves<WHITE>(const PieceSets&, Move*);
 template int generate_side_moves<BLACK>(const PieceSets&, Move*);
 
-int generate_moves(const Board& board, MoveList& list, int side) { return generate_moves(piece_sets(board), list, side); }
+int generate_moves(const Board& board, MoveList& list, int side) {
+    return generate_moves(piece_sets(board), list, side);
+}
 
 int count_quiet_moves(const PieceSets& sets, int side) {
     if (side == BLACK) return count_side_quiet_moves<BLACK>(sets);

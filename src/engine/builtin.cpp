@@ -32,10 +32,8 @@ TermColumns columns(const tavrin::TermColumns& c) { return {c.black, c.white}; }
 
 SearchResult search(Board& board, int side, const SearchRequest& request) {
     SearchResult result;
-    if (request.seed >= 0)
-        init_fresh_keys(static_cast<uint32_t>(request.seed));
-    else
-        init_keys();
+    if (request.seed >= 0) init_fresh_keys(static_cast<uint32_t>(request.seed));
+    else init_keys();
     result.moved = has_legal_move(sets_of_board(board), side);
     SearchLimits limits;
     limits.max_depth = request.depth;

@@ -82,11 +82,11 @@ struct SearchRequest {
 };
 
 struct SearchResult {
-    bool moved = false;  // false: the side had no legal move and nothing was played
-    Move move{};         // the move played on the board
-    int score = 0;       // from the side to move's view; -5000 (Black) or 5000 (White) when not moved
-    int64_t nodes = 0;   // nodes searched
-    double seconds = 0;  // the search's time, the keys drawn before it left out
+    bool moved = false;    // false: the side had no legal move and nothing was played
+    Move move{};           // the move played on the board
+    int score = 0;         // from the side to move's view; -5000 (Black) or 5000 (White) when not moved
+    int64_t nodes = 0;     // nodes searched
+    double seconds = 0;    // the search's time, the keys drawn before it left out
     bool stopped = false;  // the stop flag was raised when the search ended
     // The last status line: "[done] ..." with the principal variation, or
     // "[interrupted] ..." when stopped; the engine's name when not moved.

@@ -8,14 +8,12 @@
 
 extern "C" {
 
-TAVRIN_API int TAVRIN_CALL getmove(int board[8][8], int side, double seconds, char* status,
-                                   int* stop, int /*ignored1*/, int /*ignored2*/,
-                                   struct HostMove* move) {
+TAVRIN_API int TAVRIN_CALL getmove(int board[8][8], int side, double seconds, char* status, int* stop, int /*ignored1*/,
+                                   int /*ignored2*/, struct HostMove* move) {
     return tavrin::request_move(board, side, seconds, status, stop, move);
 }
 
-TAVRIN_API int TAVRIN_CALL islegal(int board[8][8], int side, int from, int to,
-                                   struct HostMove* move) {
+TAVRIN_API int TAVRIN_CALL islegal(int board[8][8], int side, int from, int to, struct HostMove* move) {
     return tavrin::check_move(board, side, from, to, move);
 }
 
@@ -26,8 +24,6 @@ TAVRIN_API int TAVRIN_CALL enginecommand(const char* command, char* reply) {
 
 #if defined(_WIN32)
 // The entry routine: the engine needs no set-up beyond its static data.
-int __attribute__((stdcall)) DllMain(void* /*module*/, unsigned long /*reason*/, void* /*reserved*/) {
-    return 1;
-}
+int __attribute__((stdcall)) DllMain(void* /*module*/, unsigned long /*reason*/, void* /*reserved*/) { return 1; }
 #endif
 }

@@ -29,11 +29,8 @@ int result_code(int score, bool has_legal_move) {
 // The search the hosts of this program call too, with getmove's settings:
 // keys from the clock, the budget alone, the lines on standard output and in
 // the host's buffer as they come.
-int request_move(HostBoard host, int side, double seconds, char* status, const int* stop,
-                 HostMove* move) {
-    if (status == nullptr || move == nullptr ||
-        !host_position_is_valid(host, side))
-        return 0;
+int request_move(HostBoard host, int side, double seconds, char* status, const int* stop, HostMove* move) {
+    if (status == nullptr || move == nullptr || !host_position_is_valid(host, side)) return 0;
     Board board = board_from_host(host);
     builtin::SearchRequest request;
     request.seconds = seconds;

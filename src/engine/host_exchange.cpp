@@ -35,8 +35,7 @@ constexpr CellTables make_cell_tables() {
 constexpr CellTables CELL_TABLES = make_cell_tables();
 
 bool is_piece_value(int value) {
-    return value == 0 || value == WHITE_MAN || value == BLACK_MAN || value == WHITE_KING ||
-           value == BLACK_KING;
+    return value == 0 || value == WHITE_MAN || value == BLACK_MAN || value == WHITE_KING || value == BLACK_KING;
 }
 
 void set_pair(int32_t pair[2], HostSquare square) {

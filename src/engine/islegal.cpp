@@ -14,8 +14,7 @@ int check_move(const HostBoard host, int side, int from, int to, HostMove* move)
     // two captures with the same ends the one generated first is reported.
     int accepted = -1;
     for (int i = 0; i < count && accepted < 0; ++i)
-        if (cell_to_square(move_from_cell(list[i])) == from &&
-            cell_to_square(move_to_cell(list[i])) == to)
+        if (cell_to_square(move_from_cell(list[i])) == from && cell_to_square(move_to_cell(list[i])) == to)
             accepted = i;
     if (accepted >= 0) move_to_host(list[accepted]);
     // The record goes out on a refusal too, holding the last accepted move.

@@ -11,8 +11,7 @@ int check_move(const HostBoard board, int side, int from, int to, HostMove* move
 
 // getmove: plays a move within `seconds`; returns the result code (0 for a
 // refused call, which touches nothing). A null `stop` never stops the search.
-int request_move(HostBoard board, int side, double seconds, char* status, const int* stop,
-                 HostMove* move);
+int request_move(HostBoard board, int side, double seconds, char* status, const int* stop, HostMove* move);
 
 // Milliseconds in a budget of seconds, truncated toward zero; NaN counts as 0
 // and out-of-range budgets are clamped to the int range.

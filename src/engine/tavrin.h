@@ -82,9 +82,9 @@ extern "C" {
 /* The move record: 268 bytes, 67 little-endian 32-bit ints. A square is an
  * (x, y) pair, x first, in the board's coordinates above. */
 struct HostMove {
-    int32_t capture_count;           /* pieces captured, 0 for a quiet move */
-    int32_t piece_after;             /* code of the mover after the move (a king if crowned) */
-    int32_t piece_before;            /* code of the mover before the move */
+    int32_t capture_count; /* pieces captured, 0 for a quiet move */
+    int32_t piece_after;   /* code of the mover after the move (a king if crowned) */
+    int32_t piece_before;  /* code of the mover before the move */
     int32_t from_square[2];
     int32_t to_square[2];
     int32_t landing_squares[12][2];  /* entry k, 1..max(capture_count, 1): where the mover
@@ -130,8 +130,8 @@ struct HostMove {
  *      square value or side) and no host buffer was touched.
  * Whether the game is over (no move left for the opponent, repetition, ...)
  * is the host's to judge. */
-TAVRIN_API int TAVRIN_CALL getmove(int board[8][8], int side, double seconds, char* status,
-                                   int* stop, int ignored1, int ignored2, struct HostMove* move);
+TAVRIN_API int TAVRIN_CALL getmove(int board[8][8], int side, double seconds, char* status, int* stop, int ignored1,
+                                   int ignored2, struct HostMove* move);
 
 /* islegal: checks the move of `side` from square number `from` to square
  * number `to` (1..32). A capture is named by its first and last squares.
@@ -140,8 +140,7 @@ TAVRIN_API int TAVRIN_CALL getmove(int board[8][8], int side, double seconds, ch
  * the record of the last move accepted or played (rely on the result, not on
  * the record), or is left alone when the side has no legal move at all.
  * `board` is never changed. */
-TAVRIN_API int TAVRIN_CALL islegal(int board[8][8], int side, int from, int to,
-                                   struct HostMove* move);
+TAVRIN_API int TAVRIN_CALL islegal(int board[8][8], int side, int from, int to, struct HostMove* move);
 
 /* enginecommand: answers a text command of up to three words:
  *   "name"                   reply: the engine's name
@@ -160,11 +159,9 @@ TAVRIN_API int TAVRIN_CALL enginecommand(const char* command, char* reply);
 
 /* The three functions' types, for hosts that load the library at run time
  * (GetProcAddress, dlsym) and call it through pointers. */
-typedef int(TAVRIN_CALL* TavrinGetMove)(int board[8][8], int side, double seconds, char* status,
-                                        int* stop, int ignored1, int ignored2,
-                                        struct HostMove* move);
-typedef int(TAVRIN_CALL* TavrinIsLegal)(int board[8][8], int side, int from, int to,
-                                        struct HostMove* move);
+typedef int(TAVRIN_CALL* TavrinGetMove)(int board[8][8], int side, double seconds, char* status, int* stop,
+                                        int ignored1, int ignored2, struct HostMove* move);
+typedef int(TAVRIN_CALL* TavrinIsLegal)(int board[8][8], int side, int from, int to, struct HostMove* move);
 typedef int(TAVRIN_CALL* TavrinEngineCommand)(const char* command, char* reply);
 
 #ifdef __cplusplus

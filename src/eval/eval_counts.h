@@ -29,10 +29,10 @@ struct EvalField {
     int width;
     int bias;
 };
-inline constexpr EvalField TOTAL_MATERIAL_FIELD = {0, 14, 0};   // both colours
-inline constexpr EvalField MATERIAL_FIELD = {14, 15, 16384};    // Black's less White's
-inline constexpr EvalField MAN_CELLS_FIELD = {32, 10, 512};     // Black's view
-inline constexpr EvalField BLACK_BALANCE_FIELD = {42, 6, 32};   // Black's men, half A less half B
+inline constexpr EvalField TOTAL_MATERIAL_FIELD = {0, 14, 0};  // both colours
+inline constexpr EvalField MATERIAL_FIELD = {14, 15, 16384};   // Black's less White's
+inline constexpr EvalField MAN_CELLS_FIELD = {32, 10, 512};    // Black's view
+inline constexpr EvalField BLACK_BALANCE_FIELD = {42, 6, 32};  // Black's men, half A less half B
 inline constexpr EvalField WHITE_BALANCE_FIELD = {48, 6, 32};
 inline constexpr EvalField PIECES_FIELD = {54, 6, 0};
 

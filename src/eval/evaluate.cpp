@@ -36,9 +36,10 @@ struct KeepTerms {
     // Each term of men on fixed cells on its own, read from the board.
     int man_cell_terms(int) {
         using T = EvaluationTerms;
-        const std::pair<TermColumns T::*, const ManCellTerm&> each[] = {
-            {&T::centre, CENTRE_TERM}, {&T::side_edge, SIDE_EDGE_TERM},
-            {&T::cell_30_15, CELL_30_15_TERM}, {&T::cell_29_16, CELL_29_16_TERM}};
+        const std::pair<TermColumns T::*, const ManCellTerm&> each[] = {{&T::centre, CENTRE_TERM},
+                                                                        {&T::side_edge, SIDE_EDGE_TERM},
+                                                                        {&T::cell_30_15, CELL_30_15_TERM},
+                                                                        {&T::cell_29_16, CELL_29_16_TERM}};
         int sum = 0;
         for (const auto& [member, amounts] : each) {
             int black = 0, white = 0;

@@ -82,8 +82,7 @@ template <typename Sink>
     raw += sink.man_cell_terms(eval_field(counts, MAN_CELLS_FIELD));
     raw += sink.term(&T::cell_24_21, black_man(24) ? (is_empty(23) ? 4 : 9) : 0,
                      white_man(21) ? (is_empty(22) ? -4 : -9) : 0);
-    raw += sink.term(&T::cell_25_20, black_man(25) ? (ending ? 3 : -3) : 0,
-                     white_man(20) ? (ending ? -3 : 3) : 0);
+    raw += sink.term(&T::cell_25_20, black_man(25) ? (ending ? 3 : -3) : 0, white_man(20) ? (ending ? -3 : 3) : 0);
     return side == BLACK ? raw : -raw;
 }
 

@@ -61,8 +61,7 @@ int tt_allocated_size() { return table_size; }
 
 const TTEntry& tt_entry(int slot) { return table[slot]; }
 
-int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from,
-             int& best_to, int side) {
+int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from, int& best_to, int side) {
     return tt_probe_key(position_key(board, side), depth, score, alpha, beta, best_from, best_to);
 }
 
@@ -73,10 +72,8 @@ int tt_probe_key(uint64_t key, int depth, int& score, int& alpha, int& beta, int
     if (entry.check != tt_last_check) return 0;
     if (entry.depth >= depth) {
         int s = entry.score;
-        if (s >= DECISIVE_ENTRY_SCORE)
-            --s;
-        else if (s <= -DECISIVE_ENTRY_SCORE)
-            ++s;
+        if (s >= DECISIVE_ENTRY_SCORE) --s;
+        else if (s <= -DECISIVE_ENTRY_SCORE) ++s;
         if (entry.bound == BOUND_EXACT) {
             score = s;
             return 1;

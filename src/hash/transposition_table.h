@@ -15,7 +15,7 @@ enum : int { BOUND_UPPER = 0, BOUND_LOWER = 1, BOUND_EXACT = 2 };
 inline constexpr int PROBE_MOVE_ONLY = 51;
 
 struct TTEntry {
-    uint32_t check;       // high half of the position key
+    uint32_t check;  // high half of the position key
     int32_t score : 14;
     int32_t depth : 8;
     uint32_t bound : 4;
@@ -49,8 +49,7 @@ const TTEntry& tt_entry(int slot);
 
 // Returns 1 when the entry settles the node (score set); otherwise may narrow
 // alpha or beta and report the stored move in best_from / best_to.
-int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from,
-             int& best_to, int side);
+int tt_probe(const Board& board, int depth, int& score, int& alpha, int& beta, int& best_from, int& best_to, int side);
 
 // The same for a position whose key (position_key of the board and the side
 // to move) the caller already holds.
@@ -64,7 +63,10 @@ inline uint32_t slot_of(uint64_t key, uint32_t size) {
     // so the second quotient fits in 32 bits and `div` cannot overflow.
     const auto high_rest = static_cast<uint32_t>(key >> 32) % size;
     uint32_t quotient, rest;
-    asm("divl %[size]" : "=a"(quotient), "=d"(rest) : [size] "rm"(size), "a"(static_cast<uint32_t>(key)), "d"(high_rest) : "cc");
+    asm("divl %[size]"
+        : "=a"(quotient), "=d"(rest)
+        : [size] "rm"(size), "a"(static_cast<uint32_t>(key)), "d"(high_rest)
+        : "cc");
     return rest;
 #else
     return static_cast<uint32_t>(key % size);

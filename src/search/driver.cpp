@@ -71,15 +71,15 @@ int aspiration_search(Board& board, int depth, int alpha, int beta, int side) {
 int format_status_line(char* status, const StatusLine& line) {
     const long long nodes = line.nodes;
     switch (line.kind) {
-    case StatusKind::THINKING:
-        return format_bounded(status, "[thinking] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
-                              line.depth, line.move, line.elapsed, line.score, nodes);
-    case StatusKind::INTERRUPTED:
-        return format_bounded(status, "[interrupted] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
-                              line.depth, line.move, line.elapsed, line.score, nodes);
-    case StatusKind::DONE:
-        return format_bounded(status, "[done] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld] [PV%s]",
-                              line.depth, line.move, line.elapsed, line.score, nodes, line.pv);
+        case StatusKind::THINKING:
+            return format_bounded(status, "[thinking] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
+                                  line.depth, line.move, line.elapsed, line.score, nodes);
+        case StatusKind::INTERRUPTED:
+            return format_bounded(status, "[interrupted] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld]",
+                                  line.depth, line.move, line.elapsed, line.score, nodes);
+        case StatusKind::DONE:
+            return format_bounded(status, "[done] [depth %i] [move %s] [time %.2f] [eval %i] [nodes %lld] [PV%s]",
+                                  line.depth, line.move, line.elapsed, line.score, nodes, line.pv);
     }
     return 0;
 }

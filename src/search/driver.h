@@ -36,7 +36,7 @@ struct StatusLine {
     double elapsed;    // seconds
     int score;
     int64_t nodes;
-    const char* pv;    // DONE only: the principal variation text
+    const char* pv;  // DONE only: the principal variation text
 };
 
 // Writes the line into the host's buffer: never more than STATUS_LINE_MAX
@@ -53,7 +53,6 @@ extern Move played_move;
 // 5000 (WHITE) when the side has no legal move, and then plays nothing.
 // `status` receives the status lines (at most STATUS_LINE_MAX characters and
 // a NUL).
-int find_best_move(Board& board, int side, int budget_ms, char* status,
-                   const SearchLimits& limits = SearchLimits{});
+int find_best_move(Board& board, int side, int budget_ms, char* status, const SearchLimits& limits = SearchLimits{});
 
 }  // namespace tavrin

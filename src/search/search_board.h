@@ -45,10 +45,8 @@ inline void apply_share(SearchBoard& s, int16_t packed) {
     const PieceShare& share = piece_shares[packed];
     s.key ^= share.key;
     s.sets ^= share.sets;
-    if constexpr (ARRIVES)
-        s.counts.fields += share.counts.fields;
-    else
-        s.counts.fields -= share.counts.fields;
+    if constexpr (ARRIVES) s.counts.fields += share.counts.fields;
+    else s.counts.fields -= share.counts.fields;
 }
 
 // The key of the pieces after `move`.

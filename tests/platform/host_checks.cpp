@@ -196,14 +196,13 @@ void check_command_table(const EngineExports& engine) {
     for (const CommandCase& c : COMMAND_TABLE) {
         Text reply = untouched_text();
         const int result = engine.enginecommand(c.text, reply.bytes);
-        expect(result == c.result, "enginecommand(\"%s\") returned %d, expected %d", c.text, result,
-               c.result);
+        expect(result == c.result, "enginecommand(\"%s\") returned %d, expected %d", c.text, result, c.result);
         if (c.reply == nullptr)
-            expect(is_untouched(reply.bytes, sizeof reply.bytes),
-                   "enginecommand(\"%s\") wrote a reply, expected none", c.text);
+            expect(is_untouched(reply.bytes, sizeof reply.bytes), "enginecommand(\"%s\") wrote a reply, expected none",
+                   c.text);
         else
-            expect(holds(reply, c.reply), "enginecommand(\"%s\") replied \"%s\", expected \"%s\"",
-                   c.text, shown(reply), c.reply);
+            expect(holds(reply, c.reply), "enginecommand(\"%s\") replied \"%s\", expected \"%s\"", c.text, shown(reply),
+                   c.reply);
     }
 }
 
@@ -215,8 +214,7 @@ void check_about_text(const EngineExports& engine) {
     const char* end = static_cast<const char*>(std::memchr(reply.bytes, '\0', sizeof reply.bytes));
     if (!expect(end != nullptr, "about: the text has no NUL")) return;
     const size_t length = static_cast<size_t>(end - reply.bytes);
-    expect(is_untouched(end + 1, sizeof reply.bytes - length - 1),
-           "about: bytes past the NUL were written");
+    expect(is_untouched(end + 1, sizeof reply.bytes - length - 1), "about: bytes past the NUL were written");
 
     const char* lines[6] = {};
     size_t sizes[6] = {};
@@ -232,9 +230,7 @@ void check_about_text(const EngineExports& engine) {
         line = newline + 1;
     }
     const bool six_lines = count == 6 && lines[5] + sizes[5] == end;
-    if (!expect(six_lines, "about: expected 6 lines without a closing newline, got \"%s\"",
-                reply.bytes))
-        return;
+    if (!expect(six_lines, "about: expected 6 lines without a closing newline, got \"%s\"", reply.bytes)) return;
     const auto line_is = [&](int i, const char* text) {
         return sizes[i] == std::strlen(text) && std::memcmp(lines[i], text, sizes[i]) == 0;
     };
@@ -251,8 +247,8 @@ void check_long_word(const EngineExports& engine) {
     command[300] = '\0';
     Text reply = untouched_text();
     const int result = engine.enginecommand(command, reply.bytes);
-    expect(result == 0 && holds(reply, "?"), "a 300-character command word: %d \"%s\", expected 0 \"?\"",
-           result, shown(reply));
+    expect(result == 0 && holds(reply, "?"), "a 300-character command word: %d \"%s\", expected 0 \"?\"", result,
+           shown(reply));
 }
 
 // ---- refused calls -------------------------------------------------------------
@@ -266,11 +262,11 @@ void check_refused_call(const EngineExports& engine, Board board, int side, cons
 
     Text status = untouched_text();
     int stop = 0;
-    expect(engine.getmove(board.square, side, 0.05, status.bytes, &stop, 0, 0, &record) == 0,
-           "getmove accepted %s", what);
-    expect(same(board, before) && is_untouched(&record, sizeof record) &&
-               is_untouched(status.bytes, sizeof status.bytes),
-           "getmove changed the board, the record or the status for %s", what);
+    expect(engine.getmove(board.square, side, 0.05, status.bytes, &stop, 0, 0, &record) == 0, "getmove accepted %s",
+           what);
+    expect(
+        same(board, before) && is_untouched(&record, sizeof record) && is_untouched(status.bytes, sizeof status.bytes),
+        "getmove changed the board, the record or the status for %s", what);
 }
 
 void check_refused_calls(const EngineExports& engine) {
@@ -296,9 +292,9 @@ void check_refused_calls(const EngineExports& engine) {
     expect(engine.islegal(board.square, WHITE, 22, 17, nullptr) == 0 &&
                engine.islegal(nullptr, WHITE, 22, 17, &record) == 0,
            "islegal accepted a null pointer");
-    expect(same(board, before) && is_untouched(&record, sizeof record) &&
-               is_untouched(status.bytes, sizeof status.bytes),
-           "a call with a null pointer changed the board, the record or the status");
+    expect(
+        same(board, before) && is_untouched(&record, sizeof record) && is_untouched(status.bytes, sizeof status.bytes),
+        "a call with a null pointer changed the board, the record or the status");
     Text reply = untouched_text();
     expect(engine.enginecommand(nullptr, reply.bytes) == 0 && engine.enginecommand("name", nullptr) == 0 &&
                is_untouched(reply.bytes, sizeof reply.bytes),
@@ -308,8 +304,7 @@ void check_refused_calls(const EngineExports& engine) {
 // ---- the calling convention ----------------------------------------------------
 
 void expect_balanced(const CheckedCall& call, const char* what) {
-    expect(call.stack_change == 0, "%s moved the stack pointer by %d bytes across the call", what,
-           call.stack_change);
+    expect(call.stack_change == 0, "%s moved the stack pointer by %d bytes across the call", what, call.stack_change);
 }
 
 // Each export called with its arguments pushed by hand: the callee must
@@ -355,14 +350,12 @@ void check_stack_balance(const EngineExports& engine) {
     push_pointer(move_words, &record);
     const CheckedCall move = stack_checked_call(reinterpret_cast<const void*>(engine.getmove), move_words);
     expect_balanced(move, "getmove");
-    expect(move.result == 2, "getmove by stdcall for a side without a move returned %d, expected 2",
-           move.result);
+    expect(move.result == 2, "getmove by stdcall for a side without a move returned %d, expected 2", move.result);
     expect(same(lost, before), "getmove by stdcall changed the board of a side without a move");
     // The record receives the last move filled in, islegal's 22-17 above.
     expect(at_square(record.from_square, 22) && at_square(record.to_square, 17),
            "getmove for a side without a move did not copy out the last record");
-    expect(holds(status, ENGINE_NAME), "getmove for a side without a move left the status \"%s\"",
-           shown(status));
+    expect(holds(status, ENGINE_NAME), "getmove for a side without a move left the status \"%s\"", shown(status));
 }
 
 // ---- islegal and getmove on real positions ------------------------------------------
@@ -382,15 +375,12 @@ struct PositionCase {
 };
 
 const PositionCase POSITIONS[] = {
-    {"start, White", {}, 0, WHITE,
-     {{21, 17}, {22, 17}, {22, 18}, {23, 18}, {23, 19}, {24, 19}, {24, 20}}, 7},
-    {"start, Black", {}, 0, BLACK,
-     {{9, 13}, {9, 14}, {10, 14}, {10, 15}, {11, 15}, {11, 16}, {12, 16}}, 7},
+    {"start, White", {}, 0, WHITE, {{21, 17}, {22, 17}, {22, 18}, {23, 18}, {23, 19}, {24, 19}, {24, 20}}, 7},
+    {"start, Black", {}, 0, BLACK, {{9, 13}, {9, 14}, {10, 14}, {10, 15}, {11, 15}, {11, 16}, {12, 16}}, 7},
     // A capture is compulsory: 22-17 and 22-26 are refused.
     {"White 22 takes 18", {{22, WHITE_MAN}, {18, BLACK_MAN}}, 2, WHITE, {{22, 15}}, 1},
     // Named by its two ends only: 15, where it lands between, is refused.
-    {"White 22 takes 18 and 11", {{22, WHITE_MAN}, {18, BLACK_MAN}, {11, BLACK_MAN}}, 3, WHITE,
-     {{22, 8}}, 1},
+    {"White 22 takes 18 and 11", {{22, WHITE_MAN}, {18, BLACK_MAN}, {11, BLACK_MAN}}, 3, WHITE, {{22, 8}}, 1},
     {"a man takes backwards", {{15, WHITE_MAN}, {19, BLACK_MAN}}, 2, WHITE, {{15, 24}}, 1},
     {"White man crowns", {{5, WHITE_MAN}, {32, BLACK_MAN}}, 2, WHITE, {{5, 1}}, 1},
     {"Black man crowns", {{28, BLACK_MAN}, {1, WHITE_MAN}}, 2, BLACK, {{28, 32}}, 1},
@@ -399,8 +389,7 @@ const PositionCase POSITIONS[] = {
 };
 
 Board position_board(const PositionCase& position) {
-    return position.piece_count == 0 ? start_position()
-                                     : board_of(position.pieces, position.piece_count);
+    return position.piece_count == 0 ? start_position() : board_of(position.pieces, position.piece_count);
 }
 
 // Every pair of numbers from 0 to 33 is tried: exactly the listed moves are
@@ -415,8 +404,7 @@ void check_legal_pairs(const EngineExports& engine, const PositionCase& position
                 listed |= position.legal[i].from == from && position.legal[i].to == to;
             HostMove record = untouched_record();
             const int result = engine.islegal(board.square, position.side, from, to, &record);
-            expect(result == (listed ? 1 : 0), "%s: islegal %d-%d returned %d", position.name, from, to,
-                   result);
+            expect(result == (listed ? 1 : 0), "%s: islegal %d-%d returned %d", position.name, from, to, result);
         }
     expect(same(board, before), "%s: islegal changed the board", position.name);
 }
@@ -450,8 +438,8 @@ void check_record(const HostMove& record, const RecordCase& c, const char* what)
         ok = ok && at_square(record.captured_squares[k], c.captured[k].square) &&
              record.captured_pieces[k] == c.captured[k].code;
     for (int k = 1; k <= steps; ++k) ok = ok && at_square(record.landing_squares[k], c.landing[k - 1]);
-    expect(ok, "%s: the record of %d-%d is wrong (count %d, pieces %d->%d)", what, c.move.from,
-           c.move.to, record.capture_count, record.piece_before, record.piece_after);
+    expect(ok, "%s: the record of %d-%d is wrong (count %d, pieces %d->%d)", what, c.move.from, c.move.to,
+           record.capture_count, record.piece_before, record.piece_after);
 }
 
 void check_records(const EngineExports& engine) {
@@ -475,16 +463,15 @@ void check_records(const EngineExports& engine) {
     record = untouched_record();
     const Piece white_only[] = {{22, WHITE_MAN}};
     Board no_black = board_of(white_only, 1);
-    expect(engine.islegal(no_black.square, BLACK, 1, 5, &record) == 0 &&
-               is_untouched(&record, sizeof record),
+    expect(engine.islegal(no_black.square, BLACK, 1, 5, &record) == 0 && is_untouched(&record, sizeof record),
            "islegal for a side without a legal move wrote the record");
 }
 
 // What a getmove left behind: the played move is one of the listed ones, the
 // board shows it, the record names it and the status is the closing line,
 // starting with `closing`.
-void check_move_left(const PositionCase& position, const Board& board, const Text& status,
-                     const HostMove& record, int result, const char* closing) {
+void check_move_left(const PositionCase& position, const Board& board, const Text& status, const HostMove& record,
+                     int result, const char* closing) {
     const Board before = position_board(position);
     expect(result >= 1 && result <= 3, "%s: getmove returned %d", position.name, result);
     expect(std::strncmp(status.bytes, closing, std::strlen(closing)) == 0 &&
@@ -500,8 +487,7 @@ void check_move_left(const PositionCase& position, const Board& board, const Tex
         }
     }
     if (!expect(from != 0, "%s: getmove played a move that is not legal", position.name)) return;
-    expect(at(board, from) == 0 && at(board, to) == record.piece_after &&
-               at(before, from) == record.piece_before,
+    expect(at(board, from) == 0 && at(board, to) == record.piece_after && at(before, from) == record.piece_before,
            "%s: the board does not show the move %d-%d", position.name, from, to);
     for (int k = 0; k < record.capture_count && k < 12; ++k) {
         const int32_t* xy = record.captured_squares[k];
@@ -510,8 +496,8 @@ void check_move_left(const PositionCase& position, const Board& board, const Tex
     }
     for (int x = 0; x < 8; ++x)
         for (int y = (x + 1) % 2; y < 8; y += 2)
-            expect(board.square[x][y] == JUNK, "%s: getmove wrote the non-playable square [%d][%d]",
-                   position.name, x, y);
+            expect(board.square[x][y] == JUNK, "%s: getmove wrote the non-playable square [%d][%d]", position.name, x,
+                   y);
 }
 
 // Plays a move of the position within `seconds`; a null `stop` is the host's

@@ -16,8 +16,8 @@ struct EngineExports {
 // of its own, raises *stop from the calling thread a moment later and returns
 // getmove's result. Ends the process with a failure when getmove does not
 // return soon after the stop.
-using StoppedCall = int (*)(const EngineExports& engine, int board[8][8], int side, double seconds,
-                            char* status, int* stop, HostMove* record);
+using StoppedCall = int (*)(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
+                            int* stop, HostMove* record);
 
 // Runs every check on a library loaded just before: the first command reads
 // the hash size the library starts with; with `stopped_call`, also a move

@@ -35,16 +35,15 @@ struct MoveCall {
 
 void* run_move_call(void* data) {
     MoveCall& call = *static_cast<MoveCall*>(data);
-    call.result = call.engine->getmove(call.board, call.side, call.seconds, call.status, call.stop, 0, 0,
-                                       call.record);
+    call.result = call.engine->getmove(call.board, call.side, call.seconds, call.status, call.stop, 0, 0, call.record);
     call.returned = true;
     return nullptr;
 }
 
 // A host's "move now": getmove runs on a thread of its own, with the stack
 // that tavrin.h says a call needs and no more, and this thread raises the flag.
-int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
-                 int* stop, HostMove* record) {
+int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status, int* stop,
+                 HostMove* record) {
     MoveCall call{&engine, board, side, seconds, status, stop, record, -1, false};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -69,8 +68,10 @@ int stopped_call(const EngineExports& engine, int board[8][8], int side, double 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     pthread_join(search, nullptr);
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
-    std::printf("\ngetmove stopped from another thread returned after %lld ms\n", static_cast<long long>(waited.count()));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressed);
+    std::printf("\ngetmove stopped from another thread returned after %lld ms\n",
+                static_cast<long long>(waited.count()));
     return call.result;
 }
 

@@ -12,9 +12,8 @@
 // expects and Windows allows; ebx keeps the caller's stack pointer and edi the
 // one the callee must leave behind (both survive the call in either
 // convention).
-extern "C" int32_t tavrin_stdcall_thunk(const void* function, const uint32_t* words,
-                                        int32_t count, int32_t* stack_change)
-    __asm__("tavrin_stdcall_thunk");
+extern "C" int32_t tavrin_stdcall_thunk(const void* function, const uint32_t* words, int32_t count,
+                                        int32_t* stack_change) __asm__("tavrin_stdcall_thunk");
 
 __asm__(
     ".text\n"
@@ -26,15 +25,15 @@ __asm__(
     "    pushl %esi\n"
     "    pushl %edi\n"
     "    movl %esp, %ebx\n"
-    "    movl 12(%ebp), %esi\n"       // words
-    "    movl 16(%ebp), %ecx\n"       // count
-    "    leal 0(,%ecx,4), %eax\n"     // argument bytes
+    "    movl 12(%ebp), %esi\n"    // words
+    "    movl 16(%ebp), %ecx\n"    // count
+    "    leal 0(,%ecx,4), %eax\n"  // argument bytes
     "    movl %esp, %edx\n"
     "    subl %eax, %edx\n"
     "    andl $-16, %edx\n"
     "    addl %eax, %edx\n"
     "    movl %edx, %esp\n"
-    "    movl %esp, %edi\n"           // where the callee must leave the stack
+    "    movl %esp, %edi\n"  // where the callee must leave the stack
     "1:  testl %ecx, %ecx\n"
     "    jz 2f\n"
     "    decl %ecx\n"
@@ -54,9 +53,7 @@ __asm__(
 
 namespace tavrin::platform {
 
-void push_int(StackWords& words, int32_t value) {
-    words.word[words.count++] = static_cast<uint32_t>(value);
-}
+void push_int(StackWords& words, int32_t value) { words.word[words.count++] = static_cast<uint32_t>(value); }
 
 void push_pointer(StackWords& words, const void* pointer) {
     words.word[words.count++] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));

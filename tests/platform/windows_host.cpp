@@ -25,8 +25,7 @@ struct MoveCall {
 
 DWORD WINAPI run_move_call(void* data) {
     MoveCall& call = *static_cast<MoveCall*>(data);
-    call.result = call.engine->getmove(call.board, call.side, call.seconds, call.status, call.stop, 0, 0,
-                                       call.record);
+    call.result = call.engine->getmove(call.board, call.side, call.seconds, call.status, call.stop, 0, 0, call.record);
     return 0;
 }
 
@@ -38,8 +37,8 @@ constexpr DWORD PATIENCE_MS = 30000;
 // The board program's "move now" button: getmove runs on a thread of its own,
 // as a board program runs it beside its window, and this thread raises the flag.
 // The thread has the stack that tavrin.h says a call needs, and no more.
-int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status,
-                 int* stop, HostMove* record) {
+int stopped_call(const EngineExports& engine, int board[8][8], int side, double seconds, char* status, int* stop,
+                 HostMove* record) {
     MoveCall call{&engine, board, side, seconds, status, stop, record, -1};
     HANDLE thread =
         CreateThread(nullptr, TAVRIN_STACK_SIZE, run_move_call, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);

@@ -111,8 +111,7 @@ public:
         const long took = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - begun).count();
         ++tally_.requests;
         long slowest = tally_.slowest_us.load();
-        while (took > slowest && !tally_.slowest_us.compare_exchange_weak(slowest, took)) {
-        }
+        while (took > slowest && !tally_.slowest_us.compare_exchange_weak(slowest, took)) {}
         if (answer.status == 0) {
             ++tally_.no_answer;
             tally_.fault(method + " " + target + ": no answer");
@@ -308,8 +307,8 @@ int main(int argc, char** argv) {
                 settings.slow, elapsed, settings.warm_up);
     std::printf("  requests: %ld, %.0f per second; slowest answer %.0f ms\n", requests, requests / elapsed,
                 tally.slowest_us.load() / 1000.0);
-    std::printf("  server RSS: %ld KiB before, %ld KiB at most under load, %ld KiB after\n", before.rss_kib, peak.rss_kib,
-                after.rss_kib);
+    std::printf("  server RSS: %ld KiB before, %ld KiB at most under load, %ld KiB after\n", before.rss_kib,
+                peak.rss_kib, after.rss_kib);
     std::printf("  server threads: %ld before, %ld at most under load, %ld after\n", before.threads, peak.threads,
                 after.threads);
     std::printf("  5xx answers: %ld, unanswered: %ld, inconsistent games: %ld\n", tally.server_errors.load(),

@@ -47,8 +47,8 @@ int play(int port, const std::string& id, TestSocket& page) {
                         state["outcome"]["reason"].get<std::string>().c_str());
             return 0;
         }
-        if (state["players"]["black"] != "engine" || state["position"]["side"] != "white" ||
-            state["legal"].empty() || moved_at == plies)
+        if (state["players"]["black"] != "engine" || state["position"]["side"] != "white" || state["legal"].empty() ||
+            moved_at == plies)
             continue;
         seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
         const Json& move = state["legal"][seed % state["legal"].size()];

@@ -71,7 +71,8 @@ HttpAnswer http_call(int port, const HttpCall& call) {
     if (error) return {};
     HttpAnswer answer;
     answer.status = static_cast<int>(parser.get().result_int());
-    for (const auto& field : parser.get()) answer.headers[lower(std::string(field.name_string()))] = std::string(field.value());
+    for (const auto& field : parser.get())
+        answer.headers[lower(std::string(field.name_string()))] = std::string(field.value());
     answer.body = parser.get().body();
     return answer;
 }
@@ -86,8 +87,7 @@ std::string raw_exchange(int port, const std::string& request, std::chrono::mill
     asio::write(socket, asio::buffer(request), error);
     std::string answer;
     char buffer[4096];
-    for (size_t got; (got = socket.read_some(asio::buffer(buffer), error)) > 0 || !error;)
-        answer.append(buffer, got);
+    for (size_t got; (got = socket.read_some(asio::buffer(buffer), error)) > 0 || !error;) answer.append(buffer, got);
     return answer;
 }
 
@@ -108,7 +108,8 @@ RawConnection::~RawConnection() {
 }
 
 bool RawConnection::send(const std::string& bytes) {
-    return socket_ >= 0 && ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return socket_ >= 0 &&
+           ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
 struct TestSocket::Link {
@@ -192,7 +193,8 @@ std::optional<Json> TestSocket::next(std::chrono::milliseconds limit) {
 std::optional<Json> TestSocket::next_of(const std::string& kind, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         auto message = next(left);
         if (!message) return std::nullopt;

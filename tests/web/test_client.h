@@ -20,7 +20,7 @@
 namespace tavrin::web::testing {
 
 struct HttpAnswer {
-    int status = 0;  // 0: no answer came
+    int status = 0;                              // 0: no answer came
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 

@@ -165,9 +165,14 @@ TEST_F(ServerTest, APathTakesOnlyItsMethodsAndSaysWhich) {
         const char* allowed;
     };
     const Case cases[] = {
-        {"GET", game + "/move", "POST"},     {"GET", game + "/undo", "POST"},  {"PUT", game + "/pdn", "GET, POST"},
-        {"GET", "/api/sessions", "POST"},    {"POST", game, "GET"},             {"POST", game + "/socket", "GET"},
-        {"DELETE", "/", "GET"},              {"GET", game + "/pdn-file", "POST"},
+        {"GET", game + "/move", "POST"},
+        {"GET", game + "/undo", "POST"},
+        {"PUT", game + "/pdn", "GET, POST"},
+        {"GET", "/api/sessions", "POST"},
+        {"POST", game, "GET"},
+        {"POST", game + "/socket", "GET"},
+        {"DELETE", "/", "GET"},
+        {"GET", game + "/pdn-file", "POST"},
     };
     for (const Case& c : cases) {
         const HttpAnswer answer = call({c.method, c.target, "{}"});
@@ -236,7 +241,8 @@ const BadRequest BAD_REQUESTS[] = {
     {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces"},
     {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice"},
     {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
-    {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400, "bad FEN: impossible position: there are no pieces on the board"},
+    {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400,
+     "bad FEN: impossible position: there are no pieces on the board"},
     {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
     {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, line 1, move 1... 'c3-d4'"},
     {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
@@ -357,12 +363,13 @@ TEST_F(ServerTest, RefusesOversizedBodiesAndBodiesItCannotMeasure) {
     EXPECT_EQ(chunked.rfind("HTTP/1.1 411", 0), 0u) << chunked;
     EXPECT_EQ(state(id)["moves"].size(), 0u);
 
-    const std::string long_line = testing::raw_exchange(
-        port_, "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
+    const std::string long_line =
+        testing::raw_exchange(port_, "GET /" + std::string(20000, 'a') +
+                                         " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
     EXPECT_EQ(long_line.rfind("HTTP/1.1 414", 0), 0u) << long_line.substr(0, 100);
-    const std::string long_headers = testing::raw_exchange(
-        port_, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Filler: " +
-                   std::string(20000, 'a') + "\r\n\r\n");
+    const std::string long_headers =
+        testing::raw_exchange(port_, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                         "\r\nX-Filler: " + std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(long_headers.rfind("HTTP/1.1 431", 0), 0u) << long_headers.substr(0, 100);
     EXPECT_EQ(testing::raw_exchange(port_, "NONSENSE\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
 }
@@ -416,18 +423,28 @@ TEST_F(ServerTest, AnswersOnlyRequestsThatNameThisComputer) {
     const std::string id = new_session();
     const std::string port = std::to_string(port_), other = std::to_string(port_ + 1);
     const HostCase cases[] = {
-        {"127.0.0.1:" + port, 200},      {"localhost:" + port, 200},        {"LocalHost:" + port, 200},
-        {"[::1]:" + port, 200},          {"127.evil.example:" + port, 403}, {"127.0.0.1.nip.io:" + port, 403},
-        {"localhost.evil:" + port, 403}, {"evil.example:" + port, 403},     {"127.0.0.2:" + port, 403},
-        {"127.0.0.1:" + other, 403},     {"127.0.0.1", 403},                {"127.0.0.1:", 403},
-        {"[::1]", 403},                  {"localhost:" + port + "0", 403},
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"LocalHost:" + port, 200},
+        {"[::1]:" + port, 200},
+        {"127.evil.example:" + port, 403},
+        {"127.0.0.1.nip.io:" + port, 403},
+        {"localhost.evil:" + port, 403},
+        {"evil.example:" + port, 403},
+        {"127.0.0.2:" + port, 403},
+        {"127.0.0.1:" + other, 403},
+        {"127.0.0.1", 403},
+        {"127.0.0.1:", 403},
+        {"[::1]", 403},
+        {"localhost:" + port + "0", 403},
     };
     for (const HostCase& c : cases) {
         HttpCall request{"GET", "/api/sessions/" + id};
         request.host = c.host;
         EXPECT_EQ(call(request).status, c.status) << "Host: " << c.host;
     }
-    const std::string no_host = testing::raw_exchange(port_, "GET /api/sessions/" + id + " HTTP/1.1\r\nConnection: close\r\n\r\n");
+    const std::string no_host =
+        testing::raw_exchange(port_, "GET /api/sessions/" + id + " HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(no_host.rfind("HTTP/1.1 403", 0), 0u) << no_host;
 }
 
@@ -472,8 +489,9 @@ TEST_F(ServerTest, GamesAreIsolated) {
 TEST_F(ServerTest, LoadsAGameOfAMultiGamePdnAndSavesItAgain) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
-    const std::string pdn = "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
-                            "[White \"C\"]\n[Black \"D\"]\n[Result \"1-0\"]\n1. c3-b4 b6-a5 2. g3-h4 1-0\n";
+    const std::string pdn =
+        "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
+        "[White \"C\"]\n[Black \"D\"]\n[Result \"1-0\"]\n1. c3-b4 b6-a5 2. g3-h4 1-0\n";
     Answer listed = act(id, "pdn", {{"text", pdn}});
     ASSERT_EQ(listed.status, 200);
     ASSERT_EQ(listed.body["games"].size(), 2u);
@@ -502,9 +520,10 @@ TEST_F(ServerTest, LoadsAGameOfAMultiGamePdnAndSavesItAgain) {
 TEST_F(ServerTest, ListsABrokenGameOfACollectionWithItsReasonAndLoadsTheOthers) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
-    const std::string pdn = "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
-                            "[White \"Broken\"]\n[Event \"Club\"]\n1. c3-d4 c3-d4 *\n\n"
-                            "[White \"C\"]\n[Black \"D\"]\n1. c3-b4 b6-a5 2. g3-h4 *\n";
+    const std::string pdn =
+        "[White \"A\"]\n[Black \"B\"]\n1. c3-d4 f6-g5 *\n\n"
+        "[White \"Broken\"]\n[Event \"Club\"]\n1. c3-d4 c3-d4 *\n\n"
+        "[White \"C\"]\n[Black \"D\"]\n1. c3-b4 b6-a5 2. g3-h4 *\n";
     const Answer listed = act(id, "pdn", {{"text", pdn}});
     ASSERT_EQ(listed.status, 200) << listed.body;
     const Json& games = listed.body["games"];
@@ -526,8 +545,9 @@ TEST_F(ServerTest, ListsABrokenGameOfACollectionWithItsReasonAndLoadsTheOthers) 
 TEST_F(ServerTest, ShowsTheRecordOfALoadedGameAndSavesItsCommentsWithTheirMoves) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
-    const std::string pdn = "[Event \"Club\"]\n[Date \"2024.05.01\"]\n[White \"A\"]\n[Black \"B\"]\n"
-                            "1. c3-d4 {the centre} f6-g5 2. b2-c3 {solid} g7-f6 *\n";
+    const std::string pdn =
+        "[Event \"Club\"]\n[Date \"2024.05.01\"]\n[White \"A\"]\n[Black \"B\"]\n"
+        "1. c3-d4 {the centre} f6-g5 2. b2-c3 {solid} g7-f6 *\n";
     const Answer loaded = act(id, "pdn", {{"text", pdn}});
     ASSERT_EQ(loaded.status, 200) << loaded.body;
     EXPECT_EQ(loaded.body["record"]["white"], "A");
@@ -707,7 +727,8 @@ TEST_F(PdnUploadTest, ListsALargeCollectionInPagesAndLoadsAnyGameOfIt) {
               std::string::npos)
         << other_variant;
     const Json& in_part = second.body["games"][78 - 51];
-    EXPECT_NE(in_part["warning"].get<std::string>().find("game 78, line 546, move 2 '-' is not given"), std::string::npos)
+    EXPECT_NE(in_part["warning"].get<std::string>().find("game 78, line 546, move 2 '-' is not given"),
+              std::string::npos)
         << in_part;
 
     const Answer last = upload(id, pdn, "?from=2990");
@@ -811,10 +832,11 @@ TEST_F(PdnUploadTest, AWindows1251FileIsReadInCyrillicAndSavedAsUtf8) {
 TEST_F(PdnUploadTest, SaveKeepsTheAuthorsTagsAndNotes) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
-    const std::string tags = "[Event \"Moscow Cup\"]\n[Site \"Moscow\"]\n[Date \"1985.03.02\"]\n[Round \"3\"]\n"
-                             "[White \"Ivanov\"]\n[Black \"Petrov\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
-                             "[Opening \"Kol\"]\n[Annotator \"A. Smirnov\"]\n[GameType \"25\"]\n"
-                             "[FEN \"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\"]\n";
+    const std::string tags =
+        "[Event \"Moscow Cup\"]\n[Site \"Moscow\"]\n[Date \"1985.03.02\"]\n[Round \"3\"]\n"
+        "[White \"Ivanov\"]\n[Black \"Petrov\"]\n[Result \"1-0\"]\n[WhiteElo \"2400\"]\n"
+        "[Opening \"Kol\"]\n[Annotator \"A. Smirnov\"]\n[GameType \"25\"]\n"
+        "[FEN \"W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12\"]\n";
     const std::string pdn = tags +
                             "\n{The opening of the match.} 1. c3-d4 $1 {the centre} f6-g5 (1... b6-a5 {another way} "
                             "(1... f6-e5 $2 {loses time}) 2. b2-c3) 2. b2-c3 !? g7-f6 $6 {a slip} 3. a1-b2 1-0\n";
@@ -984,11 +1006,13 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     const std::string id = new_session();
     const auto page = open_page(id);
     ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 600}}).status, 200);
-    ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running" && !s["search"]["lines"].empty(); }));
+    ASSERT_TRUE(
+        wait_for(id, [](const Json& s) { return search_state(s) == "running" && !s["search"]["lines"].empty(); }));
     // The engine is thinking: the person cannot move for it meanwhile.
     EXPECT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 409);
     ASSERT_EQ(act(id, "stop").status, 200);
-    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
+    ASSERT_TRUE(wait_for(
+        id, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
     const Json after = state(id);
     EXPECT_EQ(search_state(after), "stopped");
     // The move keeps the figures of the last iteration that finished.
@@ -1051,8 +1075,10 @@ TEST_F(ServerTest, TheEngineServesOneSearchAtATime) {
     ASSERT_EQ(act(b, "stop").status, 200);
     EXPECT_EQ(search_state(state(b)), "waiting");
     ASSERT_EQ(act(a, "stop").status, 200);
-    ASSERT_TRUE(wait_for(a, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
-    ASSERT_TRUE(wait_for(b, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
+    ASSERT_TRUE(wait_for(
+        a, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
+    ASSERT_TRUE(wait_for(
+        b, [](const Json& s) { return s["moves"].size() == 1; }, 20s));
     EXPECT_EQ(search_state(state(b)), "stopped");
 }
 
@@ -1139,13 +1165,15 @@ TEST_F(ServerTest, AClosedTabsSearchIsStopped) {
     ASSERT_EQ(act(id, "analysis", {{"on", true}}).status, 200);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running"; }));
     page->drop();
-    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["search"].is_null(); }, 20s));
+    ASSERT_TRUE(wait_for(
+        id, [](const Json& s) { return s["search"].is_null(); }, 20s));
     page.reset();
     // The engine is free again: another game's search runs at once.
     const std::string other = new_session();
     const auto other_page = open_page(other);
     ASSERT_EQ(act(other, "hint").status, 200);
-    ASSERT_TRUE(wait_for(other, [](const Json& s) { return !s["hint"].is_null(); }, 20s));
+    ASSERT_TRUE(wait_for(
+        other, [](const Json& s) { return !s["hint"].is_null(); }, 20s));
     // Its page back (a reload), the game analyses again.
     const auto again = open_page(id);
     ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) == "running"; }));
@@ -1215,7 +1243,8 @@ TEST_F(ServerTest, AGameOnClocksRunsTheSideToMovesClockAndTheEngineMovesOnItsOwn
     ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
     // The engine's budget comes from its 6 s (its stop flag within 3 s), not
     // from the 30 s per move, which it would spend on the opening.
-    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2; }, 20s));
+    ASSERT_TRUE(wait_for(
+        id, [](const Json& s) { return s["moves"].size() == 2; }, 20s));
     const Json after = state(id)["clock"];
     EXPECT_EQ(after["running"], "white");
     EXPECT_GT(after["white"].get<double>(), 6) << "White's move earned its increment";
@@ -1280,7 +1309,8 @@ TEST_F(ServerTest, TheEngineTakesADrawOnlyNearEven) {
         ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
         const Answer offered = act(id, "draw");
         ASSERT_EQ(offered.status, 200) << offered.body;
-        ASSERT_TRUE(wait_for(id, [](const Json& s) { return search_state(s) != "running" && search_state(s) != "waiting"; }));
+        ASSERT_TRUE(
+            wait_for(id, [](const Json& s) { return search_state(s) != "running" && search_state(s) != "waiting"; }));
         const Json after = state(id);
         if (c.accepted) {
             EXPECT_EQ(after["outcome"]["result"], "1/2-1/2") << c.fen << after;
@@ -1309,7 +1339,9 @@ TEST_F(ServerTest, SocketsOpenOnlyOnAGameAndFromThisServersPage) {
     const std::string id = new_session();
     const auto upgrade = [&](const std::string& game, const std::string& origin) {
         HttpCall request{"GET", "/api/sessions/" + game + "/socket"};
-        request.headers = {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"},
+        request.headers = {{"Connection", "Upgrade"},
+                           {"Upgrade", "websocket"},
+                           {"Sec-WebSocket-Version", "13"},
                            {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="}};
         if (!origin.empty()) request.headers.emplace_back("Origin", origin);
         return call(request).status;

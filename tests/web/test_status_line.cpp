@@ -31,7 +31,8 @@ TEST(StatusLine, VariationInBothNotationsAsFarAsItIsLegal) {
 
     host::Position black = start;
     black.side = BLACK;
-    EXPECT_EQ(status_line_json(black, "[thinking] [depth 3] [move 9-13] [time 0] [eval 20] [nodes 5]")["white_eval"], -20);
+    EXPECT_EQ(status_line_json(black, "[thinking] [depth 3] [move 9-13] [time 0] [eval 20] [nodes 5]")["white_eval"],
+              -20);
 }
 
 // The page shows the last finished iteration's figures: never the score of an
@@ -55,7 +56,8 @@ TEST(StatusLine, ReportKeepsTheLastFinishedIteration) {
     host::Position forced;
     ASSERT_TRUE(host::parse_fen("W:W22:B18,1", forced, error));
     const Json closing_only = search_report_json(
-        forced, search_report_of(forced, {"not a search line", "[done] [depth 1] [move 22x13] [time 0] [eval 0] [nodes 1] [PV 22x13]"}));
+        forced, search_report_of(forced, {"not a search line",
+                                          "[done] [depth 1] [move 22x13] [time 0] [eval 0] [nodes 1] [PV 22x13]"}));
     EXPECT_TRUE(closing_only["forced"]);
     EXPECT_TRUE(closing_only["line"].is_null()) << closing_only;
 
@@ -74,7 +76,8 @@ TEST(StatusLine, TiedMovesReadAsTheHostReadsThem) {
         std::vector<std::string> pv;  // numbers, through every landing square
     } cases[] = {
         {host::LOOP, "[done] [depth 1] [move 22x22] [time 0] [eval 4999] [nodes 2] [PV 22x22]", {"22x15x6x13x22"}},
-        {host::FORK, "[done] [depth 6] [move 11x31] [time 0] [eval 365] [nodes 9] [PV 11x31 16-19 20-11 18-23]",
+        {host::FORK,
+         "[done] [depth 6] [move 11x31] [time 0] [eval 365] [nodes 9] [PV 11x31 16-19 20-11 18-23]",
          {"11x2x13x31", "16-19", "20-11", "18-23"}},
     };
     for (const auto& c : cases) {
@@ -84,7 +87,8 @@ TEST(StatusLine, TiedMovesReadAsTheHostReadsThem) {
         ASSERT_FALSE(json.is_null());
         host::StatusLine line;
         ASSERT_TRUE(host::parse_status_line(c.text, line));
-        const std::vector<std::string> host_pv = host::line_texts(position, host::engine_line(position, line.pv), false);
+        const std::vector<std::string> host_pv =
+            host::line_texts(position, host::engine_line(position, line.pv), false);
         EXPECT_EQ(host_pv, c.pv);
         std::vector<std::string> page_pv;
         for (const Json& move : json["pv"]) page_pv.push_back(move["numeric"]);
