@@ -52,7 +52,7 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 wanted=(cmake ninja-build g++)
 if [ "$mode" = all ]; then
     wanted+=(libgtest-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib wine wine32:i386
-             clang libclang-rt-14-dev valgrind pkgconf unzip)
+             clang clang-format libclang-rt-14-dev valgrind pkgconf unzip)
 fi
 # tavrin serve: its HTTP, WebSocket and JSON libraries, headers alone (the
 # cross builds compile them too); for its browser test, Debian's chromium with

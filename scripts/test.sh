@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds every target and runs every test: installs what is missing, builds
 # the native library, command-line host, tests and benchmarks together with the
-# 32-bit Windows and Linux builds (library, tavrin and test hosts), runs the
-# unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# unit tests and the platform tests: exports and the header; stdcall and the
-# 32-bit tavrin's bench signature and analysis under qemu-i386; the DLL, the
-# example host and tavrin.exe in one Wine session; the install tree with
-# pkg-config and the two packages.
+# 32-bit Windows and Linux builds (library, tavrin and test hosts), checks the
+# sources' layout against .clang-format, runs the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the unit tests and the
+# platform tests: exports and the header; stdcall and the 32-bit tavrin's bench
+# signature and analysis under qemu-i386; the DLL, the example host and
+# tavrin.exe in one Wine session; the install tree with pkg-config and the two
+# packages.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,6 +39,19 @@ configure build || exit 1
 cmake --build build -j2 || exit 1
 
 failed=0
+step "checking the layout of the C++ sources against .clang-format"
+sources() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z '*.cpp' '*.h' '*.c'
+    else
+        find bench cli examples fuzz host src tests web \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0
+    fi
+}
+sources | xargs -0 clang-format --dry-run -Werror || {
+    echo "test: some sources differ from .clang-format; clang-format -i FILE lays one out" >&2
+    failed=1
+}
+
 step "unit tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize -L unit --no-tests=error --output-on-failure -j2 || failed=1
