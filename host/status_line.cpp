@@ -129,4 +129,13 @@ void read_search_line(SearchReport& report, const StatusLine& line) {
     }
 }
 
+SearchReport search_report_of(const Position& searched, const std::vector<std::string>& lines) {
+    SearchReport report = start_search_report(searched);
+    for (const std::string& text : lines) {
+        StatusLine line;
+        if (parse_status_line(text, line)) read_search_line(report, line);
+    }
+    return report;
+}
+
 }  // namespace tavrin::host

@@ -60,5 +60,8 @@ SearchReport start_search_report(const Position& position);
 // Takes in the next line of the search. Lines may be missing (a host that
 // polls the status buffer sees only some), never out of order.
 void read_search_line(SearchReport& report, const StatusLine& line);
+// The report of a search of `searched` from its status lines, in order; texts
+// that are no search lines are skipped.
+SearchReport search_report_of(const Position& searched, const std::vector<std::string>& lines);
 
 }  // namespace tavrin::host

@@ -105,13 +105,4 @@ Json search_report_json(const host::Position& searched, const host::SearchReport
             {"line", report.figures ? line_json(searched, report.last) : Json(nullptr)}};
 }
 
-host::SearchReport search_report_of(const host::Position& searched, const std::vector<std::string>& lines) {
-    host::SearchReport report = host::start_search_report(searched);
-    for (const std::string& text : lines) {
-        StatusLine line;
-        if (parse_status_line(text, line)) host::read_search_line(report, line);
-    }
-    return report;
-}
-
 }  // namespace tavrin::web

@@ -45,8 +45,4 @@ Json status_line_json(const host::Position& searched, const std::string& text);
 // An unfinished iteration's score (0 as a rule) is never among them.
 Json search_report_json(const host::Position& searched, const host::SearchReport& report);
 
-// The report of a search of `searched` from its status lines, in order; texts
-// that are no search lines are skipped.
-host::SearchReport search_report_of(const host::Position& searched, const std::vector<std::string>& lines);
-
 }  // namespace tavrin::web

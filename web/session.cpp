@@ -12,15 +12,6 @@
 namespace tavrin::web {
 namespace {
 
-// An analysis runs until it is stopped; the engine still ends it by itself at
-// a decided score, a single legal move or its deepest iteration.
-constexpr double ANALYSIS_SECONDS = 1e6;
-// A search reports about fifty lines at most; a stranger engine is cut here.
-constexpr size_t MAX_LINES = 100;
-// A draw offer is weighed past forced moves: a single legal move is played
-// at once and reports no evaluation.
-constexpr int MAX_FORCED_MOVES = 8;
-
 // An engine library takes no depth: it is given this time a position.
 constexpr double LIBRARY_ANNOTATE_SECONDS = 1.0;
 
@@ -53,15 +44,6 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
 
 bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
-// The engine's lines follow their moves into the redo list and back.
-template <typename Line>
-void shift_lines(std::vector<Line>& from, std::vector<Line>& to, int count) {
-    for (int i = 0; i < count; ++i) {
-        to.push_back(std::move(from.back()));
-        from.pop_back();
-    }
-}
-
 // What a loaded record says of its game, for the page to show.
 Json record_json(const host::GameRecord& record) {
     std::string comment;
@@ -76,24 +58,10 @@ Json record_json(const host::GameRecord& record) {
             {"comment", comment}};
 }
 
-const char* kind_name(SearchKind kind) {
-    switch (kind) {
-        case SearchKind::move: return "move";
-        case SearchKind::hint: return "hint";
-        case SearchKind::analysis: return "analysis";
-        case SearchKind::draw: return "draw";
-    }
-    return "";
-}
-
 }  // namespace
 
 Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log)
     : id_(std::move(id)), engine_(engine), engine_name_(std::move(engine_name)), log_(std::move(log)) {
-    host::Position start;
-    std::string error;
-    host::parse_fen(host::START_FEN, start, error);
-    game_ = host::new_game(start);
     log_.note("game " + tag() + ": started");
 }
 
@@ -105,30 +73,52 @@ void Session::changed() {
 
 void Session::touch() { last_used_ = Clock::now(); }
 
+double Session::now() const { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
 void Session::note_end() {
-    if (game_.outcome != host::Outcome::ongoing)
-        log_.note("game " + tag() + ": ended " + host::outcome_text(game_.outcome) + ", " + game_.reason);
+    const host::Game& game = table_.game();
+    const bool over = game.outcome != host::Outcome::ongoing;
+    if (over && !end_noted_)
+        log_.note("game " + tag() + ": ended " + host::outcome_text(game.outcome) + ", " + game.reason);
+    end_noted_ = over;
 }
 
 void Session::cancel_search() {
-    if (!search_) return;
-    if (search_->ticket != 0) engine_.cancel(search_->ticket);
-    search_.reset();
+    if (ticket_ != 0) engine_.cancel(ticket_);
+    ticket_ = 0;
 }
 
-void Session::start_search(SearchKind kind, const host::Position& position) {
-    SearchRequest request;
-    request.position = position;
-    request.seconds = kind == SearchKind::analysis ? ANALYSIS_SECONDS : players_.seconds;
-    request.max_seconds = kind == SearchKind::analysis ? 0 : host::default_max_seconds(players_.seconds);
-    if (clock_.control.on() && (kind == SearchKind::move || kind == SearchKind::draw)) {
-        // The engine thinks on its own clock: for a draw offer, while the person's runs.
-        const int engine_side = kind == SearchKind::move ? position.side : 3 - person_side();
-        const host::MoveTime time = host::move_time(clock_, engine_side, now());
-        request.seconds = time.seconds;
-        request.max_seconds = time.max_seconds;
+void Session::follow_table() {
+    const auto& search = table_.search();
+    if (ticket_ != 0 && !(table_.searching() && search->number == ticket_search_)) cancel_search();
+    note_end();
+    changed();
+    if (closed_ || watchers_.empty()) return;
+    if (const auto order = table_.next_search(now())) start_search(*order);
+}
+
+Reply Session::answer(const host::TableAnswer& answer) {
+    using host::Refusal;
+    if (answer.done()) {
+        follow_table();
+        return {};
     }
-    request.yields = kind == SearchKind::analysis;
+    switch (answer.refusal) {
+        case Refusal::illegal_move:
+        case Refusal::ply_outside_game:
+        case Refusal::bad_time_control:
+        case Refusal::bad_move_time:
+        case Refusal::bad_level: return {400, answer.reason};
+        default: return {409, answer.reason};
+    }
+}
+
+void Session::start_search(const host::SearchOrder& order) {
+    SearchRequest request;
+    request.position = order.position;
+    request.seconds = order.seconds;
+    request.max_seconds = order.max_seconds;
+    request.yields = order.yields;
     // The ticket is known only once queued: the callbacks read it from a
     // cell written under the session's lock, which they take first.
     const auto ticket = std::make_shared<uint64_t>(0);
@@ -143,328 +133,126 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
         if (auto session = self.lock()) session->on_done(ticket, result);
     };
     *ticket = engine_.search(std::move(request));
-    search_ = Search{kind, *ticket, false, false, "", position, {}};
-    if (*ticket == 0) search_->end = "failed";
-}
-
-// Starts what the engine should now do for this game, if anything.
-void Session::advance() {
-    if (closed_ || watchers_.empty() || searching()) return;
-    const host::Position& shown = game_.positions[shown_];
-    if (analysis_) {
-        MoveList list;
-        const bool analysed_here = search_ && search_->kind == SearchKind::analysis &&
-                                   search_->position.board == shown.board && search_->position.side == shown.side;
-        if (!analysed_here && host::legal_moves(shown, list) > 0) start_search(SearchKind::analysis, shown);
-        return;
-    }
-    const bool at_end = shown_ == static_cast<int>(game_.moves.size());
-    if (at_end && game_.outcome == host::Outcome::ongoing && players_.engine[shown.side] && !held_)
-        start_search(SearchKind::move, shown);
-}
-
-bool Session::engine_waits() const {
-    const host::Position& shown = game_.positions[shown_];
-    return held_ && !analysis_ && shown_ == static_cast<int>(game_.moves.size()) &&
-           game_.outcome == host::Outcome::ongoing && players_.engine[shown.side];
-}
-
-// Takes moves back down to `ply`, keeping them for redo.
-void Session::take_back_to(int ply) {
-    while (static_cast<int>(game_.moves.size()) > ply && host::undo_move(game_)) shift_lines(lines_, redo_lines_, 1);
-    shown_ = std::min(shown_, static_cast<int>(game_.moves.size()));
-    edited_ = true;
-}
-
-host::BySide<bool> Session::humans() const { return {!players_.engine[WHITE], !players_.engine[BLACK]}; }
-
-// After a change at the end of the game, the page shows the new end.
-Reply Session::show_new_end() {
-    shown_ = static_cast<int>(game_.moves.size());
-    edited_ = true;
-    notice_.clear();
-    drop_stale_annotation();
-    changed();
-    advance();
-    return {};
-}
-
-// Plays a move at the end of the game: the moves taken back are forgotten.
-void Session::add(const Move& move, std::optional<host::SearchReport> line) {
-    host::add_move(game_, move);
-    follow_clock(true);
-    lines_.push_back(std::move(line));
-    redo_lines_.clear();
-    edited_ = true;
-    note_end();
-}
-
-bool Session::human_may_move() const {
-    const host::Position& shown = game_.positions[shown_];
-    const bool at_end = shown_ == static_cast<int>(game_.moves.size());
-    if (at_end && game_.outcome != host::Outcome::ongoing) return false;
-    if (searching() && search_->kind == SearchKind::move) return false;
-    return analysis_ || !players_.engine[shown.side];
+    ticket_ = *ticket;
+    ticket_search_ = table_.search()->number;
+    if (ticket_ == 0) table_.search_not_started();
 }
 
 Reply Session::play(const host::MoveEntry& entry) {
     std::lock_guard lock(mutex_);
     touch();
-    flag_fell();
-    const host::Position& shown = game_.positions[shown_];
-    if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing)
-        return {409, "the game is over: " + game_.reason};
-    if (searching() && search_->kind == SearchKind::move)
-        return {409, "the engine is thinking: wait for its move or press Move now"};
-    if (!analysis_ && players_.engine[shown.side])
-        return {409, std::string(host::side_name(shown.side)) + " is played by the engine"};
-    Move move;
-    std::string error;
-    if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
-    cancel_search();  // a hint or an analysis of the position left behind
-    held_ = false;
-    take_back_to(shown_);
-    add(move, std::nullopt);
-    return show_new_end();
+    const host::TableAnswer done = table_.play(entry, now());
+    if (done.done()) drop_stale_annotation();
+    return answer(done);
 }
 
 Reply Session::undo() {
     std::lock_guard lock(mutex_);
     touch();
-    flag_fell();
-    if (game_.moves.empty()) return {409, "there is no move to take back"};
-    cancel_search();
-    // Back to the last position where a person is to move, when one plays.
-    const auto human = humans();
-    const int taken = analysis_ ? 0 : host::take_back_to_human(game_, human);
-    shift_lines(lines_, redo_lines_, taken);
-    if (taken == 0) take_back_to(static_cast<int>(game_.moves.size()) - 1);
-    follow_clock(false);
-    return show_new_end();
+    const host::TableAnswer done = table_.undo(now());
+    if (done.done()) drop_stale_annotation();
+    return answer(done);
 }
 
 Reply Session::redo() {
     std::lock_guard lock(mutex_);
     touch();
-    flag_fell();
-    if (game_.undone.empty()) return {409, "there is no move to replay"};
-    cancel_search();
-    const auto human = humans();
-    const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human);
-    shift_lines(redo_lines_, lines_, played);
-    follow_clock(false);
-    return show_new_end();
+    const host::TableAnswer done = table_.redo(now());
+    if (done.done()) drop_stale_annotation();
+    return answer(done);
 }
 
 Reply Session::show(int ply) {
     std::lock_guard lock(mutex_);
     touch();
-    if (ply < 0 || ply > static_cast<int>(game_.moves.size()))
-        return {400, "ply " + std::to_string(ply) + " is outside the game (0 to " + std::to_string(game_.moves.size()) +
-                         ")"};
-    if (ply == shown_) return {};
-    shown_ = ply;
-    if (searching() && search_->kind != SearchKind::move) cancel_search();
-    changed();
-    advance();
-    return {};
+    if (ply == table_.shown()) return {};
+    return answer(table_.show(ply));
 }
 
 Reply Session::start_from(const host::Position& start, const host::TimeControl& control) {
-    const std::string error = host::time_control_error(control);
-    if (!error.empty()) return {400, error};
     std::lock_guard lock(mutex_);
     touch();
-    cancel_search();
-    game_ = host::new_game(start);
-    clock_ = control.on() ? host::start_clock(control, start.side, now()) : host::GameClock{};
-    follow_clock(false);
-    lines_.clear();
-    redo_lines_.clear();
-    shown_ = 0;
-    hint_.reset();
-    loaded_.reset();
-    held_ = false;
+    const host::TableAnswer done = table_.start_from(start, control, now());
+    if (!done.done()) return answer(done);
     drop_stale_annotation();
-    notice_.clear();
     log_.note("game " + tag() + ": new game from " + host::to_fen(start));
-    changed();
-    advance();
-    return {};
+    return answer(done);
 }
 
 Reply Session::load(host::GameRecord record, std::string notice) {
     std::lock_guard lock(mutex_);
     touch();
-    cancel_search();
-    game_ = record.game;
-    clock_ = {};
-    lines_.assign(game_.moves.size(), std::nullopt);
-    redo_lines_.assign(game_.undone.size(), std::nullopt);
-    shown_ = static_cast<int>(game_.moves.size());
-    hint_.reset();
     read_annotation(record);
     log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " +
-              host::tag_text(record, "Black") + ", " + std::to_string(game_.moves.size()) + " plies");
-    loaded_ = std::move(record);
-    edited_ = false;
-    held_ = true;
-    notice_ = std::move(notice);
-    changed();
-    advance();
-    return {};
+              host::tag_text(record, "Black") + ", " + std::to_string(record.game.moves.size()) + " plies");
+    table_.load(std::move(record), std::move(notice));
+    return answer({});
 }
 
 Reply Session::set_players(const Players& players) {
-    if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
-        return {400, "time per move must be from 0.05 to 600 seconds"};
     std::lock_guard lock(mutex_);
     touch();
-    players_ = players;
-    held_ = false;
-    if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side]) cancel_search();
-    changed();
-    advance();
-    return {};
+    return answer(table_.set_players(players));
 }
 
 Reply Session::hint() {
     std::lock_guard lock(mutex_);
     touch();
-    flag_fell();
-    if (searching())
-        return {409, search_->kind == SearchKind::analysis ? "the analysis shows the engine's best move"
-                                                           : "the engine is already thinking"};
-    const host::Position& shown = game_.positions[shown_];
-    MoveList list;
-    if (host::legal_moves(shown, list) == 0) return {409, "the side to move has no legal move"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
-    hint_.reset();
-    start_search(SearchKind::hint, shown);
-    changed();
-    return {};
+    if (!table_.searching() && watchers_.empty()) return {409, "the page is not connected"};
+    return answer(table_.ask_hint(now()));
 }
 
 Reply Session::set_analysis(bool on) {
     std::lock_guard lock(mutex_);
     touch();
-    if (on == analysis_) return {};
-    analysis_ = on;
-    cancel_search();
-    notice_.clear();
-    changed();
-    advance();
-    return {};
+    if (on == table_.analysis()) return {};
+    table_.set_analysis(on);
+    return answer({});
 }
 
 Reply Session::stop_search() {
     std::lock_guard lock(mutex_);
     touch();
-    if (!searching()) return {409, "the engine is not thinking"};
-    if (search_->kind == SearchKind::analysis) analysis_ = false;
-    if (search_->kind != SearchKind::move && !search_->started) {
-        cancel_search();  // nothing found yet, nothing to show
-    } else {
-        search_->stop_asked = true;
-        engine_.move_now(search_->ticket);
-    }
-    changed();
-    return {};
+    bool tell_engine = false;
+    const host::TableAnswer done = table_.stop_search(tell_engine);
+    if (done.done() && tell_engine && ticket_ != 0) engine_.move_now(ticket_);
+    return answer(done);
 }
 
 Reply Session::resume() {
     std::lock_guard lock(mutex_);
     touch();
-    if (!engine_waits()) return {409, "the engine has no move to make here"};
-    held_ = false;
-    changed();
-    advance();
-    return {};
-}
-
-bool Session::is_current(const TicketCell& ticket) const {
-    return search_ && search_->ticket != 0 && search_->ticket == *ticket;
+    return answer(table_.resume());
 }
 
 void Session::on_start(const TicketCell& ticket) {
     std::lock_guard lock(mutex_);
     if (!is_current(ticket)) return;
-    search_->started = true;
+    table_.search_started();
     changed();
 }
 
 void Session::on_line(const TicketCell& ticket, const std::string& line) {
     std::lock_guard lock(mutex_);
-    if (!is_current(ticket) || search_->lines.size() >= MAX_LINES) return;
-    search_->lines.push_back(line);
+    if (!is_current(ticket)) return;
+    table_.search_line(line);
     if (log_.verbose) log_.note("game " + tag() + ": " + line);
     changed();
-}
-
-void Session::finish_engine_move(const SearchResult& result) {
-    const int side = search_->position.side;
-    if (!result.ok) {
-        end_now(host::loss_for(side), std::string(host::side_name(side)) + "'s engine: " + result.error);
-        notice_ = game_.reason;
-        return;
-    }
-    const bool followed = shown_ == static_cast<int>(game_.moves.size());
-    add(result.answer.move, search_report_of(search_->position, search_->lines));
-    if (followed) shown_ = static_cast<int>(game_.moves.size());
 }
 
 void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
     std::lock_guard lock(mutex_);
     if (!is_current(ticket)) return;
-    search_->ticket = 0;
-    if (result.ok && (search_->lines.empty() || search_->lines.back() != result.answer.status) &&
-        search_->lines.size() < MAX_LINES) {
-        search_->lines.push_back(result.answer.status);
-        if (log_.verbose) log_.note("game " + tag() + ": " + result.answer.status);
-    }
-    search_->end = !result.ok ? "failed" : result.yielded ? "yielded" : search_->stop_asked ? "stopped" : "done";
-    switch (search_->kind) {
-        case SearchKind::move:
-            if (!flag_fell()) finish_engine_move(result);
-            break;
-        case SearchKind::draw: answer_draw_offer(result); break;
-        case SearchKind::hint:
-            if (result.ok) hint_ = Hint{search_->position, result.answer.move};
-            else notice_ = "no hint: " + result.error;
-            break;
-        case SearchKind::analysis:
-            if (result.yielded) {
-                analysis_ = false;
-                notice_ = "The analysis stopped: another game needed the engine.";
-            }
-            break;
-    }
-    changed();
-    advance();
+    ticket_ = 0;
+    if (log_.verbose && result.ok) log_.note("game " + tag() + ": " + result.answer.status);
+    table_.search_done({result.ok, result.answer, result.error, result.yielded}, now());
+    follow_table();
 }
 
 std::string Session::pdn(bool algebraic, bool annotated) {
     std::lock_guard lock(mutex_);
     touch();
-    host::GameRecord record;
-    if (loaded_) {
-        // Everything the loaded record held goes back, with the moves it was
-        // said of; what follows a move that was changed is dropped.
-        record = *loaded_;
-        const size_t kept = loaded_moves_kept();
-        const bool whole = kept == loaded_->game.moves.size() && game_.moves.size() == kept;
-        record.game = game_;
-        if (!record.notes.empty()) {
-            record.notes.resize(std::min(kept, record.notes.size()));
-            record.notes.resize(game_.moves.size());
-        }
-        if (!whole) record.rest.clear();
-        if (edited_) set_record_result(record, game_.outcome, game_.reason);
-    } else {
-        record = host::record_of(game_);
-        host::set_tag(record, "White", players_.engine[WHITE] ? engine_name_ : "Human");
-        host::set_tag(record, "Black", players_.engine[BLACK] ? engine_name_ : "Human");
-    }
+    host::GameRecord record = table_.record(engine_name_);
     if (annotated && annotation_ && annotation_->run)
         host::annotate_record(record, annotation_->run->analysis(), annotation_->annotator, algebraic);
     return host::write_pdn(record, algebraic);
@@ -472,60 +260,65 @@ std::string Session::pdn(bool algebraic, bool annotated) {
 
 Json Session::state() {
     std::lock_guard lock(mutex_);
-    const host::Position& shown = game_.positions[shown_];
-    const size_t noted = loaded_ ? std::min(loaded_moves_kept(), loaded_->notes.size()) : 0;
+    const host::Game& game = table_.game();
+    const host::Position& shown = table_.shown_position();
+    const int shown_ply = table_.shown();
+    const auto& loaded = table_.loaded();
+    const auto& reports = table_.reports();
+    const size_t noted = loaded ? std::min(table_.loaded_moves_kept(), loaded->notes.size()) : 0;
     Json moves = Json::array();
-    for (size_t i = 0; i < game_.moves.size(); ++i) {
-        Json move = move_json(game_.positions[i], game_.moves[i]);
-        if (i < noted && !loaded_->notes[i].comments.empty()) {
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+        Json move = move_json(game.positions[i], game.moves[i]);
+        if (i < noted && !loaded->notes[i].comments.empty()) {
             std::string comment;
-            for (const std::string& part : loaded_->notes[i].comments) comment += (comment.empty() ? "" : " ") + part;
+            for (const std::string& part : loaded->notes[i].comments) comment += (comment.empty() ? "" : " ") + part;
             move["comment"] = comment;
         }
-        move["line"] = lines_[i] ? search_report_json(game_.positions[i], *lines_[i]) : Json(nullptr);
+        move["line"] = reports[i] ? search_report_json(game.positions[i], *reports[i]) : Json(nullptr);
         moves.push_back(std::move(move));
     }
     Json search = nullptr;
-    if (search_) {
+    if (const auto& running = table_.search()) {
         Json lines = Json::array();
-        for (const std::string& text : search_->lines) {
-            Json line = status_line_json(search_->position, text);
+        for (const std::string& text : running->lines) {
+            Json line = status_line_json(running->position, text);
             if (!line.is_null()) lines.push_back(std::move(line));
         }
-        search = {
-            {"kind", kind_name(search_->kind)},
-            {"state", search_->ticket == 0 ? search_->end
-                      : search_->started   ? "running"
-                                           : "waiting"},
-            {"fen", host::to_fen(search_->position)},
-            {"side", side_key(search_->position.side)},
-            {"lines", lines},
-            {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
+        search = {{"kind", host::search_kind_name(running->kind)},
+                  {"state", host::search_state_name(running->state)},
+                  {"fen", host::to_fen(running->position)},
+                  {"side", side_key(running->position.side)},
+                  {"lines", lines},
+                  {"report",
+                   search_report_json(running->position, host::search_report_of(running->position, running->lines))}};
     }
-    const bool hint_here = hint_ && hint_->position.board == shown.board && hint_->position.side == shown.side;
+    const host::Players& players = table_.players();
+    const std::optional<Move> hint = table_.hint();
     return {{"id", id_},
             {"version", version_},
             {"engine", engine_name_},
             {"position", position_json(shown)},
-            {"start_side", side_key(game_.positions.front().side)},
-            {"ply", shown_},
+            {"start_side", side_key(game.positions.front().side)},
+            {"ply", shown_ply},
             {"moves", moves},
-            {"redo", game_.undone.size()},
-            {"last", shown_ > 0 ? move_json(game_.positions[shown_ - 1], game_.moves[shown_ - 1]) : Json(nullptr)},
-            {"legal", human_may_move() ? legal_moves_json(shown) : Json::array()},
+            {"redo", game.undone.size()},
+            {"last", shown_ply > 0 ? move_json(game.positions[static_cast<size_t>(shown_ply) - 1],
+                                               game.moves[static_cast<size_t>(shown_ply) - 1])
+                                   : Json(nullptr)},
+            {"legal", table_.person_may_move() ? legal_moves_json(shown) : Json::array()},
             {"players",
-             {{"white", players_.engine[WHITE] ? "engine" : "human"},
-              {"black", players_.engine[BLACK] ? "engine" : "human"},
-              {"seconds", players_.seconds}}},
-            {"outcome", outcome_json(game_)},
-            {"analysis", analysis_},
-            {"held", engine_waits()},
-            {"record", loaded_ ? record_json(*loaded_) : Json(nullptr)},
+             {{"white", players.engine[WHITE] ? "engine" : "human"},
+              {"black", players.engine[BLACK] ? "engine" : "human"},
+              {"seconds", players.seconds}}},
+            {"outcome", outcome_json(game)},
+            {"analysis", table_.analysis()},
+            {"held", table_.engine_waits()},
+            {"record", loaded ? record_json(*loaded) : Json(nullptr)},
             {"search", search},
             {"known", known_figures()},
-            {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
+            {"hint", hint ? move_json(shown, *hint) : Json(nullptr)},
             {"clock", clock_json()},
-            {"notice", notice_},
+            {"notice", table_.notice()},
             {"annotation", annotation_json()}};
 }
 
@@ -535,32 +328,27 @@ Json Session::state() {
 // keeps them. A forced move, which weighs nothing, is told as one. Null when
 // the engine searched at none of these.
 Json Session::known_figures() const {
-    const int played = static_cast<int>(game_.moves.size());
-    const int last = played + static_cast<int>(std::min(game_.undone.size(), redo_lines_.size()));
+    const host::Game& game = table_.game();
+    const auto& reports = table_.reports();
+    const auto& redo_reports = table_.redo_reports();
+    const int shown = table_.shown();
+    const int played = static_cast<int>(game.moves.size());
+    const int last = played + static_cast<int>(std::min(game.undone.size(), redo_reports.size()));
     const auto report_at = [&](int ply) -> const std::optional<host::SearchReport>* {
         if (ply < 0 || ply >= last) return nullptr;
-        return ply < played ? &lines_[ply] : &redo_lines_[redo_lines_.size() - 1 - (ply - played)];
+        return ply < played ? &reports[static_cast<size_t>(ply)]
+                            : &redo_reports[redo_reports.size() - 1 - static_cast<size_t>(ply - played)];
     };
-    for (const int ply : {shown_, shown_ - 1, shown_ + 1}) {
+    for (const int ply : {shown, shown - 1, shown + 1}) {
         const auto* line = report_at(ply);
         if (!line || !*line || !((*line)->figures || (*line)->forced)) continue;
-        host::Position searched = game_.positions[std::min(ply, played)];
+        host::Position searched = game.positions[static_cast<size_t>(std::min(ply, played))];
         for (int next = played; next < ply; ++next)
-            searched = host::play_move(searched, game_.undone[game_.undone.size() - 1 - (next - played)]);
+            searched =
+                host::play_move(searched, game.undone[game.undone.size() - 1 - static_cast<size_t>(next - played)]);
         return search_report_json(searched, **line);
     }
     return nullptr;
-}
-
-size_t Session::loaded_moves_kept() const {
-    if (!loaded_) return 0;
-    const auto& loaded = loaded_->game.positions;
-    size_t kept = 0;
-    while (kept < game_.moves.size() && kept + 1 < loaded.size() &&
-           game_.positions[kept + 1].board == loaded[kept + 1].board &&
-           game_.positions[kept + 1].side == loaded[kept + 1].side)
-        ++kept;
-    return kept;
 }
 
 uint64_t Session::version() {
@@ -574,7 +362,10 @@ bool Session::watch(const std::shared_ptr<SessionWatcher>& watcher, int limit) {
     std::erase_if(watchers_, [](const auto& known) { return known.expired(); });
     if (closed_ || static_cast<int>(watchers_.size()) >= limit) return false;
     watchers_.push_back(watcher);
-    advance();
+    if (const auto order = table_.next_search(now())) {
+        start_search(*order);
+        changed();
+    }
     return true;
 }
 
@@ -592,8 +383,9 @@ void Session::unwatch(const SessionWatcher* watcher) {
         stop_annotation("stopped");
         changed();
     }
-    if (searching()) {
+    if (table_.searching()) {
         cancel_search();
+        table_.drop_search();
         changed();
     }
 }
@@ -608,6 +400,7 @@ void Session::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     cancel_search();
+    table_.drop_search();
     stop_annotation("stopped");
     changed();
 }
@@ -622,116 +415,43 @@ Clock::time_point Session::last_used() {
     return last_used_;
 }
 
+bool Session::has_moves() {
+    std::lock_guard lock(mutex_);
+    return table_.has_moves();
+}
+
 // ---- Clocks, resignation and draws ------------------------------------------
 
-double Session::now() const { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-int Session::person_side() const {
-    const int to_move = game_.positions.back().side;
-    if (!players_.engine[to_move]) return to_move;
-    return players_.engine[3 - to_move] ? 0 : 3 - to_move;
-}
-
-void Session::end_now(host::Outcome outcome, const std::string& reason) {
-    host::end_game(game_, outcome, reason);
-    if (clock_.control.on()) host::stop_clock(clock_, now());
-    note_end();
-}
-
-bool Session::flag_fell() {
-    if (game_.outcome != host::Outcome::ongoing) return false;
-    const int side = host::flag_fallen(clock_, now());
-    if (side == 0) return false;
-    if (searching() && (search_->kind == SearchKind::move || search_->kind == SearchKind::draw)) cancel_search();
-    end_now(host::loss_for(side), host::flag_fall_reason(side));
-    changed();
-    return true;
-}
-
-void Session::follow_clock(bool moved) {
-    if (!clock_.control.on()) return;
-    const bool over = game_.outcome != host::Outcome::ongoing;
-    host::press_clock(clock_, over ? 0 : game_.positions.back().side, now(), moved);
-}
-
 Json Session::clock_json() const {
-    if (!clock_.control.on()) return nullptr;
+    const host::GameClock& clock = table_.clock();
+    if (!clock.control.on()) return nullptr;
     const double at = now();
-    return {{"minutes", clock_.control.minutes},
-            {"increment", clock_.control.increment},
-            {"white", host::time_left(clock_, WHITE, at)},
-            {"black", host::time_left(clock_, BLACK, at)},
-            {"running", clock_.running == WHITE   ? Json("white")
-                        : clock_.running == BLACK ? Json("black")
-                                                  : Json()}};
+    return {{"minutes", clock.control.minutes},
+            {"increment", clock.control.increment},
+            {"white", host::time_left(clock, WHITE, at)},
+            {"black", host::time_left(clock, BLACK, at)},
+            {"running", clock.running == WHITE   ? Json("white")
+                        : clock.running == BLACK ? Json("black")
+                                                 : Json()}};
 }
 
 Reply Session::check_clock() {
     std::lock_guard lock(mutex_);
-    flag_fell();
+    if (table_.check_clock(now())) follow_table();
     return {};
 }
 
 Reply Session::resign() {
     std::lock_guard lock(mutex_);
     touch();
-    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
-    const int side = person_side();
-    if (side == 0) return {409, "the engine plays both sides: nobody can resign"};
-    cancel_search();
-    analysis_ = false;
-    end_now(host::loss_for(side), std::string(host::side_name(side)) + " resigned");
-    edited_ = true;
-    shown_ = static_cast<int>(game_.moves.size());
-    notice_.clear();
-    changed();
-    return {};
+    return answer(table_.resign(now()));
 }
 
 Reply Session::offer_draw() {
     std::lock_guard lock(mutex_);
     touch();
-    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
-    const int side = person_side();
-    if (side == 0 || !players_.engine[3 - side]) return {409, "a draw is offered to the engine: let it play one side"};
-    if (searching() && search_->kind == SearchKind::move)
-        return {409, "the engine is thinking: offer the draw on your move"};
-    if (searching() && search_->kind == SearchKind::draw) return {409, "the engine is considering your offer"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
-    host::Position weighed = game_.positions.back();
-    MoveList list;
-    for (int forced = 0; forced < MAX_FORCED_MOVES && host::legal_moves(weighed, list) == 1; ++forced)
-        weighed = host::play_move(weighed, list[0]);
-    if (host::legal_moves(weighed, list) == 0) return {409, "the game is decided: there is no draw to offer"};
-    cancel_search();
-    analysis_ = false;
-    shown_ = static_cast<int>(game_.moves.size());
-    start_search(SearchKind::draw, weighed);
-    notice_ = "The engine considers your draw offer.";
-    changed();
-    return {};
-}
-
-void Session::answer_draw_offer(const SearchResult& result) {
-    host::StatusLine line;
-    if (!result.ok || result.yielded || search_->stop_asked || !host::parse_status_line(result.answer.status, line)) {
-        notice_ = "The engine did not finish weighing the draw offer: the game goes on.";
-        return;
-    }
-    if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
-        end_now(host::Outcome::draw, "a draw agreed");
-        edited_ = true;
-        notice_.clear();
-        return;
-    }
-    const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
-    notice_ =
-        std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") + " ahead.";
-}
-
-bool Session::has_moves() {
-    std::lock_guard lock(mutex_);
-    return !game_.moves.empty() || !game_.undone.empty();
+    if (watchers_.empty() && table_.game().outcome == host::Outcome::ongoing) return {409, "the page is not connected"};
+    return answer(table_.offer_draw(now()));
 }
 
 }  // namespace tavrin::web
@@ -749,16 +469,16 @@ Reply Session::annotate(bool on, int depth) {
     }
     if (depth < MIN_ANNOTATE_DEPTH || depth > MAX_ANNOTATE_DEPTH)
         return {400, "depth must be a whole number from 1 to 30"};
-    if (game_.moves.empty()) return {409, "there is no move to analyse"};
+    if (table_.game().moves.empty()) return {409, "there is no move to analyse"};
     if (watchers_.empty()) return {409, "the page is not connected"};
     if (annotation_ && annotation_->state == "running") return {409, "the game is already being analysed"};
     const bool resumes = annotation_ && annotation_->run && annotation_->depth == depth &&
-                         annotation_->game->moves.size() == game_.moves.size() &&
-                         begins_with(game_, *annotation_->game);
+                         annotation_->game->moves.size() == table_.game().moves.size() &&
+                         begins_with(table_.game(), *annotation_->game);
     if (!resumes) {
         Annotation fresh;
-        fresh.game = std::make_shared<const host::Game>(game_);
-        fresh.run.emplace(game_);
+        fresh.game = std::make_shared<const host::Game>(table_.game());
+        fresh.run.emplace(table_.game());
         fresh.depth = depth;
         fresh.annotator =
             engine_name_ + (engine_.library().handle == nullptr
@@ -834,7 +554,7 @@ void Session::stop_annotation(const char* state) {
 }
 
 void Session::drop_stale_annotation() {
-    if (!annotation_ || begins_with(game_, *annotation_->game)) return;
+    if (!annotation_ || begins_with(table_.game(), *annotation_->game)) return;
     stop_annotation("stopped");
     annotation_.reset();
 }

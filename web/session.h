@@ -1,8 +1,8 @@
-// One game in a browser tab: the game with its moves taken back, the position shown,
-// who plays each side, and the engine's searches for it. Every request of the
-// page becomes one call here; each call checks its input with the host
-// library's rules and answers 4xx with a reason, changing nothing, when it
-// does not hold.
+// One game in a browser tab: its table of play (host/play_table.h), which
+// holds every rule of play, behind a lock; the engine's searches that the
+// table orders; the pages that watch it; the analysis of the whole game; and
+// the game as JSON for the page. Every request of the page becomes one call
+// here, answered 4xx with the table's reason, changing nothing, when refused.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/game_clock.h"
+#include "host/play_table.h"
 #include "host/game_analysis.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -29,22 +30,11 @@ struct Reply {
     std::string error;  // the reason of a 4xx
 };
 
-struct Players {
-    host::BySide<bool> engine = {false, true};  // White human, Black engine
-    double seconds = 1.0;                       // per engine move
-};
+using host::Players;
 
-inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
-inline constexpr double MAX_MOVE_SECONDS = 600;
 // The depths that "Analyse game" takes, as the error of annotate says.
 inline constexpr int MIN_ANNOTATE_DEPTH = 1;
 inline constexpr int MAX_ANNOTATE_DEPTH = 30;
-
-enum class SearchKind { move, hint, analysis, draw };
-
-// Our host's rule, not the engine's: the engine takes a draw offered when its
-// evaluation after a search is within a quarter of a man (50 points) of even.
-inline constexpr int DRAW_ACCEPT_POINTS = 50;
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,15 +101,6 @@ public:
     bool has_moves();
 
 private:
-    struct Search {
-        SearchKind kind;
-        uint64_t ticket = 0;  // of a search still with the engine; 0 once it has ended
-        bool started = false;
-        bool stop_asked = false;
-        std::string end;  // "done", "stopped", "failed", "yielded" once ended
-        host::Position position;
-        std::vector<std::string> lines;
-    };
     // The analysis of the whole game: the board's own, or one read from a PDN.
     struct Annotation {
         std::shared_ptr<const host::Game> game;    // the moves it judges
@@ -132,39 +113,24 @@ private:
         std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
         std::string error;
     };
-    struct Hint {
-        host::Position position;
-        Move move;
-    };
 
-    void changed();   // lock held
-    void touch();     // lock held
+    void changed();  // lock held
+    void touch();    // lock held
+    // After any change of the table (lock held): the engine's search it no
+    // longer wants is cancelled, the watchers told, and the search it wants
+    // now started.
+    void follow_table();
     void note_end();  // lock held: logs the game's end once it has one
-    bool searching() const { return search_ && search_->ticket != 0; }
-    bool engine_waits() const;  // lock held: held_, with the engine's move due
+    void start_search(const host::SearchOrder& order);
     void cancel_search();
-    void start_search(SearchKind kind, const host::Position& position);
-    void advance();
-    void take_back_to(int ply);
-    host::BySide<bool> humans() const;
-    Reply show_new_end();
-    void add(const Move& move, std::optional<host::SearchReport> line);
-    Json known_figures() const;        // lock held
-    size_t loaded_moves_kept() const;  // lock held: the loaded game's first moves still played
-    bool human_may_move() const;
+    Reply answer(const host::TableAnswer& answer);  // lock held: follows the table when done
+    Json known_figures() const;                     // lock held
     using TicketCell = std::shared_ptr<uint64_t>;
-    bool is_current(const TicketCell& ticket) const;
+    bool is_current(const TicketCell& ticket) const { return ticket_ != 0 && ticket_ == *ticket; }
     void on_start(const TicketCell& ticket);
     void on_line(const TicketCell& ticket, const std::string& line);
     void on_done(const TicketCell& ticket, const SearchResult& result);
-    void finish_engine_move(const SearchResult& result);
-    void answer_draw_offer(const SearchResult& result);
-    // The person's side: the one a person plays, the side to move when both.
-    int person_side() const;
     double now() const;
-    bool flag_fell();               // lock held: ends the game on time when it has run out
-    void follow_clock(bool moved);  // lock held: the clock after a change of the game
-    void end_now(host::Outcome outcome, const std::string& reason);  // lock held
     Json clock_json() const;
     void queue_annotation_step();
     void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
@@ -184,23 +150,11 @@ private:
     std::vector<std::weak_ptr<SessionWatcher>> watchers_;
     Clock::time_point last_used_ = Clock::now();
 
-    host::Game game_;
-    // Per move: what the engine's search for it told, none for a person's.
-    std::vector<std::optional<host::SearchReport>> lines_;
-    std::vector<std::optional<host::SearchReport>> redo_lines_;  // the same for the moves taken back, the next one last
-    int shown_ = 0;
-    Players players_;
-    bool analysis_ = false;
-    host::GameClock clock_;         // its control is off in a game without clocks
-    std::optional<Search> search_;  // the running search, or the last one
-    std::optional<Hint> hint_;
+    host::PlayTable table_;
+    uint64_t ticket_ = 0;         // of the table's search with the engine; 0 for none
+    uint64_t ticket_search_ = 0;  // the number of that search in the table
+    bool end_noted_ = false;
     std::optional<Annotation> annotation_;
-    std::optional<host::GameRecord> loaded_;  // the tags of a loaded game
-    bool edited_ = false;                     // moves changed since it was loaded
-    // A loaded game: the engine makes no move of its own until the person
-    // plays, chooses the sides or lets it go on.
-    bool held_ = false;
-    std::string notice_;
 };
 
 }  // namespace tavrin::web

@@ -1,0 +1,474 @@
+#include "host/play_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "host/move_stop.h"
+
+namespace tavrin::host {
+namespace {
+
+// An analysis runs until it is stopped; the engine still ends it by itself at
+// a decided score, a single legal move or its deepest iteration.
+constexpr double ANALYSIS_SECONDS = 1e6;
+// A search reports about fifty lines at most; a stranger engine is cut here.
+constexpr size_t MAX_LINES = 100;
+// A draw offer is weighed past forced moves: a single legal move is played
+// at once and reports no evaluation.
+constexpr int MAX_FORCED_MOVES = 8;
+
+// The engine's reports follow their moves into the redo list and back.
+void shift_reports(std::vector<std::optional<SearchReport>>& from, std::vector<std::optional<SearchReport>>& to,
+                   int count) {
+    for (int i = 0; i < count && !from.empty(); ++i) {
+        to.push_back(std::move(from.back()));
+        from.pop_back();
+    }
+}
+
+bool same_position(const Position& a, const Position& b) { return a.board == b.board && a.side == b.side; }
+
+TableAnswer refused(Refusal refusal, std::string reason) { return {refusal, std::move(reason)}; }
+
+}  // namespace
+
+const char* search_kind_name(SearchKind kind) {
+    switch (kind) {
+        case SearchKind::move: return "move";
+        case SearchKind::hint: return "hint";
+        case SearchKind::analysis: return "analysis";
+        case SearchKind::draw: return "draw";
+    }
+    return "";
+}
+
+const char* search_state_name(SearchState state) {
+    switch (state) {
+        case SearchState::waiting: return "waiting";
+        case SearchState::running: return "running";
+        case SearchState::done: return "done";
+        case SearchState::stopped: return "stopped";
+        case SearchState::failed: return "failed";
+        case SearchState::yielded: return "yielded";
+    }
+    return "";
+}
+
+PlayTable::PlayTable() {
+    Position start;
+    std::string error;
+    parse_fen(START_FEN, start, error);
+    game_ = new_game(start);
+}
+
+std::optional<Move> PlayTable::hint() const {
+    if (hint_ && same_position(hint_->position, shown_position())) return hint_->move;
+    return std::nullopt;
+}
+
+bool PlayTable::engine_waits() const {
+    return held_ && !analysis_ && at_end() && game_.outcome == Outcome::ongoing &&
+           players_.engine[shown_position().side];
+}
+
+bool PlayTable::person_may_move() const {
+    if (at_end() && game_.outcome != Outcome::ongoing) return false;
+    if (searching() && search_->kind == SearchKind::move) return false;
+    return analysis_ || !players_.engine[shown_position().side];
+}
+
+int PlayTable::person_side() const {
+    const int to_move = game_.positions.back().side;
+    if (!players_.engine[to_move]) return to_move;
+    return players_.engine[opponent(to_move)] ? 0 : opponent(to_move);
+}
+
+// ---- the game ---------------------------------------------------------------
+
+void PlayTable::take_back_to(int ply) {
+    while (static_cast<int>(game_.moves.size()) > ply && undo_move(game_)) shift_reports(reports_, redo_reports_, 1);
+    shown_ = std::min(shown_, static_cast<int>(game_.moves.size()));
+    edited_ = true;
+}
+
+// After a change at the end of the game, the new end is shown.
+void PlayTable::show_new_end() {
+    shown_ = static_cast<int>(game_.moves.size());
+    edited_ = true;
+    notice_.clear();
+}
+
+// Plays a move at the end of the game: the moves taken back are forgotten.
+void PlayTable::add(const Move& move, std::optional<SearchReport> report, double now) {
+    const int side = game_.positions.back().side;
+    (report ? moved_by_engine_ : moved_by_person_)[side] = true;
+    add_move(game_, move);
+    follow_clock(true, now);
+    reports_.push_back(std::move(report));
+    redo_reports_.clear();
+    edited_ = true;
+}
+
+void PlayTable::end_now(Outcome outcome, const std::string& reason, double now) {
+    end_game(game_, outcome, reason);
+    if (clock_.control.on()) stop_clock(clock_, now);
+}
+
+void PlayTable::follow_clock(bool moved, double now) {
+    if (!clock_.control.on()) return;
+    const bool over = game_.outcome != Outcome::ongoing;
+    press_clock(clock_, over ? 0 : game_.positions.back().side, now, moved);
+}
+
+bool PlayTable::check_clock(double now) {
+    if (game_.outcome != Outcome::ongoing) return false;
+    const int side = flag_fallen(clock_, now);
+    if (side == 0) return false;
+    if (searching() && (search_->kind == SearchKind::move || search_->kind == SearchKind::draw)) search_.reset();
+    end_now(loss_for(side), flag_fall_reason(side), now);
+    return true;
+}
+
+TableAnswer PlayTable::play(const MoveEntry& entry, double now) {
+    check_clock(now);
+    Move move;
+    std::string error;
+    if (at_end() && game_.outcome != Outcome::ongoing)
+        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    if (searching() && search_->kind == SearchKind::move)
+        return refused(Refusal::engine_thinking, "the engine is thinking: wait for its move or press Move now");
+    if (!analysis_ && players_.engine[shown_position().side])
+        return refused(Refusal::engine_to_move,
+                       std::string(side_name(shown_position().side)) + " is played by the engine");
+    if (!find_entered_move(entry, shown_position(), move, error)) return refused(Refusal::illegal_move, error);
+    if (searching()) search_.reset();  // a hint or an analysis of the position left behind
+    held_ = false;
+    take_back_to(shown_);
+    add(move, std::nullopt, now);
+    show_new_end();
+    return {};
+}
+
+TableAnswer PlayTable::undo(double now) {
+    check_clock(now);
+    if (game_.moves.empty()) return refused(Refusal::no_move_to_undo, "there is no move to take back");
+    search_.reset();
+    // Back to the last position where a person is to move, when one plays.
+    const int taken = analysis_ ? 0 : take_back_to_human(game_, persons());
+    shift_reports(reports_, redo_reports_, taken);
+    if (taken == 0) take_back_to(static_cast<int>(game_.moves.size()) - 1);
+    follow_clock(false, now);
+    show_new_end();
+    return {};
+}
+
+TableAnswer PlayTable::redo(double now) {
+    check_clock(now);
+    if (game_.undone.empty()) return refused(Refusal::no_move_to_redo, "there is no move to replay");
+    search_.reset();
+    const int played = analysis_ ? static_cast<int>(redo_move(game_)) : redo_to_human(game_, persons());
+    shift_reports(redo_reports_, reports_, played);
+    follow_clock(false, now);
+    show_new_end();
+    return {};
+}
+
+TableAnswer PlayTable::show(int ply) {
+    if (ply < 0 || ply > static_cast<int>(game_.moves.size()))
+        return refused(Refusal::ply_outside_game, "ply " + std::to_string(ply) + " is outside the game (0 to " +
+                                                      std::to_string(game_.moves.size()) + ")");
+    if (ply == shown_) return {};
+    shown_ = ply;
+    if (searching() && search_->kind != SearchKind::move) search_.reset();
+    return {};
+}
+
+TableAnswer PlayTable::start_from(const Position& start, const TimeControl& control, double now, int move_cap) {
+    const std::string error = time_control_error(control);
+    if (!error.empty()) return refused(Refusal::bad_time_control, error);
+    search_.reset();
+    game_ = new_game(start, move_cap);
+    clock_ = control.on() ? start_clock(control, start.side, now) : GameClock{};
+    follow_clock(false, now);
+    reports_.clear();
+    redo_reports_.clear();
+    shown_ = 0;
+    hint_.reset();
+    loaded_.reset();
+    held_ = false;
+    edited_ = false;
+    moved_by_person_ = {false, false};
+    moved_by_engine_ = {false, false};
+    notice_.clear();
+    return {};
+}
+
+void PlayTable::load(GameRecord record, std::string notice) {
+    search_.reset();
+    game_ = record.game;
+    clock_ = {};
+    reports_.assign(game_.moves.size(), std::nullopt);
+    redo_reports_.assign(game_.undone.size(), std::nullopt);
+    shown_ = static_cast<int>(game_.moves.size());
+    hint_.reset();
+    loaded_ = std::move(record);
+    edited_ = false;
+    held_ = true;
+    moved_by_person_ = {false, false};
+    moved_by_engine_ = {false, false};
+    notice_ = std::move(notice);
+}
+
+TableAnswer PlayTable::set_players(const Players& players) {
+    if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
+        return refused(Refusal::bad_move_time, "time per move must be from 0.05 to 600 seconds");
+    for (const int side : {WHITE, BLACK})
+        if (players.level[side] < 1 || players.level[side] > FULL_LEVEL)
+            return refused(Refusal::bad_level, "a level must be from 1 to 8");
+    players_ = players;
+    held_ = false;
+    if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side]) search_.reset();
+    return {};
+}
+
+TableAnswer PlayTable::ask_hint(double now) {
+    check_clock(now);
+    if (searching())
+        return search_->kind == SearchKind::analysis
+                   ? refused(Refusal::analysis_shows_best, "the analysis shows the engine's best move")
+                   : refused(Refusal::engine_busy, "the engine is already thinking");
+    MoveList list;
+    if (legal_moves(shown_position(), list) == 0)
+        return refused(Refusal::no_legal_move, "the side to move has no legal move");
+    hint_.reset();
+    begin_search(SearchKind::hint, shown_position());
+    return {};
+}
+
+void PlayTable::set_analysis(bool on) {
+    if (on == analysis_) return;
+    analysis_ = on;
+    search_.reset();
+    notice_.clear();
+}
+
+TableAnswer PlayTable::stop_search(bool& tell_engine) {
+    tell_engine = false;
+    if (!searching()) return refused(Refusal::not_searching, "the engine is not thinking");
+    if (search_->kind == SearchKind::analysis) analysis_ = false;
+    if (search_->kind != SearchKind::move && search_->state == SearchState::waiting) {
+        search_.reset();  // nothing found yet, nothing to show
+    } else {
+        search_->stop_asked = true;
+        tell_engine = ordered_;
+    }
+    return {};
+}
+
+TableAnswer PlayTable::resume() {
+    if (!engine_waits()) return refused(Refusal::no_engine_move_due, "the engine has no move to make here");
+    held_ = false;
+    return {};
+}
+
+TableAnswer PlayTable::resign(double now) {
+    if (check_clock(now) || game_.outcome != Outcome::ongoing)
+        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    const int side = person_side();
+    if (side == 0) return refused(Refusal::nobody_to_resign, "the engine plays both sides: nobody can resign");
+    search_.reset();
+    analysis_ = false;
+    end_now(loss_for(side), std::string(side_name(side)) + " resigned", now);
+    edited_ = true;
+    shown_ = static_cast<int>(game_.moves.size());
+    notice_.clear();
+    return {};
+}
+
+TableAnswer PlayTable::offer_draw(double now) {
+    if (check_clock(now) || game_.outcome != Outcome::ongoing)
+        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    const int side = person_side();
+    if (side == 0 || !players_.engine[opponent(side)])
+        return refused(Refusal::draw_needs_engine, "a draw is offered to the engine: let it play one side");
+    if (searching() && search_->kind == SearchKind::move)
+        return refused(Refusal::draw_on_your_move, "the engine is thinking: offer the draw on your move");
+    if (searching() && search_->kind == SearchKind::draw)
+        return refused(Refusal::draw_being_weighed, "the engine is considering your offer");
+    Position weighed = game_.positions.back();
+    MoveList list;
+    for (int forced = 0; forced < MAX_FORCED_MOVES && legal_moves(weighed, list) == 1; ++forced)
+        weighed = play_move(weighed, list[0]);
+    if (legal_moves(weighed, list) == 0)
+        return refused(Refusal::draw_decided, "the game is decided: there is no draw to offer");
+    analysis_ = false;
+    shown_ = static_cast<int>(game_.moves.size());
+    begin_search(SearchKind::draw, weighed);
+    notice_ = "The engine considers your draw offer.";
+    return {};
+}
+
+// ---- the engine's side ------------------------------------------------------
+
+SearchOrder PlayTable::order(SearchKind kind, const Position& position, double now) const {
+    SearchOrder order;
+    order.kind = kind;
+    order.position = position;
+    order.yields = kind == SearchKind::analysis;
+    if (kind == SearchKind::analysis) {
+        order.seconds = ANALYSIS_SECONDS;
+        order.max_seconds = 0;
+        return order;
+    }
+    order.level = kind == SearchKind::move ? players_.level[position.side] : FULL_LEVEL;
+    order.seconds = players_.seconds;
+    order.max_seconds = players_.max_seconds >= 0 ? players_.max_seconds : default_max_seconds(players_.seconds);
+    if (clock_.control.on() && (kind == SearchKind::move || kind == SearchKind::draw)) {
+        // The engine thinks on its own clock: for a draw offer, while the person's runs.
+        const int engine_side = kind == SearchKind::move ? position.side : opponent(person_side());
+        const MoveTime time = move_time(clock_, engine_side, now);
+        order.seconds = time.seconds;
+        order.max_seconds = time.max_seconds;
+    }
+    return order;
+}
+
+void PlayTable::begin_search(SearchKind kind, const Position& position) {
+    search_ = TableSearch{kind, position, SearchState::waiting, false, {}, ++searches_};
+    ordered_ = false;
+}
+
+std::optional<SearchOrder> PlayTable::next_search(double now) {
+    if (searching()) {
+        if (ordered_) return std::nullopt;
+        ordered_ = true;
+        return order(search_->kind, search_->position, now);
+    }
+    const Position& shown = shown_position();
+    if (analysis_) {
+        MoveList list;
+        const bool analysed_here =
+            search_ && search_->kind == SearchKind::analysis && same_position(search_->position, shown);
+        if (analysed_here || legal_moves(shown, list) == 0) return std::nullopt;
+        begin_search(SearchKind::analysis, shown);
+    } else if (at_end() && game_.outcome == Outcome::ongoing && players_.engine[shown.side] && !held_) {
+        begin_search(SearchKind::move, shown);
+    } else {
+        return std::nullopt;
+    }
+    ordered_ = true;
+    return order(search_->kind, search_->position, now);
+}
+
+void PlayTable::search_started() {
+    if (searching()) search_->state = SearchState::running;
+}
+
+void PlayTable::search_line(const std::string& line) {
+    if (searching() && search_->lines.size() < MAX_LINES) search_->lines.push_back(line);
+}
+
+void PlayTable::search_not_started() {
+    if (searching()) search_->state = SearchState::failed;
+}
+
+void PlayTable::finish_engine_move(const SearchOutcome& outcome, double now) {
+    const int side = search_->position.side;
+    if (!outcome.ok) {
+        end_now(loss_for(side), std::string(side_name(side)) + "'s engine: " + outcome.error, now);
+        notice_ = game_.reason;
+        return;
+    }
+    const bool followed = at_end();
+    add(outcome.answer.move, search_report_of(search_->position, search_->lines), now);
+    if (followed) shown_ = static_cast<int>(game_.moves.size());
+}
+
+void PlayTable::answer_draw_offer(const SearchOutcome& outcome, double now) {
+    StatusLine line;
+    if (!outcome.ok || outcome.yielded || search_->stop_asked || !parse_status_line(outcome.answer.status, line)) {
+        notice_ = "The engine did not finish weighing the draw offer: the game goes on.";
+        return;
+    }
+    if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
+        end_now(Outcome::draw, "a draw agreed", now);
+        edited_ = true;
+        notice_.clear();
+        return;
+    }
+    const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
+    notice_ =
+        std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") + " ahead.";
+}
+
+void PlayTable::search_done(const SearchOutcome& outcome, double now) {
+    if (!searching()) return;
+    if (outcome.ok && (search_->lines.empty() || search_->lines.back() != outcome.answer.status) &&
+        search_->lines.size() < MAX_LINES)
+        search_->lines.push_back(outcome.answer.status);
+    search_->state = !outcome.ok           ? SearchState::failed
+                     : outcome.yielded     ? SearchState::yielded
+                     : search_->stop_asked ? SearchState::stopped
+                                           : SearchState::done;
+    switch (search_->kind) {
+        case SearchKind::move:
+            if (!check_clock(now)) finish_engine_move(outcome, now);
+            break;
+        case SearchKind::draw: answer_draw_offer(outcome, now); break;
+        case SearchKind::hint:
+            if (outcome.ok) hint_ = Hint{search_->position, outcome.answer.move};
+            else notice_ = "no hint: " + outcome.error;
+            break;
+        case SearchKind::analysis:
+            if (outcome.yielded) {
+                analysis_ = false;
+                notice_ = "The analysis stopped: another game needed the engine.";
+            }
+            break;
+    }
+}
+
+void PlayTable::drop_search() { search_.reset(); }
+
+// ---- the record -------------------------------------------------------------
+
+std::string PlayTable::player_name(int side, const std::string& engine_name) const {
+    const bool person = moved_by_person_[side], engine = moved_by_engine_[side];
+    if (person && engine) return "Human and " + engine_name;
+    if (person || engine) return person ? "Human" : engine_name;
+    return players_.engine[side] ? engine_name : "Human";
+}
+
+GameRecord PlayTable::record(const std::string& engine_name) const {
+    if (!loaded_) {
+        GameRecord record = record_of(game_);
+        set_tag(record, "White", player_name(WHITE, engine_name));
+        set_tag(record, "Black", player_name(BLACK, engine_name));
+        return record;
+    }
+    // Everything the loaded record held goes back, with the moves it was said
+    // of; what follows a move that was changed is dropped.
+    GameRecord record = *loaded_;
+    const size_t kept = loaded_moves_kept();
+    const bool whole = kept == loaded_->game.moves.size() && game_.moves.size() == kept;
+    record.game = game_;
+    if (!record.notes.empty()) {
+        record.notes.resize(std::min(kept, record.notes.size()));
+        record.notes.resize(game_.moves.size());
+    }
+    if (!whole) record.rest.clear();
+    if (edited_) set_record_result(record, game_.outcome, game_.reason);
+    return record;
+}
+
+size_t PlayTable::loaded_moves_kept() const {
+    if (!loaded_) return 0;
+    const auto& loaded = loaded_->game.positions;
+    size_t kept = 0;
+    while (kept < game_.moves.size() && kept + 1 < loaded.size() &&
+           same_position(game_.positions[kept + 1], loaded[kept + 1]))
+        ++kept;
+    return kept;
+}
+
+}  // namespace tavrin::host
