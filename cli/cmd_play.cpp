@@ -1,8 +1,11 @@
 // tavrin play: a game on the terminal between people and engines.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,12 +14,15 @@
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "cli/search_summary.h"
+#include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/game.h"
+#include "host/game_clock.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/pdn.h"
+#include "host/play_table.h"
 #include "host/status_line.h"
 #include "host/status_watch.h"
 #include "host/text_file.h"
@@ -27,18 +33,17 @@ using namespace tavrin::host;
 namespace {
 
 struct PlayOptions {
-    BySide<bool> human = {true, false};  // White human, Black engine
-    double seconds = 1.0;
-    double max_seconds = -1;  // the default: default_max_seconds(seconds)
+    Players players;  // White a person, Black the engine
+    TimeControl clock;
     std::string engine_path = "builtin";
     bool algebraic = false;
     int move_cap = DEFAULT_MOVE_CAP;
     int hash_mb = 0;  // the engine's own default
 };
 
-// Everything the prompt's commands change.
-struct Table {
-    Game game;
+// The game at the terminal: the table of play and what the prompt adds.
+struct Terminal {
+    PlayTable table;
     PlayOptions options;
     EngineLibrary engine;
     std::string engine_name;
@@ -49,10 +54,6 @@ struct Table {
     bool pdn_streamed = false;  // a FIFO, a device or standard output: written once, at the end
     PdnCollection pdn;
     bool engine_failed = false;
-    // Who made the moves of each side, by WHITE and BLACK: a side may pass
-    // from a person to the engine ('go').
-    BySide<bool> moved_by_human;
-    BySide<bool> moved_by_engine;
 };
 
 constexpr const char* PROMPT_HELP =
@@ -63,18 +64,44 @@ constexpr const char* PROMPT_HELP =
     "  undo       take back the last move (against an engine: its reply and yours)\n"
     "  redo       play again a move taken back\n"
     "  go         let the engine play this side from here on\n"
+    "  draw       offer the engine a draw\n"
+    "  resign     give up the game\n"
+    "  clock      show the time each side has left\n"
     "  flip       turn the board round\n"
     "  board      draw the board again\n"
     "  quit       end the game (Ctrl-C asks first)\n"
     "  While an engine thinks, Ctrl-C makes it move now; a second Ctrl-C quits.\n";
 
-void show_position(const Table& table) {
-    const Game& game = table.game;
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// "4:05", or "0:09.5" under ten seconds, when a tenth counts.
+std::string clock_text(double seconds) {
+    char text[32];
+    const long whole = static_cast<long>(seconds);
+    if (seconds < 10) std::snprintf(text, sizeof text, "0:%04.1f", seconds);
+    else std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void show_clock(const Terminal& terminal) {
+    const GameClock& clock = terminal.table.clock();
+    if (!clock.control.on()) return;
+    const double now = seconds_now();
+    std::printf("  clock: White %s, Black %s\n", clock_text(time_left(clock, WHITE, now)).c_str(),
+                clock_text(time_left(clock, BLACK, now)).c_str());
+}
+
+void show_position(const Terminal& terminal) {
+    const Game& game = terminal.table.game();
     const Position& now = current_position(game);
     const int from = game.moves.empty() ? 0 : move_from_cell(game.moves.back());
     const int to = game.moves.empty() ? 0 : move_to_cell(game.moves.back());
-    print_board(stdout, now, from, to, table.from_black);
-    std::printf("  FEN: %s\n\n", to_fen(now).c_str());
+    print_board(stdout, now, from, to, terminal.from_black);
+    std::printf("  FEN: %s\n", to_fen(now).c_str());
+    show_clock(terminal);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -91,66 +118,57 @@ void list_legal_moves(const Position& position) {
     for (int i = 0; i < count; ++i) std::printf("  %s\n", describe_move(list[i]).c_str());
 }
 
-std::string player_name(const Table& table, int side) {
-    const bool human = table.moved_by_human[side], engine = table.moved_by_engine[side];
-    if (human && engine) return "Human and " + table.engine_name;
-    if (human || engine) return human ? "Human" : table.engine_name;
-    return table.options.human[side] ? "Human" : table.engine_name;
-}
-
 // Writes the game into the PDN file; a game without a move is not kept (and
 // one written before all its moves were taken back is taken out again,
 // leaving the file as it was). A stream takes the game once, at its end.
-void save_record(Table& table, bool at_end = false) {
-    if (!table.saving || (table.pdn_streamed && !at_end)) return;
+void save_record(Terminal& terminal, bool at_end = false) {
+    if (!terminal.saving || (terminal.pdn_streamed && !at_end)) return;
     std::vector<GameRecord> games;
     std::string error;
-    if (!table.game.moves.empty()) {
-        games.push_back(record_of(table.game));
-        set_tag(games.back(), "White", player_name(table, WHITE));
-        set_tag(games.back(), "Black", player_name(table, BLACK));
-    } else if (!table.saved) {
+    if (!terminal.table.game().moves.empty()) {
+        games.push_back(terminal.table.record(terminal.engine_name));
+    } else if (!terminal.saved) {
         return;
-    } else if (!table.pdn_existed) {
+    } else if (!terminal.pdn_existed) {
         std::error_code code;
-        std::filesystem::remove(path_of(table.pdn.path), code);
-        table.saved = false;
+        std::filesystem::remove(path_of(terminal.pdn.path), code);
+        terminal.saved = false;
         return;
     }
-    if (save_pdn_collection(table.pdn, games, table.options.algebraic, error)) table.saved = !games.empty();
+    if (save_pdn_collection(terminal.pdn, games, terminal.options.algebraic, error)) terminal.saved = !games.empty();
     else std::fprintf(stderr, "tavrin play: %s\n", error.c_str());
 }
 
-std::string pdn_name(const Table& table) {
-    return is_standard_stream(table.pdn.path) ? "standard output" : table.pdn.path;
+std::string pdn_name(const Terminal& terminal) {
+    return is_standard_stream(terminal.pdn.path) ? "standard output" : terminal.pdn.path;
 }
 
-// Asks the engine for a move in the current position under the time rules of
-// the game; Ctrl-C makes it move now. The status lines it writes meanwhile
-// make `report`. False, with the reason, when it fails.
-bool think(const Table& table, EngineAnswer& answer, SearchReport& report, std::string& error) {
-    const Position& now = current_position(table.game);
+// Runs the search the table ordered; Ctrl-C makes the engine move now. The
+// status lines it writes meanwhile go to the table.
+SearchOutcome think(Terminal& terminal, const SearchOrder& order) {
     int stop = 0;
-    const double max_seconds =
-        table.options.max_seconds >= 0 ? table.options.max_seconds : default_max_seconds(table.options.seconds);
-    report = start_search_report(now);
-    const auto read = [&report](const std::string& text) {
-        host::StatusLine line;
-        if (parse_status_line(text, line)) read_search_line(report, line);
-    };
     EngineStatus status{};
-    bool ok;
+    SearchOutcome outcome;
+    terminal.table.search_started();
     {
-        const MoveStop guard(&stop, max_seconds);
-        const InterruptTarget interrupt(&stop);
-        const StatusWatch watch(status, read);
-        ok = ask_engine(table.engine, now, table.options.seconds, &stop, status, answer, error);
+        std::mutex lines_lock;
+        std::vector<std::string> lines;
+        const auto read = [&](const std::string& text) {
+            const std::lock_guard lock(lines_lock);
+            lines.push_back(text);
+        };
+        {
+            const MoveStop guard(&stop, order.max_seconds);
+            const InterruptTarget interrupt(&stop);
+            const StatusWatch watch(status, read);
+            outcome.ok = ask_engine(terminal.engine, order.position, order.seconds, &stop, status, outcome.answer,
+                                    outcome.error);
+        }
+        for (const std::string& line : lines) terminal.table.search_line(line);
     }
-    // The watch may have missed the closing line.
-    if (ok && !report.ended) read(answer.status);
     std::printf("\n");
     std::fflush(stdout);
-    return ok;
+    return outcome;
 }
 
 // A stopped or forced search said so, with the figures that stand.
@@ -161,23 +179,60 @@ void print_search_note(const SearchReport& report, int side) {
     if (report.stopped && report.figures) std::printf("search: %s\n", search_figures(report, side).c_str());
 }
 
-void give_hint(const Table& table) {
-    const Position& now = current_position(table.game);
-    std::printf("%s (engine) looks for a hint...\n", side_name(now.side));
-    std::fflush(stdout);
-    EngineAnswer answer;
-    SearchReport report;
-    std::string error;
-    if (!think(table, answer, report, error)) {
-        std::printf("  no hint: %s\n", error.c_str());
+// The report of the search the table has just had answered.
+SearchReport last_report(const PlayTable& table) {
+    const TableSearch& search = *table.search();
+    return search_report_of(search.position, search.lines);
+}
+
+void say_hint(const PlayTable& table, const SearchOutcome& outcome) {
+    if (!outcome.ok) {
+        std::printf("  no hint: %s\n", outcome.error.c_str());
         return;
     }
-    print_search_note(report, now.side);
-    std::printf("hint: %s\n", describe_move(answer.move).c_str());
+    const Position& position = table.search()->position;
+    const SearchReport report = last_report(table);
+    print_search_note(report, position.side);
+    std::printf("hint: %s\n", describe_move(outcome.answer.move).c_str());
     std::string line;
-    for (const Move& move : engine_line(now, report.last.pv))
+    for (const Move& move : engine_line(position, report.last.pv))
         line.append(line.empty() ? "" : " ").append(move_text(move, true));
     if (!line.empty()) std::printf("line: %s\n", line.c_str());
+}
+
+// Runs what the table wants of the engine now, if anything; true when it ran.
+bool engine_work(Terminal& terminal) {
+    PlayTable& table = terminal.table;
+    const std::optional<SearchOrder> order = table.next_search(seconds_now());
+    if (!order) return false;
+    const int side = order->position.side;
+    switch (order->kind) {
+        case SearchKind::move: std::printf("%s (engine) thinks...\n", side_name(side)); break;
+        case SearchKind::hint: std::printf("%s (engine) looks for a hint...\n", side_name(side)); break;
+        case SearchKind::draw: std::printf("The engine weighs your draw offer...\n"); break;
+        case SearchKind::analysis: break;
+    }
+    std::fflush(stdout);
+    const size_t moves_before = table.game().moves.size();
+    const SearchOutcome outcome = think(terminal, *order);
+    table.search_done(outcome, seconds_now());
+    switch (order->kind) {
+        case SearchKind::move:
+            if (!outcome.ok) terminal.engine_failed = true;
+            if (table.game().moves.size() > moves_before) {
+                print_search_note(last_report(table), side);
+                announce_move(table.game());
+                show_position(terminal);
+                save_record(terminal);
+            }
+            break;
+        case SearchKind::hint: say_hint(table, outcome); break;
+        case SearchKind::draw:
+            if (!table.notice().empty()) std::printf("%s\n", table.notice().c_str());
+            break;
+        case SearchKind::analysis: break;
+    }
+    return true;
 }
 
 // A word at the prompt that is no command is taken for a move when it looks
@@ -189,8 +244,6 @@ bool looks_like_move(const std::string& word) {
             return true;
     return false;
 }
-
-enum class Turn { moved, changed, quit };
 
 // Asks "quit? (y/n)" after a Ctrl-C at the prompt; the end of the input
 // quits, and a second Ctrl-C ends the program as an interrupt does.
@@ -210,80 +263,87 @@ bool confirm_quit() {
     return start != std::string::npos && (answer[start] == 'y' || answer[start] == 'Y');
 }
 
-// One line from the player. `moved`: `move` holds a move to play; `changed`:
-// a command changed the game or the players (undo, redo, go); `quit`.
-Turn human_turn(Table& table, Move& move) {
-    for (;;) {
-        const Position& now = current_position(table.game);
-        std::printf("%s to move> ", side_name(now.side));
-        std::fflush(stdout);
-        std::string line;
-        LineRead read;
-        {
-            const PromptInterrupt waiting;
-            read = read_line(line);
-        }
-        if (read == LineRead::end) {
-            std::printf("\n");
-            return Turn::quit;
-        }
-        if (read == LineRead::interrupted) {
-            if (confirm_quit()) return Turn::quit;
-            continue;
-        }
-        const size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos) continue;
-        const std::string word = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
-        if (word == "quit" || word == "exit") return Turn::quit;
-        if (word == "help" || word == "?") {
-            std::printf("%s", PROMPT_HELP);
-        } else if (word == "moves") {
-            list_legal_moves(now);
-        } else if (word == "board") {
-            show_position(table);
-        } else if (word == "flip") {
-            table.from_black = !table.from_black;
-            show_position(table);
-        } else if (word == "hint") {
-            give_hint(table);
-        } else if (word == "go") {
-            table.options.human[now.side] = false;
-            std::printf("The engine plays %s from here on.\n", side_name(now.side));
-            return Turn::changed;
-        } else if (word == "undo" || word == "redo") {
-            const bool undo = word == "undo";
-            const int moves = undo ? take_back_to_human(table.game, table.options.human)
-                                   : redo_to_human(table.game, table.options.human);
-            if (moves == 0) {
-                std::printf("  nothing to %s\n", word.c_str());
-                continue;
-            }
-            std::printf("%s %d %s.\n", undo ? "Took back" : "Played again", moves, moves == 1 ? "move" : "moves");
-            return Turn::changed;
-        } else if (!looks_like_move(word)) {
-            std::printf("  unknown command '%s' (type help)\n", word.c_str());
-        } else {
-            std::string error;
-            if (enter_move(word, now, table.engine, move, error)) return Turn::moved;
-            std::printf("  %s\n", error.c_str());
-        }
-    }
+void say_refusal(const TableAnswer& answer) {
+    if (!answer.done()) std::printf("  %s\n", answer.reason.c_str());
 }
 
-bool engine_turn(Table& table, Move& move) {
-    const Position& now = current_position(table.game);
-    std::printf("%s (engine) thinks...\n", side_name(now.side));
+// One line from the player, carried out; false when they quit.
+bool person_turn(Terminal& terminal) {
+    PlayTable& table = terminal.table;
+    const Position now = table.shown_position();
+    std::printf("%s to move> ", side_name(now.side));
     std::fflush(stdout);
-    EngineAnswer answer;
-    SearchReport report;
-    std::string error;
-    if (!think(table, answer, report, error)) {
-        end_game(table.game, loss_for(now.side), std::string(side_name(now.side)) + "'s engine: " + error);
-        table.engine_failed = true;
+    std::string line;
+    LineRead read;
+    {
+        const PromptInterrupt waiting;
+        read = read_line(line);
+    }
+    if (read == LineRead::end) {
+        std::printf("\n");
         return false;
     }
-    print_search_note(report, now.side);
-    move = answer.move;
+    if (read == LineRead::interrupted) return !confirm_quit();
+    const size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos) return true;
+    const std::string word = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
+    if (word == "quit" || word == "exit") return false;
+    if (table.check_clock(seconds_now())) return true;  // the game is lost on time
+    if (word == "help" || word == "?") {
+        std::printf("%s", PROMPT_HELP);
+    } else if (word == "moves") {
+        list_legal_moves(now);
+    } else if (word == "board") {
+        show_position(terminal);
+    } else if (word == "clock") {
+        if (table.clock().control.on()) show_clock(terminal);
+        else std::printf("  this game is played without clocks (--clock)\n");
+    } else if (word == "flip") {
+        terminal.from_black = !terminal.from_black;
+        show_position(terminal);
+    } else if (word == "hint") {
+        say_refusal(table.ask_hint(seconds_now()));
+    } else if (word == "go") {
+        Players players = table.players();
+        players.engine[now.side] = true;
+        say_refusal(table.set_players(players));
+        std::printf("The engine plays %s from here on.\n", side_name(now.side));
+    } else if (word == "resign") {
+        const TableAnswer answer = table.resign(seconds_now());
+        say_refusal(answer);
+        if (answer.done()) save_record(terminal);
+    } else if (word == "draw") {
+        say_refusal(table.offer_draw(seconds_now()));
+    } else if (word == "undo" || word == "redo") {
+        const bool undo = word == "undo";
+        const size_t before = table.game().moves.size();
+        const TableAnswer answer = undo ? table.undo(seconds_now()) : table.redo(seconds_now());
+        if (!answer.done()) {
+            std::printf("  nothing to %s\n", word.c_str());
+            return true;
+        }
+        const size_t after = table.game().moves.size();
+        const size_t moves = undo ? before - after : after - before;
+        std::printf("%s %zu %s.\n", undo ? "Took back" : "Played again", moves, moves == 1 ? "move" : "moves");
+        show_position(terminal);
+        save_record(terminal);
+    } else if (!looks_like_move(word)) {
+        std::printf("  unknown command '%s' (type help)\n", word.c_str());
+    } else {
+        Move move;
+        std::string error;
+        if (!enter_move(word, now, terminal.engine, move, error)) {
+            std::printf("  %s\n", error.c_str());
+            return true;
+        }
+        const TableAnswer answer = table.play(move, seconds_now());
+        say_refusal(answer);
+        if (answer.done()) {
+            announce_move(table.game());
+            show_position(terminal);
+            save_record(terminal);
+        }
+    }
     return true;
 }
 
@@ -292,7 +352,33 @@ bool read_players(const Arguments& arguments, PlayOptions& options, std::string&
     for (const int side : {WHITE, BLACK}) {
         std::string player;
         if (!read_choice(arguments, side == WHITE ? "--white" : "--black", PLAYERS, player, error)) return false;
-        if (!player.empty()) options.human[side] = player == "human";
+        if (!player.empty()) options.players.engine[side] = player == "engine";
+    }
+    return true;
+}
+
+// --clock M+S: M minutes a side and S seconds added after each move; M alone
+// adds nothing.
+bool read_clock(const Arguments& arguments, TimeControl& control, std::string& error) {
+    const char* text = arguments.value("--clock");
+    if (text == nullptr) return true;
+    const std::string value = text;
+    const size_t plus = value.find('+');
+    const auto number = [](const std::string& part, double& out) {
+        if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos) return false;
+        char* end = nullptr;
+        out = std::strtod(part.c_str(), &end);
+        return end != nullptr && *end == '\0';
+    };
+    if (!number(value.substr(0, plus), control.minutes) ||
+        (plus != std::string::npos && !number(value.substr(plus + 1), control.increment))) {
+        error = "--clock takes minutes and an increment in seconds, as 5+3 or 10: not '" + echoed(value) + "'";
+        return false;
+    }
+    const std::string wrong = control.on() ? time_control_error(control) : "the minutes a side must be above 0";
+    if (!wrong.empty()) {
+        error = "--clock: " + wrong;
+        return false;
     }
     return true;
 }
@@ -306,13 +392,23 @@ bool read_play_options(const Arguments& arguments, PlayOptions& options, std::st
         error = "--game chooses a game of the --load file: give --load too";
         return false;
     }
+    if (arguments.flag("--clock") && arguments.flag("--load")) {
+        error = "--clock starts a game on clocks: a game of the --load file goes on without them";
+        return false;
+    }
     options.algebraic = arguments.flag("--algebraic");
     if (const char* path = arguments.value("--engine")) options.engine_path = path;
-    return read_players(arguments, options, error) &&
-           read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) &&
-           read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) &&
-           read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) &&
-           read_hash(arguments, options.hash_mb, error);
+    int level = FULL_LEVEL;
+    if (!read_players(arguments, options, error) ||
+        !read_seconds(arguments, "--time", 0, 1e6, options.players.seconds, error) ||
+        !read_seconds(arguments, "--max-time", 0, 1e6, options.players.max_seconds, error) ||
+        !read_count(arguments, "--level", 1, FULL_LEVEL, level, error) ||
+        !read_clock(arguments, options.clock, error) ||
+        !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
+        !read_hash(arguments, options.hash_mb, error))
+        return false;
+    options.players.level = {level, level};
+    return true;
 }
 
 // Full moves as players count them, from the plies played after `start`.
@@ -321,90 +417,81 @@ int full_moves(const Game& game) {
     return (plies + 1) / 2;
 }
 
-bool starting_game(const Arguments& arguments, int move_cap, Game& game, std::string& error) {
+bool start_game(const Arguments& arguments, Terminal& terminal, std::string& error) {
+    PlayTable& table = terminal.table;
     const char* load_path = arguments.value("--load");
     if (load_path == nullptr) {
         Position start;
         if (!read_position(arguments, start, error)) return false;
-        game = new_game(start, move_cap);
-        return true;
+        const TableAnswer answer =
+            table.start_from(start, terminal.options.clock, seconds_now(), terminal.options.move_cap);
+        error = answer.reason;
+        return answer.done();
     }
     int number = 0;  // the last
     if (!read_count(arguments, "--game", 1, 1000000, number, error)) return false;
     GameRecord record;
     int total = 0;
     std::string warning;
-    if (!read_pdn_file_game(load_path, number, move_cap, record, total, error, &warning)) {
+    if (!read_pdn_file_game(load_path, number, terminal.options.move_cap, record, total, error, &warning)) {
         error = "--load: " + error;
         return false;
     }
     if (!warning.empty()) std::printf("%s\n", warning.c_str());
-    game = record.game;
+    const Game& game = record.game;
     std::printf("Loaded game %d of %d from %s: %d %s (%zu plies)\n", number == 0 ? total : number, total, load_path,
                 full_moves(game), full_moves(game) == 1 ? "move" : "moves", game.moves.size());
+    table.load(std::move(record));
+    // At the terminal the game goes on at once: the players were chosen on the command line.
+    if (table.engine_waits()) table.resume();
     return true;
 }
 
 int play_main(const Arguments& arguments) {
-    Table table;
+    Terminal terminal;
     std::string error;
-    if (!read_play_options(arguments, table.options, error)) return usage_error(arguments, error);
+    if (!read_play_options(arguments, terminal.options, error)) return usage_error(arguments, error);
     if (const char* pdn_path = arguments.value("--pdn")) {
         std::error_code code;
-        table.pdn_existed = std::filesystem::exists(path_of(pdn_path), code);
-        table.pdn_streamed = is_stream_output(pdn_path);
-        if (!open_pdn_collection(pdn_path, table.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
-        table.saving = true;
+        terminal.pdn_existed = std::filesystem::exists(path_of(pdn_path), code);
+        terminal.pdn_streamed = is_stream_output(pdn_path);
+        if (!open_pdn_collection(pdn_path, terminal.pdn, error)) return command_error(arguments, "--pdn: " + error, 2);
+        terminal.saving = true;
     }
-    if (!load_engine(table.options.engine_path.c_str(), table.engine, error) ||
-        (table.options.hash_mb > 0 && !set_engine_hash(table.engine, table.options.hash_mb, error)))
+    if (!load_engine(terminal.options.engine_path.c_str(), terminal.engine, error) ||
+        (terminal.options.hash_mb > 0 && !set_engine_hash(terminal.engine, terminal.options.hash_mb, error)))
         return usage_error(arguments, error);
-    if (!starting_game(arguments, table.options.move_cap, table.game, error))
+    PlayTable& table = terminal.table;
+    if (!table.set_players(terminal.options.players).done() || !start_game(arguments, terminal, error))
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)
                                                     : usage_error(arguments, error);
-    table.engine_name = engine_name(table.engine, "engine");
-    const BySide<bool>& human = table.options.human;
-    table.from_black = human[BLACK] && !human[WHITE];
-    std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
-                human[WHITE] ? "human" : "engine", human[BLACK] ? "human" : "engine");
-    if (table.pdn_streamed) std::printf("The game goes to %s when it ends.\n", pdn_name(table).c_str());
-    else if (table.saving)
-        std::printf("The game is added to %s (%d %s there before).\n", table.pdn.path.c_str(), table.pdn.earlier_games,
-                    table.pdn.earlier_games == 1 ? "game" : "games");
+    terminal.engine_name = engine_name(terminal.engine, "engine");
+    const BySide<bool>& engine = terminal.options.players.engine;
+    terminal.from_black = !engine[BLACK] && engine[WHITE];
+    std::printf("%s: White %s, Black %s. Type 'help' for help.\n", terminal.engine_name.c_str(),
+                engine[WHITE] ? "engine" : "human", engine[BLACK] ? "engine" : "human");
+    if (terminal.pdn_streamed) std::printf("The game goes to %s when it ends.\n", pdn_name(terminal).c_str());
+    else if (terminal.saving)
+        std::printf("The game is added to %s (%d %s there before).\n", terminal.pdn.path.c_str(),
+                    terminal.pdn.earlier_games, terminal.pdn.earlier_games == 1 ? "game" : "games");
     std::printf("\n");
     install_interrupt_handler();
-    show_position(table);
+    show_position(terminal);
 
-    bool quit = false;
-    while (table.game.outcome == Outcome::ongoing && !quit) {
-        Move move;
-        const int side = current_position(table.game).side;
-        const bool human_turn_now = table.options.human[side];
-        if (human_turn_now) {
-            const Turn turn = human_turn(table, move);
-            quit = turn == Turn::quit;
-            if (turn == Turn::changed) {
-                show_position(table);
-                save_record(table);
-            }
-            if (turn != Turn::moved) continue;
-        } else if (!engine_turn(table, move)) {
-            break;
-        }
-        (human_turn_now ? table.moved_by_human : table.moved_by_engine)[side] = true;
-        add_move(table.game, move);
-        announce_move(table.game);
-        show_position(table);
-        save_record(table);
+    bool playing = true;
+    while (playing && table.game().outcome == Outcome::ongoing) {
+        if (engine_work(terminal)) continue;
+        playing = person_turn(terminal);
     }
 
-    if (table.game.outcome == Outcome::ongoing) std::printf("Game left unfinished.\n");
-    else std::printf("Result %s: %s.\n", outcome_text(table.game.outcome), table.game.reason.c_str());
-    save_record(table, true);
-    if (table.saved) std::printf("Game saved to %s.\n", pdn_name(table).c_str());
-    else if (table.saving && table.game.moves.empty())
-        std::printf("No move was played: nothing saved to %s.\n", pdn_name(table).c_str());
-    return table.engine_failed ? 1 : 0;
+    const Game& game = table.game();
+    if (game.outcome == Outcome::ongoing) std::printf("Game left unfinished.\n");
+    else std::printf("Result %s: %s.\n", outcome_text(game.outcome), game.reason.c_str());
+    save_record(terminal, true);
+    if (terminal.saved) std::printf("Game saved to %s.\n", pdn_name(terminal).c_str());
+    else if (terminal.saving && game.moves.empty())
+        std::printf("No move was played: nothing saved to %s.\n", pdn_name(terminal).c_str());
+    return terminal.engine_failed ? 1 : 0;
 }
 
 constexpr OptionEntry OPTIONS[] = {
@@ -414,6 +501,8 @@ constexpr OptionEntry OPTIONS[] = {
      "seconds an engine move may use, 0 to 1000000 (default 1); the engine finishes the "
      "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
+    {"--clock", "M+S", "play on clocks: M minutes a side, S seconds more after each move (5+3; 10)"},
+    {"--level", "N", "the engine's strength, 1 (a beginner's) to 8 (its full strength, the default)"},
     FEN_OPTION,
     {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
@@ -429,11 +518,14 @@ constexpr OptionEntry OPTIONS[] = {
 }  // namespace
 
 constexpr const char DETAILS[] =
-    "At the prompt type a move or one of: moves, hint, undo, redo, go, flip, board,\n"
-    "help, quit. When you play Black alone the board is drawn from Black's side.\n\n"
+    "At the prompt type a move or one of: moves, hint, undo, redo, go, draw, resign,\n"
+    "clock, flip, board, help, quit. When you play Black alone the board is drawn\n"
+    "from Black's side. On clocks the engine spends its own time; a side whose\n"
+    "time runs out loses.\n\n"
     "examples:\n"
     "  tavrin play\n"
     "  tavrin play --white engine --black human --time 2 --pdn games.pdn\n"
+    "  tavrin play --clock 5+3 --level 4\n"
     "  tavrin play --load games.pdn --game 2";
 
 const CommandEntry play_command = {.name = "play",

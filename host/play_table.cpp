@@ -129,10 +129,7 @@ bool PlayTable::check_clock(double now) {
     return true;
 }
 
-TableAnswer PlayTable::play(const MoveEntry& entry, double now) {
-    check_clock(now);
-    Move move;
-    std::string error;
+TableAnswer PlayTable::may_play() const {
     if (at_end() && game_.outcome != Outcome::ongoing)
         return refused(Refusal::game_over, "the game is over: " + game_.reason);
     if (searching() && search_->kind == SearchKind::move)
@@ -140,13 +137,38 @@ TableAnswer PlayTable::play(const MoveEntry& entry, double now) {
     if (!analysis_ && players_.engine[shown_position().side])
         return refused(Refusal::engine_to_move,
                        std::string(side_name(shown_position().side)) + " is played by the engine");
-    if (!find_entered_move(entry, shown_position(), move, error)) return refused(Refusal::illegal_move, error);
+    return {};
+}
+
+void PlayTable::play_found(const Move& move, double now) {
     if (searching()) search_.reset();  // a hint or an analysis of the position left behind
     held_ = false;
     take_back_to(shown_);
     add(move, std::nullopt, now);
     show_new_end();
+}
+
+TableAnswer PlayTable::play(const MoveEntry& entry, double now) {
+    check_clock(now);
+    if (const TableAnswer answer = may_play(); !answer.done()) return answer;
+    Move move;
+    std::string error;
+    if (!find_entered_move(entry, shown_position(), move, error)) return refused(Refusal::illegal_move, error);
+    play_found(move, now);
     return {};
+}
+
+TableAnswer PlayTable::play(const Move& move, double now) {
+    check_clock(now);
+    if (const TableAnswer answer = may_play(); !answer.done()) return answer;
+    MoveList list;
+    const int count = legal_moves(shown_position(), list);
+    for (int i = 0; i < count; ++i)
+        if (same_move(list[i], move)) {
+            play_found(list[i], now);
+            return {};
+        }
+    return refused(Refusal::illegal_move, describe_move(move) + " is not a legal move here");
 }
 
 TableAnswer PlayTable::undo(double now) {
@@ -220,8 +242,8 @@ void PlayTable::load(GameRecord record, std::string notice) {
 }
 
 TableAnswer PlayTable::set_players(const Players& players) {
-    if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
-        return refused(Refusal::bad_move_time, "time per move must be from 0.05 to 600 seconds");
+    if (!(players.seconds >= 0 && players.seconds <= MAX_MOVE_SECONDS) || !(players.max_seconds <= MAX_MOVE_SECONDS))
+        return refused(Refusal::bad_move_time, "time per move must be from 0 to 1000000 seconds");
     for (const int side : {WHITE, BLACK})
         if (players.level[side] < 1 || players.level[side] > FULL_LEVEL)
             return refused(Refusal::bad_level, "a level must be from 1 to 8");

@@ -30,8 +30,8 @@ struct Players {
     double max_seconds = -1;  // its hard limit; below 0 for default_max_seconds(seconds)
 };
 
-inline constexpr double MIN_MOVE_SECONDS = 0.05;
-inline constexpr double MAX_MOVE_SECONDS = 600;
+// The most time an engine move may be given.
+inline constexpr double MAX_MOVE_SECONDS = 1e6;
 
 // Our host's rule, not the engine's: the engine takes a draw offered when its
 // evaluation after a search is within a quarter of a man (50 points) of even.
@@ -139,6 +139,8 @@ public:
 
     // ---- what people do ----
     TableAnswer play(const MoveEntry& entry, double now);
+    // A move already found: refused unless it is a legal move of the position shown.
+    TableAnswer play(const Move& move, double now);
     TableAnswer undo(double now);
     TableAnswer redo(double now);
     TableAnswer show(int ply);
@@ -181,6 +183,8 @@ public:
     size_t loaded_moves_kept() const;
 
 private:
+    TableAnswer may_play() const;
+    void play_found(const Move& move, double now);
     void take_back_to(int ply);
     BySide<bool> persons() const { return {!players_.engine[WHITE], !players_.engine[BLACK]}; }
     void show_new_end();

@@ -130,5 +130,62 @@ TEST_F(PlayCommand, TypedMovesInEveryFormAndHintsWithoutPadding) {
     EXPECT_NE(run.out.find("hint: "), std::string::npos) << run.out;
 }
 
+TEST_F(PlayCommand, APlayerResignsAndTheRecordSaysSo) {
+    const PlayRun run = run_play({"--time", "0.01", "--pdn", pdn_.string()}, "e3f4\nresign\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Result 0-1: White resigned."), std::string::npos) << run.out;
+    const std::string record = read_pdn_file();
+    EXPECT_NE(record.find("[Result \"0-1\"]"), std::string::npos) << record;
+    // Nobody resigns for the engine.
+    const PlayRun engines =
+        run_play({"--white", "engine", "--black", "engine", "--time", "0.01", "--max-moves", "1"}, "");
+    EXPECT_EQ(engines.out.find("resigned"), std::string::npos) << engines.out;
+}
+
+TEST_F(PlayCommand, TheEngineWeighsADrawOffer) {
+    // A king each: the engine counts the game even and takes the draw.
+    const PlayRun even = run_play({"--time", "0.05", "--fen", "W:WK29:BK1"}, "draw\n");
+    EXPECT_NE(even.out.find("Result 1/2-1/2: a draw agreed."), std::string::npos) << even.out;
+    // Three kings against a man: it declines, and the game goes on.
+    const PlayRun ahead = run_play({"--time", "0.05", "--fen", "W:W31:BK1,K2,K3"}, "draw\nquit\n");
+    EXPECT_NE(ahead.out.find("The engine declines the draw: it counts itself ahead."), std::string::npos) << ahead.out;
+    EXPECT_NE(ahead.out.find("Game left unfinished."), std::string::npos) << ahead.out;
+    // Between two people there is nobody to weigh it.
+    const PlayRun people = run_play({"--white", "human", "--black", "human"}, "draw\nquit\n");
+    EXPECT_NE(people.out.find("a draw is offered to the engine"), std::string::npos) << people.out;
+}
+
+TEST_F(PlayCommand, AGameOnClocksShowsEachSidesTime) {
+    const PlayRun run = run_play({"--white", "human", "--black", "human", "--clock", "5+3"}, "c3-d4\nclock\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("clock: White 5:0"), std::string::npos) << run.out;
+    const PlayRun without = run_play({"--white", "human", "--black", "human"}, "clock\nquit\n");
+    EXPECT_NE(without.out.find("without clocks"), std::string::npos) << without.out;
+}
+
+TEST_F(PlayCommand, BadClocksAndLevelsAreRefusedWithTheirReason) {
+    const struct {
+        std::vector<std::string> words;
+        const char* reason;
+    } cases[] = {
+        {{"--clock", "5+"}, "--clock takes minutes and an increment"},
+        {{"--clock", "+3"}, "--clock takes minutes and an increment"},
+        {{"--clock", "five"}, "--clock takes minutes and an increment"},
+        {{"--clock", "-5"}, "--clock takes minutes and an increment"},
+        {{"--clock", "0+5"}, "--clock: the minutes a side must be above 0"},
+        {{"--clock", "601"}, "--clock: minutes per side must be from"},
+        {{"--clock", "5+3", "--load", "x.pdn"}, "a game of the --load file goes on without them"},
+        {{"--level", "0"}, "--level"},
+        {{"--level", "9"}, "--level"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const PlayRun run = run_play(c.words, "");
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(run.status, 2) << c.words[1];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.words[1] << ": " << error;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::cli

@@ -103,7 +103,7 @@ TEST(PlayTable, RefusesWithTypedReasons) {
         EXPECT_FALSE(c.answer.reason.empty()) << c.what;
     }
     Players slow;
-    slow.seconds = 601;
+    slow.seconds = -1;
     EXPECT_EQ(table.set_players(slow).refusal, Refusal::bad_move_time);
     Players weak;
     weak.level[BLACK] = 0;

@@ -190,6 +190,8 @@ Reply Session::load(host::GameRecord record, std::string notice) {
 }
 
 Reply Session::set_players(const Players& players) {
+    if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
+        return {400, "time per move must be from 0.05 to 600 seconds"};
     std::lock_guard lock(mutex_);
     touch();
     return answer(table_.set_players(players));

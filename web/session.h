@@ -32,6 +32,10 @@ struct Reply {
 
 using host::Players;
 
+// The times per move the board offers, as the error of set_players says.
+inline constexpr double MIN_MOVE_SECONDS = 0.05;
+inline constexpr double MAX_MOVE_SECONDS = 600;
+
 // The depths that "Analyse game" takes, as the error of annotate says.
 inline constexpr int MIN_ANNOTATE_DEPTH = 1;
 inline constexpr int MAX_ANNOTATE_DEPTH = 30;
