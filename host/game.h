@@ -100,7 +100,7 @@ int redo_to_human(Game& game, const BySide<bool>& human);
 void end_game(Game& game, Outcome outcome, std::string reason);
 
 // A few words naming the rule, for a count of games by the way they ended:
-// "no legal move", "three kings against a lone king".
+// "no legal move", "three kings against a lone king, 15 moves".
 const char* ending_name(Ending ending);
 
 // "1-0", "0-1", "1/2-1/2" or "*".
