@@ -23,7 +23,7 @@ enum class Ending {
     kings_only,     // 15 moves by each side with kings only
     lone_king,      // three kings or more did not catch a lone king in 15 moves
     main_road,      // three pieces did not beat a lone king on the main road in 5 moves
-    few_hunters,    // two pieces or one did not beat a lone king in 5 moves
+    few_hunters,    // two pieces or a king alone did not beat a lone king in 5 moves
     small_ending,   // 4 or 5 pieces, both sides with kings, the balance unchanged for 30 moves
     larger_ending,  // 6 or 7 pieces, likewise for 60 moves
     move_cap,       // the cap on the number of moves
