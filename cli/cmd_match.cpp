@@ -209,8 +209,8 @@ constexpr const char MATCH_DETAILS[] =
     "pairs (LL LD DD+WL WD WW from the first engine's view), gives the Elo\n"
     "difference from the pairs with its 95% interval, the draw ratio, the\n"
     "likelihood of superiority, how many games each rule ended (among them the\n"
-    "draws of the tournament rules for endings), and each engine's longest and\n"
-    "median move time.\n\n"
+    "tournament draws of the endings and of a lone king in 15 or 5 moves), and\n"
+    "each engine's longest and median move time.\n\n"
     "examples:\n"
     "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
     "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn";

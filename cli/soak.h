@@ -24,12 +24,13 @@ struct SoakGames {
 // Plays the games engine against engine, each from the start position after
 // up to max_opening_plies random moves drawn from the seed, until a side has
 // no move or a draw by the host's rules (threefold repetition, fifteen moves
-// by each side with kings only, the ply cap). After every move
-// it checks that the move is legal, that the board handed back is the position
-// after it, that the record's capture count is the number of pieces removed,
-// that no side gains a piece, that islegal accepts the move's two squares and
-// that the status text stays within its buffer. The first violation is
-// reported with the position in FEN; the result is then 1, else 0.
+// by each side with kings only, the tournament draws of the endings and of a
+// lone king, the ply cap). After every move it checks that the move is legal,
+// that the board handed back is the position after it, that the record's
+// capture count is the number of pieces removed, that no side gains a piece,
+// that islegal accepts the move's two squares and that the status text stays
+// within its buffer. The first violation is reported with the position in
+// FEN; the result is then 1, else 0.
 int soak_games(const host::EngineLibrary& engine, const SoakGames& options, FILE* out);
 
 // One move request for the side to move, checked as soak_games describes,

@@ -1,6 +1,7 @@
 #include "host/game.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "board/legal_moves.h"
@@ -47,17 +48,47 @@ int moves_by(const Game& game, int side, int plies) {
     return first_mover == side ? (plies + 1) / 2 : plies / 2;
 }
 
+// The cells of the main road, a1 to h8 (squares 29 to 4): h8 is the first
+// playable cell and each step towards a1 is the +5 one.
+constexpr std::array<int, 8> MAIN_ROAD = {5, 10, 15, 20, 25, 30, 35, 40};
+
+// Whether a piece of `colour` stood on the main road in the position where the
+// balance of pieces arose: after the last capture or crowning, or the start.
+bool on_main_road_when_balance_arose(const Game& game, int colour) {
+    const Board& board = game.positions[game.positions.size() - 1 - static_cast<size_t>(game.balance_plies)].board;
+    return std::any_of(MAIN_ROAD.begin(), MAIN_ROAD.end(), [&](int cell) { return (board[cell] & colour) != 0; });
+}
+
+// The tournament rules of a lone king, in the stronger side's moves since the
+// balance arose, or Ending::none. Whether the lone king is on the main road is
+// judged where the balance arose, as an arbiter names the rule when he starts
+// the count: its later moves neither cut the 15 moves (or 30) of an ending that
+// arose off the road nor give the stronger side more than 5 once it leaves the
+// road. A new balance, after a capture or a crowning, is judged afresh.
+Ending lone_king_draw(const Game& game, const Balance& balance) {
+    for (const int strong : {WHITE, BLACK}) {
+        const int weak = opponent(strong);
+        if (balance.kings[weak] != 1 || balance.men[weak] != 0 || balance.kings[strong] == 0) continue;
+        const int hunters = balance.kings[strong] + balance.men[strong];
+        const int moves = moves_by(game, strong, game.balance_plies);
+        if (hunters <= FEW_HUNTERS) {
+            // A king against a king: either may be the one to win, and each
+            // has its 5 moves.
+            const int least = hunters == 1 ? std::min(moves, moves_by(game, weak, game.balance_plies)) : moves;
+            return least >= FEW_HUNTERS_DRAW_MOVES ? Ending::few_hunters : Ending::none;
+        }
+        if (hunters == MAIN_ROAD_HUNTERS && on_main_road_when_balance_arose(game, weak))
+            return moves >= MAIN_ROAD_DRAW_MOVES ? Ending::main_road : Ending::none;
+        if (balance.kings[strong] >= LONE_KING_HUNTERS && moves >= LONE_KING_DRAW_MOVES) return Ending::lone_king;
+    }
+    return Ending::none;
+}
+
 // The tournament rules that draw an ending whose balance of pieces has not
 // changed for long enough, or Ending::none.
 Ending ending_draw(const Game& game, const PieceSets& sets) {
     const Balance balance = balance_of(sets);
-    for (const int strong : {WHITE, BLACK}) {
-        const int weak = opponent(strong);
-        const bool lone_king = balance.kings[weak] == 1 && balance.men[weak] == 0;
-        if (lone_king && balance.kings[strong] >= LONE_KING_HUNTERS &&
-            moves_by(game, strong, game.balance_plies) >= LONE_KING_DRAW_MOVES)
-            return Ending::lone_king;
-    }
+    if (const Ending draw = lone_king_draw(game, balance); draw != Ending::none) return draw;
     if (balance.kings[WHITE] == 0 || balance.kings[BLACK] == 0) return Ending::none;
     const int pieces = balance.men[WHITE] + balance.men[BLACK] + balance.kings[WHITE] + balance.kings[BLACK];
     if ((pieces == 4 || pieces == 5) && game.balance_plies >= SMALL_ENDING_DRAW_PLIES) return Ending::small_ending;
@@ -69,6 +100,10 @@ Ending ending_draw(const Game& game, const PieceSets& sets) {
 const char* ending_draw_words(Ending draw) {
     switch (draw) {
         case Ending::lone_king: return "three kings did not catch the lone king in 15 moves";
+        case Ending::main_road:
+            return "three pieces did not win in 5 moves against the lone king that stood on the main road when the "
+                   "balance arose";
+        case Ending::few_hunters: return "two pieces or a king alone did not win in 5 moves against the lone king";
         case Ending::small_ending: return "the balance of pieces unchanged for 30 moves in an ending of 4 or 5 pieces";
         default: return "the balance of pieces unchanged for 60 moves in an ending of 6 or 7 pieces";
     }
@@ -228,6 +263,8 @@ const char* ending_name(Ending ending) {
         case Ending::repetition: return "the same position three times";
         case Ending::kings_only: return "15 moves with kings only";
         case Ending::lone_king: return "three kings against a lone king, 15 moves";
+        case Ending::main_road: return "three pieces against a lone king on the main road, 5 moves";
+        case Ending::few_hunters: return "two pieces or a king against a lone king, 5 moves";
         case Ending::small_ending: return "4 or 5 pieces unchanged for 30 moves";
         case Ending::larger_ending: return "6 or 7 pieces unchanged for 60 moves";
         case Ending::move_cap: return "the move cap";

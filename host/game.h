@@ -22,6 +22,8 @@ enum class Ending {
     repetition,     // the same position for the third time
     kings_only,     // 15 moves by each side with kings only
     lone_king,      // three kings or more did not catch a lone king in 15 moves
+    main_road,      // three pieces did not beat a lone king on the main road in 5 moves
+    few_hunters,    // two pieces or a king alone did not beat a lone king in 5 moves
     small_ending,   // 4 or 5 pieces, both sides with kings, the balance unchanged for 30 moves
     larger_ending,  // 6 or 7 pieces, likewise for 60 moves
     move_cap,       // the cap on the number of moves
@@ -37,9 +39,17 @@ inline constexpr int REPETITION_DRAW_COUNT = 3;
 // (the men and kings of each side) what it is: three kings or more against a
 // lone king draw when the stronger side has not taken it by its 15th move;
 // with kings on both sides, an unchanged balance draws after 30 moves each in
-// an ending of 4 or 5 pieces, after 60 in one of 6 or 7.
+// an ending of 4 or 5 pieces, after 60 in one of 6 or 7. Shorter hunts: three
+// pieces, a king among them, against a lone king that stood on the main road
+// (a1-h8) when the balance arose, and two pieces, a king among them, or a
+// king alone against a lone king, draw when the stronger side has not won by
+// its 5th move.
 inline constexpr int LONE_KING_DRAW_MOVES = 15;
 inline constexpr int LONE_KING_HUNTERS = 3;
+inline constexpr int MAIN_ROAD_DRAW_MOVES = 5;
+inline constexpr int MAIN_ROAD_HUNTERS = 3;
+inline constexpr int FEW_HUNTERS_DRAW_MOVES = 5;
+inline constexpr int FEW_HUNTERS = 2;
 inline constexpr int SMALL_ENDING_DRAW_PLIES = 60;
 inline constexpr int LARGER_ENDING_DRAW_PLIES = 120;
 inline constexpr int DEFAULT_MOVE_CAP = 200;
@@ -90,7 +100,7 @@ int redo_to_human(Game& game, const BySide<bool>& human);
 void end_game(Game& game, Outcome outcome, std::string reason);
 
 // A few words naming the rule, for a count of games by the way they ended:
-// "no legal move", "three kings against a lone king".
+// "no legal move", "three kings against a lone king, 15 moves".
 const char* ending_name(Ending ending);
 
 // "1-0", "0-1", "1/2-1/2" or "*".

@@ -77,25 +77,43 @@ protected:
 };
 
 TEST_F(PlayCommand, TheRulesOfTheEndingsEndTheGame) {
-    // Three kings hunt the lone king; their 15th move that does not take it
-    // draws, in the terminal and in the record.
-    const char* fen = "W:WK29,K31,K32:BK2";
-    const Game edge = host::play_to_the_edge(fen, 28, false);
-    ASSERT_EQ(edge.ending, host::Ending::lone_king);
-    const PlayRun run =
-        run_play({"--white", "human", "--black", "human", "--fen", fen, "--pdn", pdn_.string()}, typed(edge));
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Result 1/2-1/2: three kings did not catch the lone king in 15 moves."), std::string::npos)
-        << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
-    const std::string record = read_pdn_file();
-    EXPECT_NE(record.find("[Result \"1/2-1/2\"]"), std::string::npos) << record;
-    EXPECT_NE(record.find("[Termination \"three kings did not catch the lone king in 15 moves\"]"), std::string::npos)
-        << record;
-    // The 15th move that takes the king wins.
-    const Game taken = host::play_to_the_edge(fen, 28, true);
-    ASSERT_EQ(taken.outcome, host::Outcome::white_wins);
-    const PlayRun won = run_play({"--white", "human", "--black", "human", "--fen", fen}, typed(taken));
-    EXPECT_NE(won.out.find("Result 1-0: Black has no pieces left."), std::string::npos);
+    // A lone king hunted: the stronger side's last move by the rule that does
+    // not take it draws, in the terminal and in the record; the same move that
+    // takes it wins.
+    const struct {
+        const char* fen;
+        int plies;  // quiet plies before the stronger side's last move
+        host::Ending ending;
+        const char* reason;
+    } cases[] = {
+        // Three kings, the lone king off the main road: their 15th move.
+        {"W:WK29,K31,K32:BK2", 28, host::Ending::lone_king, "three kings did not catch the lone king in 15 moves"},
+        // Three kings, the lone king on the main road: their 5th move.
+        {"W:WK26,K31,K32:BK15", 8, host::Ending::main_road,
+         "three pieces did not win in 5 moves against the lone king that stood on the main road when the balance "
+         "arose"},
+        // Two kings: their 5th move.
+        {"W:WK31,K32:BK15", 8, host::Ending::few_hunters,
+         "two pieces or a king alone did not win in 5 moves against the lone king"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        std::filesystem::remove(pdn_);
+        const Game edge = host::play_to_the_edge(c.fen, c.plies, false);
+        ASSERT_EQ(edge.ending, c.ending);
+        const PlayRun run =
+            run_play({"--white", "human", "--black", "human", "--fen", c.fen, "--pdn", pdn_.string()}, typed(edge));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(std::string("Result 1/2-1/2: ") + c.reason + "."), std::string::npos)
+            << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+        const std::string record = read_pdn_file();
+        EXPECT_NE(record.find("[Result \"1/2-1/2\"]"), std::string::npos) << record;
+        EXPECT_NE(record.find(std::string("[Termination \"") + c.reason + "\"]"), std::string::npos) << record;
+        const Game taken = host::play_to_the_edge(c.fen, c.plies, true);
+        ASSERT_EQ(taken.outcome, host::Outcome::white_wins);
+        const PlayRun won = run_play({"--white", "human", "--black", "human", "--fen", c.fen}, typed(taken));
+        EXPECT_NE(won.out.find("Result 1-0: Black has no pieces left."), std::string::npos);
+    }
 }
 
 TEST_F(PlayCommand, AGameWithoutAMoveIsNotSaved) {

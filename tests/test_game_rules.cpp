@@ -57,6 +57,22 @@ const EndCase END_CASES[] = {
      "third time"},
     {"move_cap", START_FEN, 2, {"c3-d4", "f6-g5", "b2-c3", "g7-f6"}, Outcome::draw, "cap of 2"},
     {"win_beats_the_move_cap", "B:W18:B11", 1, {"f6-e5", "d4:f6"}, Outcome::white_wins, "no pieces left"},
+    // Three kings against a lone king on e5, on the main road: it runs to the
+    // double corner and shuttles between h2 and g1. White's 5th move shuts it
+    // in on g1 and wins; any other 5th move draws, though the lone king left
+    // the road on its first move.
+    {"lone_king_shut_in_on_the_5th_move",
+     "W:WK5,K23,K27:BK15",
+     200,
+     {"a7-c5", "e5-h2", "c5-b6", "h2-g1", "b6-a7", "g1-h2", "a7-b8", "h2-g1", "b8-h2"},
+     Outcome::white_wins,
+     "Black has no legal move"},
+    {"lone_king_not_shut_in_on_the_5th_move",
+     "W:WK5,K23,K27:BK15",
+     200,
+     {"a7-c5", "e5-h2", "c5-b6", "h2-g1", "b6-a7", "g1-h2", "a7-b8", "h2-g1", "b8-a7"},
+     Outcome::draw,
+     "stood on the main road when the balance arose"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, GameEnd, testing::ValuesIn(END_CASES),
@@ -155,6 +171,41 @@ const EdgeCase EDGE_CASES[] = {
     {"lone_king_moves_first_hunters_miss", "B:WK29,K31,K32:BK2", 29, false, Outcome::draw, Ending::lone_king},
     {"lone_king_moves_first_hunters_take", "B:WK29,K31,K32:BK2", 29, true, Outcome::white_wins, Ending::no_pieces},
     {"black_hunts_a_white_lone_king", "B:WK31:BK1,K2,K3", 28, false, Outcome::draw, Ending::lone_king},
+    // Off the main road three kings have their 15 moves; on it four kings do.
+    {"three_kings_off_the_main_road_hunt_on", "W:WK29,K31,K32:BK2", 8, false, Outcome::ongoing, Ending::none},
+    {"four_kings_on_the_main_road_hunt_on", "W:WK28,K30,K31,K32:BK4", 8, false, Outcome::ongoing, Ending::none},
+    {"four_kings_on_the_main_road_15_moves", "W:WK28,K30,K31,K32:BK4", 28, false, Outcome::draw, Ending::lone_king},
+    // Three pieces, a king among them, against a lone king on the main road
+    // (a1-h8): 5 moves of the stronger side, the 9th ply when it moves first,
+    // the 10th when the lone king does.
+    {"main_road_three_kings_miss", "W:WK26,K31,K32:BK15", 8, false, Outcome::draw, Ending::main_road},
+    {"main_road_three_kings_take", "W:WK26,K31,K32:BK15", 8, true, Outcome::white_wins, Ending::no_pieces},
+    {"main_road_lone_king_moves_first_miss", "B:WK26,K31,K32:BK15", 9, false, Outcome::draw, Ending::main_road},
+    {"main_road_lone_king_moves_first_take", "B:WK26,K31,K32:BK15", 9, true, Outcome::white_wins, Ending::no_pieces},
+    {"main_road_two_kings_and_a_man", "W:WK30,K31,21:BK4", 8, false, Outcome::draw, Ending::main_road},
+    {"main_road_a_king_and_two_men", "W:WK31,21,23:BK29", 8, false, Outcome::draw, Ending::main_road},
+    {"main_road_black_hunts", "B:WK22:BK1,K2,K3", 8, false, Outcome::draw, Ending::main_road},
+    {"main_road_three_men_hunt_on", "W:W21,23,24:BK4", 8, false, Outcome::ongoing, Ending::none},
+    // A king and two men against a lone king off the road: the ending of 4
+    // pieces, 30 moves.
+    {"a_king_and_two_men_off_the_main_road_go_on", "W:WK31,21,23:BK2", 8, false, Outcome::ongoing, Ending::none},
+    {"a_king_and_two_men_off_the_main_road_30_moves", "W:WK31,21,23:BK2", 59, false, Outcome::draw,
+     Ending::small_ending},
+    // Two pieces, a king among them, against a lone king: 5 moves.
+    {"two_kings_miss", "W:WK31,K32:BK15", 8, false, Outcome::draw, Ending::few_hunters},
+    {"two_kings_take", "W:WK31,K32:BK15", 8, true, Outcome::white_wins, Ending::no_pieces},
+    {"two_kings_lone_king_moves_first_miss", "B:WK31,K32:BK15", 9, false, Outcome::draw, Ending::few_hunters},
+    {"two_kings_lone_king_moves_first_take", "B:WK31,K32:BK15", 9, true, Outcome::white_wins, Ending::no_pieces},
+    {"a_king_and_a_man_miss", "W:WK31,21:BK2", 8, false, Outcome::draw, Ending::few_hunters},
+    {"black_king_and_man_miss", "B:WK29:BK2,12", 8, false, Outcome::draw, Ending::few_hunters},
+    // A king against a king: each side has its 5 moves, so the first mover's
+    // 5th goes on and the other's draws, or wins.
+    {"king_against_king_first_movers_5th", "W:WK31:BK2", 8, false, Outcome::ongoing, Ending::none},
+    {"king_against_king_second_movers_5th", "W:WK31:BK2", 9, false, Outcome::draw, Ending::few_hunters},
+    {"king_against_king_second_mover_takes", "W:WK31:BK2", 9, true, Outcome::black_wins, Ending::no_pieces},
+    // Without a king the stronger side has no such count.
+    {"a_man_against_a_king_goes_on", "W:W30:BK4", 8, false, Outcome::ongoing, Ending::none},
+    {"two_men_against_a_king_go_on", "W:W30,32:BK4", 8, false, Outcome::ongoing, Ending::none},
     // 4 or 5 pieces: 30 moves each; men move now and then, so that the
     // kings-only count never ends the game first.
     {"four_pieces_30_moves", "W:WK29,22:BK4,11", 59, false, Outcome::draw, Ending::small_ending},
@@ -167,6 +218,97 @@ const EdgeCase EDGE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tournament, EndingRules, testing::ValuesIn(EDGE_CASES),
                          [](const testing::TestParamInfo<EdgeCase>& test) { return std::string(test.param.name); });
+
+struct AfterMovesCase {
+    const char* name;
+    const char* fen;
+    std::vector<std::string> first_moves;  // the last one makes the balance the rules count from
+    int plies_before;                      // quiet plies after them, before the one at the edge
+    bool capture;
+    Outcome outcome;
+    Ending ending;
+};
+
+void PrintTo(const AfterMovesCase& c, std::ostream* out) { *out << c.name; }
+
+class BalanceRules : public testing::TestWithParam<AfterMovesCase> {};
+
+TEST_P(BalanceRules, CountFromTheMoveThatMadeTheBalance) {
+    const AfterMovesCase& c = GetParam();
+    Game game = new_game(position_of(c.fen), 0);
+    for (const std::string& text : c.first_moves) {
+        ASSERT_EQ(game.outcome, Outcome::ongoing) << "ended before " << text << ": " << game.reason;
+        add_move(game, entered(current_position(game), text));
+    }
+    ASSERT_EQ(game.balance_plies, 0) << "the last of the first moves neither takes nor crowns";
+    const Game edge = play_to_the_edge(game, c.plies_before, c.capture);
+    EXPECT_EQ(edge.moves.size(), c.first_moves.size() + static_cast<size_t>(c.plies_before + 1));
+    EXPECT_EQ(edge.outcome, c.outcome) << edge.reason << " in " << to_fen(current_position(edge));
+    EXPECT_EQ(edge.ending, c.ending) << edge.reason;
+}
+
+const AfterMovesCase AFTER_MOVES_CASES[] = {
+    // Three kings against a lone king on h8 for three moves; it takes one of
+    // them on c3 and lands on b2: two kings against it, 5 moves from there.
+    {"lone_king_takes_and_the_count_restarts",
+     "W:WK17,K31,K32:BK4",
+     {"g1-h2", "h8-g7", "h2-g1", "g7-h8", "b4-c3", "h8:b2"},
+     8,
+     false,
+     Outcome::draw,
+     Ending::few_hunters},
+    // White takes Black's last man and leaves its king alone on h8; the lone
+    // king moves first from there, so White's 5th move is the 10th ply.
+    {"capture_leaves_a_lone_king_on_the_road",
+     "W:WK23,K31,K32:BK4,18",
+     {"e3:c5"},
+     9,
+     false,
+     Outcome::draw,
+     Ending::main_road},
+    // A king and two men against a king on the main road; on White's 3rd move
+    // a man is crowned. Where the lone king stands then decides: on h8, 5 more
+    // moves; on h6, off the road, the ending of 4 pieces and its 30 moves.
+    {"crowned_with_the_lone_king_on_the_road",
+     "W:WK31,6,21:BK4",
+     {"a3-b4", "h8-g7", "e1-f2", "g7-h8", "c7-d8"},
+     9,
+     false,
+     Outcome::draw,
+     Ending::main_road},
+    {"crowned_with_the_lone_king_off_the_road",
+     "W:WK31,6,21:BK4",
+     {"a3-b4", "h8-g7", "e1-f2", "g7-h6", "c7-d8"},
+     9,
+     false,
+     Outcome::ongoing,
+     Ending::none},
+    {"crowned_with_the_lone_king_off_the_road_30_moves",
+     "W:WK31,6,21:BK4",
+     {"a3-b4", "h8-g7", "e1-f2", "g7-h6", "c7-d8"},
+     59,
+     false,
+     Outcome::draw,
+     Ending::small_ending},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tournament, BalanceRules, testing::ValuesIn(AFTER_MOVES_CASES),
+                         [](const testing::TestParamInfo<AfterMovesCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+TEST(EndingRules, LoneKingReachingTheRoadLaterKeepsThe15Moves) {
+    // Three kings against a lone king on h6, off the main road; it steps onto
+    // g7 at once, but the balance arose with it off the road.
+    Game game = new_game(position_of("W:WK30,K31,K32:BK12"), 0);
+    for (const char* text : {"g1-h2", "h6-g7"}) add_move(game, entered(current_position(game), text));
+    const Game fifth = play_to_the_edge(game, 6, false);
+    ASSERT_EQ(fifth.moves.size(), 9u);
+    EXPECT_EQ(fifth.outcome, Outcome::ongoing) << fifth.reason;
+    const Game fifteenth = play_to_the_edge(fifth, 19, false);
+    EXPECT_EQ(fifteenth.moves.size(), 29u);
+    EXPECT_EQ(fifteenth.ending, Ending::lone_king) << fifteenth.reason;
+}
 
 TEST(EndingRules, CountFromTheLastCrowning) {
     // Black crowns on its first move: the 30 moves of the 5-piece ending are

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game_walk.h"
 #include "host/match.h"
 #include "host/match_stats.h"
 #include "host/move_stop.h"
+#include "host/pdn.h"
 
 namespace tavrin::host {
 namespace {
@@ -180,6 +182,46 @@ TEST(GameEndings, CountedByTheRuleThatEndedThem) {
               "      1  no legal move\n"
               "      2  no pieces left\n"
               "      1  other reasons\n");
+}
+
+TEST(GameEndings, LoneKingDrawsCountedFromTheirRecords) {
+    // Games drawn by the hunts of a lone king, written as a match writes them
+    // and read back: the replayed moves name the rule that ended each.
+    const struct {
+        const char* fen;
+        int plies;  // quiet plies before the stronger side's last move by the rule
+        Ending ending;
+    } hunts[] = {
+        {"W:WK29,K31,K32:BK2", 28, Ending::lone_king},
+        {"W:WK26,K31,K32:BK15", 8, Ending::main_road},
+        {"B:WK26,K31,K32:BK15", 9, Ending::main_road},
+        {"W:WK31,K32:BK15", 8, Ending::few_hunters},
+    };
+    std::string pdn;
+    for (const auto& hunt : hunts) {
+        const Game game = play_to_the_edge(hunt.fen, hunt.plies, false);
+        ASSERT_EQ(game.ending, hunt.ending) << hunt.fen << ": " << game.reason;
+        pdn += write_pdn(record_of(game), false) + "\n";
+    }
+    std::vector<GameRecord> records;
+    std::string error;
+    ASSERT_TRUE(read_pdn(pdn, 0, records, error)) << error;
+    ASSERT_EQ(records.size(), std::size(hunts));
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].game.ending, hunts[i].ending) << hunts[i].fen;
+        EXPECT_EQ(tag_text(records[i], "Termination"), records[i].game.reason);
+    }
+    std::array<int, ENDING_KINDS> expected{};
+    expected[static_cast<size_t>(Ending::lone_king)] = 1;
+    expected[static_cast<size_t>(Ending::main_road)] = 2;
+    expected[static_cast<size_t>(Ending::few_hunters)] = 1;
+    const auto counts = count_endings(records);
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(describe_endings(counts),
+              "Games ended by:\n"
+              "      1  three kings against a lone king, 15 moves\n"
+              "      2  three pieces against a lone king on the main road, 5 moves\n"
+              "      1  two pieces or a king against a lone king, 5 moves\n");
 }
 
 TEST(MoveTimes, LongestAndMedian) {

@@ -309,20 +309,40 @@ TEST_F(ServerTest, CaptureIsEnteredByItsFinalSquareOrItsPath) {
 TEST_F(ServerTest, TheRulesOfTheEndingsEndTheGame) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
-    // Three kings whose 15th move does not take the lone king: a draw.
-    const char* fen = "W:WK29,K31,K32:BK2";
-    ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
-    const host::Game edge = host::play_to_the_edge(fen, 28, false);
-    ASSERT_EQ(edge.ending, host::Ending::lone_king);
-    Answer moved;
-    for (const Move& move : edge.moves) {
-        int squares[MAX_CAPTURES + 1];
-        const int count = host::move_squares(move, squares);
-        moved = act(id, "move", {{"squares", std::vector<int>(squares, squares + count)}});
-        ASSERT_EQ(moved.status, 200) << moved.body;
+    // The stronger side's last move by the rule does not take the lone king:
+    // a draw.
+    const struct {
+        const char* fen;
+        int plies;  // quiet plies before that move
+        host::Ending ending;
+        const char* reason;
+    } cases[] = {
+        // Three kings whose 15th move does not take the lone king.
+        {"W:WK29,K31,K32:BK2", 28, host::Ending::lone_king, "three kings did not catch the lone king in 15 moves"},
+        // Two kings and a man whose 5th move does not win against the lone
+        // king on the main road; Black's king is the lone one here.
+        {"B:WK22:BK1,K2,5", 8, host::Ending::main_road,
+         "three pieces did not win in 5 moves against the lone king that stood on the main road when the balance "
+         "arose"},
+        // A king against a king: the 5th move of each.
+        {"W:WK31:BK2", 9, host::Ending::few_hunters,
+         "two pieces or a king alone did not win in 5 moves against the lone king"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const host::Game edge = host::play_to_the_edge(c.fen, c.plies, false);
+        ASSERT_EQ(edge.ending, c.ending);
+        Answer moved;
+        for (const Move& move : edge.moves) {
+            int squares[MAX_CAPTURES + 1];
+            const int count = host::move_squares(move, squares);
+            moved = act(id, "move", {{"squares", std::vector<int>(squares, squares + count)}});
+            ASSERT_EQ(moved.status, 200) << moved.body;
+        }
+        EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
+        EXPECT_EQ(moved.body["outcome"]["reason"], c.reason);
     }
-    EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
-    EXPECT_EQ(moved.body["outcome"]["reason"], "three kings did not catch the lone king in 15 moves");
 }
 
 TEST_F(ServerTest, ManCrownedMidCaptureGoesOnAsAKing) {
