@@ -65,6 +65,13 @@ DriverRun driver_run(const host::Position& position, uint32_t seed, int depth) {
     return run;
 }
 
+// A status line without its [time ...] field, the one part a busy machine changes.
+std::string without_time(std::string line) {
+    const size_t start = line.find("[time ");
+    if (start != std::string::npos) line.erase(start, line.find(']', start) + 1 - start);
+    return line;
+}
+
 builtin::SearchResult face_run(const host::Position& position, int64_t seed, int depth, Board& board) {
     builtin::SearchRequest request;
     request.depth = depth;
@@ -95,7 +102,7 @@ TEST(BuiltinSearch, IsTheSearchOfANewProcessForASeed) {
                 EXPECT_EQ(got.nodes, want.nodes) << fen;
                 EXPECT_TRUE(same_move(got.move, want.move)) << fen;
                 EXPECT_EQ(board, want.board) << fen;
-                EXPECT_EQ(got.status, want.status) << fen;
+                EXPECT_EQ(without_time(got.status), without_time(want.status)) << fen;
             }
         }
     }
