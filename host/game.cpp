@@ -156,6 +156,7 @@ void play_on(Game& game, const Move& move) {
     game.outcome = Outcome::ongoing;  // a replayed record may go on past a claimable end
     game.ending = Ending::none;
     game.reason.clear();
+    game.other_reason = {};
     const bool by_king = packed_code(move.from) & KING;
     const bool capture = capture_count(move) > 0;
     const bool crowned = packed_code(move.from) != packed_code(move.to);
@@ -218,6 +219,12 @@ void end_game(Game& game, Outcome outcome, std::string reason) {
     game.outcome = outcome;
     game.ending = Ending::other;
     game.reason = std::move(reason);
+    game.other_reason = {};
+}
+
+void end_game(Game& game, Outcome outcome, Reason reason) {
+    end_game(game, outcome, reason.text);
+    game.other_reason = std::move(reason);
 }
 
 const char* ending_name(Ending ending) {

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "host/position_text.h"
+#include "host/reason.h"
 
 namespace tavrin::host {
 
@@ -54,6 +55,9 @@ struct Game {
     Outcome outcome = Outcome::ongoing;
     Ending ending = Ending::none;
     std::string reason;  // why the game ended, in the rule's words; empty while it goes on
+    // For Ending::other, the kind and the parts of that reason when end_game
+    // was given them; a board rule's kind follows from `ending`.
+    Reason other_reason;
 };
 
 // Every legal move of the side to move: its captures when it has one, else its
@@ -88,6 +92,7 @@ int redo_to_human(Game& game, const BySide<bool>& human);
 // Ends the game for a reason outside the board rules (an illegal engine move,
 // a player who quits).
 void end_game(Game& game, Outcome outcome, std::string reason);
+void end_game(Game& game, Outcome outcome, Reason reason);
 
 // A few words naming the rule, for a count of games by the way they ended:
 // "no legal move", "three kings against a lone king".

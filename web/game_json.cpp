@@ -67,9 +67,56 @@ Json legal_moves_json(const host::Position& position) {
     return moves;
 }
 
+Json reason_params_json(const host::Reason& reason) {
+    Json params = Json::object();
+    for (const auto& [name, value] : reason.params) params[name] = value;
+    if (!reason.cause.empty()) params["cause"] = reason_json(reason.cause.front());
+    return params;
+}
+
+Json reason_json(const host::Reason& reason) {
+    return {{"kind", reason.kind.name}, {"text", reason.text}, {"params", reason_params_json(reason)}};
+}
+
+void put_reason(Json& object, const std::string& field, const host::Reason& reason) {
+    object[field] = reason.text;
+    object[field + "_kind"] = reason.kind.name;
+    object[field + "_params"] = reason_params_json(reason);
+}
+
+// A new rule that ends a game needs its case here, and its words under
+// "why.KIND" in both of the page's tables (web/assets/strings-en.js and
+// strings-ru.js); with no default the compiler names a case left out.
+Kind ending_kind(host::Ending ending) {
+    switch (ending) {
+        case host::Ending::no_move: return "no_move"_kind;
+        case host::Ending::no_pieces: return "no_pieces"_kind;
+        case host::Ending::repetition: return "repetition"_kind;
+        case host::Ending::kings_only: return "kings_only"_kind;
+        case host::Ending::lone_king: return "lone_king"_kind;
+        case host::Ending::small_ending: return "small_ending"_kind;
+        case host::Ending::larger_ending: return "larger_ending"_kind;
+        case host::Ending::move_cap: return "move_cap"_kind;
+        case host::Ending::none:
+        case host::Ending::other: break;
+    }
+    return {};
+}
+
+host::Reason end_reason(const host::Game& game) {
+    if (game.ending == host::Ending::other && !game.other_reason.kind.empty()) return game.other_reason;
+    host::Reason reason{ending_kind(game.ending), game.reason};
+    if (game.outcome == host::Outcome::white_wins || game.outcome == host::Outcome::black_wins)
+        reason.params.emplace_back("side", game.outcome == host::Outcome::white_wins ? "black" : "white");
+    if (game.ending == host::Ending::move_cap) reason.params.emplace_back("moves", std::to_string(game.move_cap));
+    return reason;
+}
+
 Json outcome_json(const host::Game& game) {
     if (game.outcome == host::Outcome::ongoing) return nullptr;
-    return {{"result", host::outcome_text(game.outcome)}, {"reason", game.reason}};
+    Json outcome = {{"result", host::outcome_text(game.outcome)}};
+    put_reason(outcome, "reason", end_reason(game));
+    return outcome;
 }
 
 namespace {

@@ -29,7 +29,24 @@ Json move_json(const host::Position& before, const Move& move);
 // Every legal move of the side to move.
 Json legal_moves_json(const host::Position& position);
 
-// {"result": "1-0"|"0-1"|"1/2-1/2", "reason"}, or null while the game goes on.
+// A reason as the page reads it: {"kind", "text", "params"}, its cause, when
+// it has one, among the params as "cause".
+Json reason_json(const host::Reason& reason);
+Json reason_params_json(const host::Reason& reason);
+// Sets object[field] to the reason's text, as before kinds were sent, with
+// FIELD_kind and FIELD_params beside it: the page says a kind it knows in its
+// own words, and shows the text of one it does not.
+void put_reason(Json& object, const std::string& field, const host::Reason& reason);
+
+// The kind of a board rule's end of a game (empty for none and for
+// Ending::other).
+Kind ending_kind(host::Ending ending);
+// Why the game ended, with its kind: a board rule's, with the side that lost
+// or the move cap among its params, or the one given to end_game.
+host::Reason end_reason(const host::Game& game);
+
+// {"result": "1-0"|"0-1"|"1/2-1/2", "reason", "reason_kind", "reason_params"},
+// or null while the game goes on.
 Json outcome_json(const host::Game& game);
 
 // An engine's status line for the position it searched: depth, move, eval

@@ -76,6 +76,10 @@ Json record_json(const host::GameRecord& record) {
             {"comment", comment}};
 }
 
+// An engine's failure in its own words: the engine library's, or the host's
+// reading of its answer.
+host::Reason engine_error(const std::string& text) { return {"engine_error"_kind, text, {{"detail", text}}}; }
+
 const char* kind_name(SearchKind kind) {
     switch (kind) {
         case SearchKind::move: return "move";
@@ -182,7 +186,7 @@ host::BySide<bool> Session::humans() const { return {!players_.engine[WHITE], !p
 Reply Session::show_new_end() {
     shown_ = static_cast<int>(game_.moves.size());
     edited_ = true;
-    notice_.clear();
+    notice_ = {};
     drop_stale_annotation();
     changed();
     advance();
@@ -212,14 +216,16 @@ Reply Session::play(const host::MoveEntry& entry) {
     touch();
     flag_fell();
     const host::Position& shown = game_.positions[shown_];
-    if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing)
-        return {409, "the game is over: " + game_.reason};
+    if (shown_ == static_cast<int>(game_.moves.size()) && game_.outcome != host::Outcome::ongoing) return game_over();
     if (searching() && search_->kind == SearchKind::move)
-        return {409, "the engine is thinking: wait for its move or press Move now"};
+        return {409, {"engine_thinking_move"_kind, "the engine is thinking: wait for its move or press Move now"}};
     if (!analysis_ && players_.engine[shown.side])
-        return {409, std::string(host::side_name(shown.side)) + " is played by the engine"};
+        return {409,
+                {"side_played_by_engine"_kind,
+                 std::string(host::side_name(shown.side)) + " is played by the engine",
+                 {{"side", side_key(shown.side)}}}};
     Move move;
-    std::string error;
+    host::Reason error;
     if (!host::find_entered_move(entry, shown, move, error)) return {400, error};
     cancel_search();  // a hint or an analysis of the position left behind
     held_ = false;
@@ -232,7 +238,7 @@ Reply Session::undo() {
     std::lock_guard lock(mutex_);
     touch();
     flag_fell();
-    if (game_.moves.empty()) return {409, "there is no move to take back"};
+    if (game_.moves.empty()) return {409, {"nothing_to_undo"_kind, "there is no move to take back"}};
     cancel_search();
     // Back to the last position where a person is to move, when one plays.
     const auto human = humans();
@@ -247,7 +253,7 @@ Reply Session::redo() {
     std::lock_guard lock(mutex_);
     touch();
     flag_fell();
-    if (game_.undone.empty()) return {409, "there is no move to replay"};
+    if (game_.undone.empty()) return {409, {"nothing_to_redo"_kind, "there is no move to replay"}};
     cancel_search();
     const auto human = humans();
     const int played = analysis_ ? static_cast<int>(host::redo_move(game_)) : host::redo_to_human(game_, human);
@@ -260,8 +266,11 @@ Reply Session::show(int ply) {
     std::lock_guard lock(mutex_);
     touch();
     if (ply < 0 || ply > static_cast<int>(game_.moves.size()))
-        return {400, "ply " + std::to_string(ply) + " is outside the game (0 to " + std::to_string(game_.moves.size()) +
-                         ")"};
+        return {
+            400,
+            {"ply_outside_game"_kind,
+             "ply " + std::to_string(ply) + " is outside the game (0 to " + std::to_string(game_.moves.size()) + ")",
+             {{"ply", std::to_string(ply)}, {"last", std::to_string(game_.moves.size())}}}};
     if (ply == shown_) return {};
     shown_ = ply;
     if (searching() && search_->kind != SearchKind::move) cancel_search();
@@ -271,8 +280,8 @@ Reply Session::show(int ply) {
 }
 
 Reply Session::start_from(const host::Position& start, const host::TimeControl& control) {
-    const std::string error = host::time_control_error(control);
-    if (!error.empty()) return {400, error};
+    host::Reason error = host::time_control_error(control);
+    if (!error.text.empty()) return {400, std::move(error)};
     std::lock_guard lock(mutex_);
     touch();
     cancel_search();
@@ -286,14 +295,14 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     loaded_.reset();
     held_ = false;
     drop_stale_annotation();
-    notice_.clear();
+    notice_ = {};
     log_.note("game " + tag() + ": new game from " + host::to_fen(start));
     changed();
     advance();
     return {};
 }
 
-Reply Session::load(host::GameRecord record, std::string notice) {
+Reply Session::load(host::GameRecord record, host::Reason notice) {
     std::lock_guard lock(mutex_);
     touch();
     cancel_search();
@@ -317,7 +326,7 @@ Reply Session::load(host::GameRecord record, std::string notice) {
 
 Reply Session::set_players(const Players& players) {
     if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
-        return {400, "time per move must be from 0.05 to 600 seconds"};
+        return {400, {"move_seconds_range"_kind, "time per move must be from 0.05 to 600 seconds"}};
     std::lock_guard lock(mutex_);
     touch();
     players_ = players;
@@ -333,12 +342,13 @@ Reply Session::hint() {
     touch();
     flag_fell();
     if (searching())
-        return {409, search_->kind == SearchKind::analysis ? "the analysis shows the engine's best move"
-                                                           : "the engine is already thinking"};
+        return {409, search_->kind == SearchKind::analysis
+                         ? host::Reason{"hint_during_analysis"_kind, "the analysis shows the engine's best move"}
+                         : host::Reason{"engine_busy"_kind, "the engine is already thinking"}};
     const host::Position& shown = game_.positions[shown_];
     MoveList list;
-    if (host::legal_moves(shown, list) == 0) return {409, "the side to move has no legal move"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
+    if (host::legal_moves(shown, list) == 0) return {409, {"hint_no_move"_kind, "the side to move has no legal move"}};
+    if (watchers_.empty()) return not_connected();
     hint_.reset();
     start_search(SearchKind::hint, shown);
     changed();
@@ -351,7 +361,7 @@ Reply Session::set_analysis(bool on) {
     if (on == analysis_) return {};
     analysis_ = on;
     cancel_search();
-    notice_.clear();
+    notice_ = {};
     changed();
     advance();
     return {};
@@ -360,7 +370,7 @@ Reply Session::set_analysis(bool on) {
 Reply Session::stop_search() {
     std::lock_guard lock(mutex_);
     touch();
-    if (!searching()) return {409, "the engine is not thinking"};
+    if (!searching()) return {409, {"engine_not_thinking"_kind, "the engine is not thinking"}};
     if (search_->kind == SearchKind::analysis) analysis_ = false;
     if (search_->kind != SearchKind::move && !search_->started) {
         cancel_search();  // nothing found yet, nothing to show
@@ -375,7 +385,7 @@ Reply Session::stop_search() {
 Reply Session::resume() {
     std::lock_guard lock(mutex_);
     touch();
-    if (!engine_waits()) return {409, "the engine has no move to make here"};
+    if (!engine_waits()) return {409, {"engine_has_no_move"_kind, "the engine has no move to make here"}};
     held_ = false;
     changed();
     advance();
@@ -404,8 +414,11 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
 void Session::finish_engine_move(const SearchResult& result) {
     const int side = search_->position.side;
     if (!result.ok) {
-        end_now(host::loss_for(side), std::string(host::side_name(side)) + "'s engine: " + result.error);
-        notice_ = game_.reason;
+        end_now(host::loss_for(side), {"engine_failed"_kind,
+                                       std::string(host::side_name(side)) + "'s engine: " + result.error,
+                                       {{"side", side_key(side)}},
+                                       {engine_error(result.error)}});
+        notice_ = game_.other_reason;
         return;
     }
     const bool followed = shown_ == static_cast<int>(game_.moves.size());
@@ -430,12 +443,12 @@ void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
         case SearchKind::draw: answer_draw_offer(result); break;
         case SearchKind::hint:
             if (result.ok) hint_ = Hint{search_->position, result.answer.move};
-            else notice_ = "no hint: " + result.error;
+            else notice_ = {"no_hint"_kind, "no hint: " + result.error, {}, {engine_error(result.error)}};
             break;
         case SearchKind::analysis:
             if (result.yielded) {
                 analysis_ = false;
-                notice_ = "The analysis stopped: another game needed the engine.";
+                notice_ = {"analysis_yielded"_kind, "The analysis stopped: another game needed the engine."};
             }
             break;
     }
@@ -503,30 +516,32 @@ Json Session::state() {
             {"report", search_report_json(search_->position, search_report_of(search_->position, search_->lines))}};
     }
     const bool hint_here = hint_ && hint_->position.board == shown.board && hint_->position.side == shown.side;
-    return {{"id", id_},
-            {"version", version_},
-            {"engine", engine_name_},
-            {"position", position_json(shown)},
-            {"start_side", side_key(game_.positions.front().side)},
-            {"ply", shown_},
-            {"moves", moves},
-            {"redo", game_.undone.size()},
-            {"last", shown_ > 0 ? move_json(game_.positions[shown_ - 1], game_.moves[shown_ - 1]) : Json(nullptr)},
-            {"legal", human_may_move() ? legal_moves_json(shown) : Json::array()},
-            {"players",
-             {{"white", players_.engine[WHITE] ? "engine" : "human"},
-              {"black", players_.engine[BLACK] ? "engine" : "human"},
-              {"seconds", players_.seconds}}},
-            {"outcome", outcome_json(game_)},
-            {"analysis", analysis_},
-            {"held", engine_waits()},
-            {"record", loaded_ ? record_json(*loaded_) : Json(nullptr)},
-            {"search", search},
-            {"known", known_figures()},
-            {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
-            {"clock", clock_json()},
-            {"notice", notice_},
-            {"annotation", annotation_json()}};
+    Json state = {
+        {"id", id_},
+        {"version", version_},
+        {"engine", engine_name_},
+        {"position", position_json(shown)},
+        {"start_side", side_key(game_.positions.front().side)},
+        {"ply", shown_},
+        {"moves", moves},
+        {"redo", game_.undone.size()},
+        {"last", shown_ > 0 ? move_json(game_.positions[shown_ - 1], game_.moves[shown_ - 1]) : Json(nullptr)},
+        {"legal", human_may_move() ? legal_moves_json(shown) : Json::array()},
+        {"players",
+         {{"white", players_.engine[WHITE] ? "engine" : "human"},
+          {"black", players_.engine[BLACK] ? "engine" : "human"},
+          {"seconds", players_.seconds}}},
+        {"outcome", outcome_json(game_)},
+        {"analysis", analysis_},
+        {"held", engine_waits()},
+        {"record", loaded_ ? record_json(*loaded_) : Json(nullptr)},
+        {"search", search},
+        {"known", known_figures()},
+        {"hint", hint_here ? move_json(shown, hint_->move) : Json(nullptr)},
+        {"clock", clock_json()},
+        {"annotation", annotation_json()}};
+    put_reason(state, "notice", notice_);
+    return state;
 }
 
 // The figures last known for the position shown: the search for the move
@@ -632,8 +647,15 @@ int Session::person_side() const {
     return players_.engine[3 - to_move] ? 0 : 3 - to_move;
 }
 
-void Session::end_now(host::Outcome outcome, const std::string& reason) {
-    host::end_game(game_, outcome, reason);
+Reply Session::game_over() const {
+    host::Reason over = end_reason(game_);
+    return {409, {"game_over"_kind, "the game is over: " + over.text, {}, {std::move(over)}}};
+}
+
+Reply Session::not_connected() { return {409, {"page_not_connected"_kind, "the page is not connected"}}; }
+
+void Session::end_now(host::Outcome outcome, host::Reason reason) {
+    host::end_game(game_, outcome, std::move(reason));
     if (clock_.control.on()) host::stop_clock(clock_, now());
     note_end();
 }
@@ -675,15 +697,16 @@ Reply Session::check_clock() {
 Reply Session::resign() {
     std::lock_guard lock(mutex_);
     touch();
-    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
+    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return game_over();
     const int side = person_side();
-    if (side == 0) return {409, "the engine plays both sides: nobody can resign"};
+    if (side == 0) return {409, {"resign_engine_both"_kind, "the engine plays both sides: nobody can resign"}};
     cancel_search();
     analysis_ = false;
-    end_now(host::loss_for(side), std::string(host::side_name(side)) + " resigned");
+    end_now(host::loss_for(side),
+            {"resigned"_kind, std::string(host::side_name(side)) + " resigned", {{"side", side_key(side)}}});
     edited_ = true;
     shown_ = static_cast<int>(game_.moves.size());
-    notice_.clear();
+    notice_ = {};
     changed();
     return {};
 }
@@ -691,23 +714,26 @@ Reply Session::resign() {
 Reply Session::offer_draw() {
     std::lock_guard lock(mutex_);
     touch();
-    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return {409, "the game is over: " + game_.reason};
+    if (flag_fell() || game_.outcome != host::Outcome::ongoing) return game_over();
     const int side = person_side();
-    if (side == 0 || !players_.engine[3 - side]) return {409, "a draw is offered to the engine: let it play one side"};
+    if (side == 0 || !players_.engine[3 - side])
+        return {409, {"draw_needs_engine"_kind, "a draw is offered to the engine: let it play one side"}};
     if (searching() && search_->kind == SearchKind::move)
-        return {409, "the engine is thinking: offer the draw on your move"};
-    if (searching() && search_->kind == SearchKind::draw) return {409, "the engine is considering your offer"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
+        return {409, {"draw_engine_thinking"_kind, "the engine is thinking: offer the draw on your move"}};
+    if (searching() && search_->kind == SearchKind::draw)
+        return {409, {"draw_being_weighed"_kind, "the engine is considering your offer"}};
+    if (watchers_.empty()) return not_connected();
     host::Position weighed = game_.positions.back();
     MoveList list;
     for (int forced = 0; forced < MAX_FORCED_MOVES && host::legal_moves(weighed, list) == 1; ++forced)
         weighed = host::play_move(weighed, list[0]);
-    if (host::legal_moves(weighed, list) == 0) return {409, "the game is decided: there is no draw to offer"};
+    if (host::legal_moves(weighed, list) == 0)
+        return {409, {"draw_game_decided"_kind, "the game is decided: there is no draw to offer"}};
     cancel_search();
     analysis_ = false;
     shown_ = static_cast<int>(game_.moves.size());
     start_search(SearchKind::draw, weighed);
-    notice_ = "The engine considers your draw offer.";
+    notice_ = {"draw_offered"_kind, "The engine considers your draw offer."};
     changed();
     return {};
 }
@@ -715,18 +741,20 @@ Reply Session::offer_draw() {
 void Session::answer_draw_offer(const SearchResult& result) {
     host::StatusLine line;
     if (!result.ok || result.yielded || search_->stop_asked || !host::parse_status_line(result.answer.status, line)) {
-        notice_ = "The engine did not finish weighing the draw offer: the game goes on.";
+        notice_ = {"draw_unanswered"_kind, "The engine did not finish weighing the draw offer: the game goes on."};
         return;
     }
     if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
-        end_now(host::Outcome::draw, "a draw agreed");
+        end_now(host::Outcome::draw, {"draw_agreed"_kind, "a draw agreed"});
         edited_ = true;
-        notice_.clear();
+        notice_ = {};
         return;
     }
     const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
     notice_ =
-        std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") + " ahead.";
+        person_eval < 0
+            ? host::Reason{"draw_declined_engine_ahead"_kind, "The engine declines the draw: it counts itself ahead."}
+            : host::Reason{"draw_declined_person_ahead"_kind, "The engine declines the draw: it counts you ahead."};
 }
 
 bool Session::has_moves() {
@@ -742,16 +770,18 @@ Reply Session::annotate(bool on, int depth) {
     std::lock_guard lock(mutex_);
     touch();
     if (!on) {
-        if (!annotation_ || annotation_->state != "running") return {409, "no analysis of the game is running"};
+        if (!annotation_ || annotation_->state != "running")
+            return {409, {"annotation_not_running"_kind, "no analysis of the game is running"}};
         stop_annotation("stopped");
         changed();
         return {};
     }
     if (depth < MIN_ANNOTATE_DEPTH || depth > MAX_ANNOTATE_DEPTH)
-        return {400, "depth must be a whole number from 1 to 30"};
-    if (game_.moves.empty()) return {409, "there is no move to analyse"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
-    if (annotation_ && annotation_->state == "running") return {409, "the game is already being analysed"};
+        return {400, {"annotation_depth_range"_kind, "depth must be a whole number from 1 to 30"}};
+    if (game_.moves.empty()) return {409, {"annotation_no_moves"_kind, "there is no move to analyse"}};
+    if (watchers_.empty()) return not_connected();
+    if (annotation_ && annotation_->state == "running")
+        return {409, {"annotation_running"_kind, "the game is already being analysed"}};
     const bool resumes = annotation_ && annotation_->run && annotation_->depth == depth &&
                          annotation_->game->moves.size() == game_.moves.size() &&
                          begins_with(game_, *annotation_->game);
@@ -767,7 +797,7 @@ Reply Session::annotate(bool on, int depth) {
         annotation_ = std::move(fresh);
     }
     annotation_->state = "running";
-    annotation_->error.clear();
+    annotation_->error = {};
     log_.note("game " + tag() + ": analysing the game at depth " + std::to_string(depth));
     queue_annotation_step();
     changed();
@@ -804,7 +834,7 @@ void Session::queue_annotation_step() {
     annotation.ticket = *ticket;
     if (*ticket == 0) {
         annotation.state = "failed";
-        annotation.error = "the engine has stopped";
+        annotation.error = {"engine_stopped"_kind, "the engine has stopped"};
     }
 }
 
@@ -821,7 +851,7 @@ void Session::on_annotation_step(const TicketCell& ticket, const SearchResult& r
         queue_annotation_step();  // another game's engine move went first: this position again
     } else {
         annotation.state = "failed";
-        annotation.error = result.error;
+        annotation.error = engine_error(result.error);
     }
     changed();
 }
@@ -891,7 +921,9 @@ Json Session::annotation_json() const {
         if (!annotation.comment.empty()) summary = {{"numeric", annotation.comment}, {"algebraic", annotation.comment}};
     }
     return {{"state", annotation.state},
-            {"error", annotation.error},
+            {"error", annotation.error.text},
+            {"error_kind", annotation.error.kind.name},
+            {"error_params", reason_params_json(annotation.error)},
             {"depth", annotation.run ? Json(annotation.depth) : Json(nullptr)},
             {"annotator", annotation.annotator},
             {"done", done},

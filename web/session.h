@@ -26,7 +26,7 @@ namespace tavrin::web {
 
 struct Reply {
     int status = 200;
-    std::string error;  // the reason of a 4xx
+    host::Reason error;  // the reason of a 4xx
 };
 
 struct Players {
@@ -72,7 +72,7 @@ public:
     Reply start_from(const host::Position& start, const host::TimeControl& control = {});
     // A game read from PDN; `notice` says what the page should know of its
     // reading (a game read only in part), shown until the next change.
-    Reply load(host::GameRecord record, std::string notice = {});
+    Reply load(host::GameRecord record, host::Reason notice = {});
     Reply set_players(const Players& players);
     Reply hint();
     Reply set_analysis(bool on);
@@ -130,7 +130,7 @@ private:
         std::string comment;
         uint64_t ticket = 0;  // of the position being analysed; 0 for none
         std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
-        std::string error;
+        host::Reason error;
     };
     struct Hint {
         host::Position position;
@@ -162,9 +162,11 @@ private:
     // The person's side: the one a person plays, the side to move when both.
     int person_side() const;
     double now() const;
-    bool flag_fell();               // lock held: ends the game on time when it has run out
-    void follow_clock(bool moved);  // lock held: the clock after a change of the game
-    void end_now(host::Outcome outcome, const std::string& reason);  // lock held
+    bool flag_fell();                                          // lock held: ends the game on time when it has run out
+    void follow_clock(bool moved);                             // lock held: the clock after a change of the game
+    void end_now(host::Outcome outcome, host::Reason reason);  // lock held
+    Reply game_over() const;                                   // lock held: the refusal of a move after the end
+    static Reply not_connected();
     Json clock_json() const;
     void queue_annotation_step();
     void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
@@ -200,7 +202,7 @@ private:
     // A loaded game: the engine makes no move of its own until the person
     // plays, chooses the sides or lets it go on.
     bool held_ = false;
-    std::string notice_;
+    host::Reason notice_;
 };
 
 }  // namespace tavrin::web
