@@ -893,6 +893,7 @@ Json Session::annotation_json() const {
     const host::Game& game = *annotation.game;
     Json moves = Json::array();
     Json summary = nullptr;
+    Json parts = nullptr;  // of the board's own summary
     size_t done = game.positions.size();
     if (annotation.run) {
         const host::GameAnalysis& analysis = annotation.run->analysis();
@@ -905,9 +906,22 @@ Json Session::annotation_json() const {
                              {"loss", move.loss},
                              {"better", line_json(game.positions[i], move.better)}});
         }
-        if (!analysis.moves.empty())
+        if (!analysis.moves.empty()) {
             summary = {{"numeric", host::summary_text(game, analysis, false)},
                        {"algebraic", host::summary_text(game, analysis, true)}};
+            // The same in parts, for the page to say in its own words.
+            parts = {{"ends_before", analysis.moves.size() < game.moves.size() ? Json(analysis.moves.size()) : Json()}};
+            for (const int side : {WHITE, BLACK}) {
+                const host::SideSummary& counts = analysis.sides[side == WHITE ? 0 : 1];
+                parts[side_key(side)] = {
+                    {"moves", counts.moves},
+                    {"average", host::average_loss_text(counts)},
+                    {"dubious", counts.dubious},
+                    {"mistakes", counts.mistakes},
+                    {"blunders", counts.blunders},
+                    {"lost_balance", counts.lost_balance_ply >= 0 ? Json(counts.lost_balance_ply) : Json()}};
+            }
+        }
     } else {
         // Engine points from the hundredths of a man that the PDN gives.
         constexpr int POINTS_PER_HUNDREDTH = host::POINTS_PER_MAN / 100;
@@ -930,7 +944,8 @@ Json Session::annotation_json() const {
             {"total", game.positions.size()},
             {"plies", game.moves.size()},
             {"moves", moves},
-            {"summary", summary}};
+            {"summary", summary},
+            {"summary_parts", parts}};
 }
 
 }  // namespace tavrin::web

@@ -4,6 +4,7 @@
 import { postAction } from "./api.js";
 import { confirmReplace } from "./dialogs.js";
 import { accept } from "./game.js";
+import { say } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 import { $, render, renderBoard, state, ui } from "./page.js";
 
@@ -44,10 +45,10 @@ function closeSetup() {
 
 // The server judges the position; a refusal is shown in the panel.
 async function playFrom(fen) {
-  if (!confirmReplace("The position set up")) return;
+  if (!confirmReplace("confirm.setup")) return;
   const answer = await postAction(state.id, "new", { fen });
   if (!answer.ok) {
-    $("setup-error").textContent = answer.data.error;
+    $("setup-error").textContent = say(answer.data, "error");
     return;
   }
   closeSetup();
