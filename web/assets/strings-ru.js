@@ -141,8 +141,8 @@ export const RU = {
   "engine.forced.label": "{label} (единственный ход)",
   "eval.wins.white": "Белые выигрывают",
   "eval.wins.black": "Чёрные выигрывают",
-  "eval.wins_in.white": "Белые выигрывают за {plies} {plies|полуход|полухода|полуходов}",
-  "eval.wins_in.black": "Чёрные выигрывают за {plies} {plies|полуход|полухода|полуходов}",
+  "eval.wins_in.white": "Белые выигрывают за {plies}",
+  "eval.wins_in.black": "Чёрные выигрывают за {plies}",
 
   // ---- Moves
   "moves.title": "Ходы",
