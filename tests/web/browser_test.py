@@ -908,6 +908,11 @@ def russian_game(page, out):
     page.answer_question("Расстановка заменит партию на доске")
     page.wait(lambda: "неверная FEN: неверное поле «33»" in page.find("#setup-error").text, "the FEN refused")
     check_russian(page, "the set-up panel")
+    # The reason shown is said again in the language picked.
+    Select(page.find("#language")).select_by_value("en")
+    page.wait(lambda: page.find("#setup-error").text == "bad FEN: bad square '33'", "the FEN's refusal in English")
+    Select(page.find("#language")).select_by_value("ru")
+    page.wait(lambda: "неверное поле «33»" in page.find("#setup-error").text, "the FEN's refusal in Russian again")
     page.button("setup-cancel")
     # New game asks in Russian; a draw offered at the start is agreed.
     page.button("new-game")

@@ -4,7 +4,7 @@
 
 import { postPdn } from "./api.js";
 import { accept } from "./game.js";
-import { say, t } from "./i18n.js";
+import { reasonOf, say, showMessage, t } from "./i18n.js";
 import { $, moveCount, state } from "./page.js";
 
 // No game with moves is lost by a slip: replacing it is asked first, in the
@@ -43,7 +43,7 @@ async function loadPdn() {
   const body = pdn.file || $("pdn-text").value;
   const answer = await postPdn(state.id, body);
   if (!answer.ok) {
-    $("pdn-error").textContent = say(answer.data, "error");
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
   if (answer.data.games) {
@@ -59,10 +59,10 @@ async function listPdn(from) {
   if (pdn.listed === null) return;
   const answer = await postPdn(state.id, pdn.listed, `?from=${from}`);
   if (!answer.ok) {
-    $("pdn-error").textContent = say(answer.data, "error");
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
-  $("pdn-error").textContent = "";
+  showMessage($("pdn-error"), null);
   showPdnList(answer.data);
 }
 
@@ -70,7 +70,7 @@ async function loadListedGame(number) {
   if (pdn.listed === null) return;
   const answer = await postPdn(state.id, pdn.listed, `?game=${number}`);
   if (!answer.ok) {
-    $("pdn-error").textContent = say(answer.data, "error");
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
   $("pdn-dialog").close();
@@ -154,7 +154,7 @@ function pdnGameItem(entry) {
 
 export function wireDialogs() {
   $("load-pdn").addEventListener("click", () => {
-    $("pdn-error").textContent = "";
+    showMessage($("pdn-error"), null);
     closePdnList();
     $("pdn-dialog").showModal();
   });
@@ -171,7 +171,7 @@ export function wireDialogs() {
     $("pdn-text").value = "";
     showChosenFile();
     closePdnList();
-    $("pdn-error").textContent = "";
+    showMessage($("pdn-error"), null);
   });
   $("pdn-text").addEventListener("input", () => {
     closePdnList();  // it lists the text as it was

@@ -96,6 +96,15 @@ export function message(shown) {
   return shown.key ? t(shown.key, shown.params || {}) : sayReason(shown);
 }
 
+// Elements that show a message, which a change of language says again.
+const showing = new Map();
+
+export function showMessage(element, shown) {
+  if (shown) showing.set(element, shown);
+  else showing.delete(element);
+  element.textContent = message(shown);
+}
+
 // The page's fixed words: data-i18n for an element's text, and
 // data-i18n-title, -aria-label and -placeholder for its attributes.
 export function translatePage(root) {
@@ -104,6 +113,7 @@ export function translatePage(root) {
   for (const attribute of attributes)
     for (const element of root.querySelectorAll(`[data-i18n-${attribute}]`))
       element.setAttribute(attribute, t(element.getAttribute(`data-i18n-${attribute}`)));
+  for (const [element, shown] of showing) element.textContent = message(shown);
   if (root.documentElement) {
     root.documentElement.lang = current;
     root.title = t("page.title");

@@ -4,7 +4,7 @@
 import { postAction } from "./api.js";
 import { confirmReplace } from "./dialogs.js";
 import { accept } from "./game.js";
-import { say } from "./i18n.js";
+import { reasonOf, showMessage } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 import { $, render, renderBoard, state, ui } from "./page.js";
 
@@ -14,7 +14,7 @@ export function placePiece(square) {
   if (!square) return;
   const chosen = document.querySelector('input[name="piece"]:checked').value;
   ui.setup[square - 1] = ui.setup[square - 1] === chosen ? "" : chosen;
-  $("setup-error").textContent = "";
+  showMessage($("setup-error"), null);
   renderBoard();
 }
 
@@ -32,7 +32,7 @@ function openSetup() {
   document.querySelector(`input[name="setup-side"][value="${state.position.side === "white" ? "W" : "B"}"]`).checked = true;
   $("setup-panel").hidden = false;
   $("game-panel").hidden = true;
-  $("setup-error").textContent = "";
+  showMessage($("setup-error"), null);
   render();
 }
 
@@ -48,7 +48,7 @@ async function playFrom(fen) {
   if (!confirmReplace("confirm.setup")) return;
   const answer = await postAction(state.id, "new", { fen });
   if (!answer.ok) {
-    $("setup-error").textContent = say(answer.data, "error");
+    showMessage($("setup-error"), reasonOf(answer.data, "error"));
     return;
   }
   closeSetup();
