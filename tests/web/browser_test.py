@@ -121,6 +121,17 @@ class Page:
         found = self.driver.find_elements(By.CSS_SELECTOR, f'g[data-piece="{square}"]')
         return found[0].get_attribute("class") if found else ""
 
+    def click_move(self, index, attempts=5):
+        # The move list too is drawn again for every state: a stale button is
+        # found again.
+        for attempt in range(attempts):
+            try:
+                self.moves()[index].click()
+                return
+            except StaleElementReferenceException:
+                if attempt == attempts - 1:
+                    raise
+
     def moves(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#move-list button[data-ply]:not([data-ply='0'])")
 
@@ -254,7 +265,7 @@ def run(page, out):
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "1", "move 1")
     body.send_keys(Keys.ARROW_RIGHT)
     page.wait(lambda: page.fen() == AFTER_TWO_PLIES, "the position after two plies")
-    page.moves()[2].click()
+    page.click_move(2)
     page.wait(lambda: page.fen() == AFTER_THREE_PLIES, "the position after three plies")
     body.send_keys(Keys.END)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "4", "the end")
@@ -417,9 +428,9 @@ def no_silent_overwrite(page):
     page.answer_question("replaces the game", accept=False)
     time.sleep(0.3)
     check(len(page.moves()) == played, "a New game refused still replaced the game")
-    page.moves()[0].click()
+    page.click_move(0)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "1", "move 1 shown")
-    page.moves()[1].click()
+    page.click_move(1)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "2", "move 2 shown")
     page.find("#move-text").send_keys("c3-b4\n")
     page.answer_question("replaces the rest", accept=False)
