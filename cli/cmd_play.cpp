@@ -228,7 +228,7 @@ bool engine_work(Terminal& terminal) {
             break;
         case SearchKind::hint: say_hint(table, outcome); break;
         case SearchKind::draw:
-            if (!table.notice().empty()) std::printf("%s\n", table.notice().c_str());
+            if (!table.notice().text.empty()) std::printf("%s\n", table.notice().text.c_str());
             break;
         case SearchKind::analysis: break;
     }
@@ -264,7 +264,7 @@ bool confirm_quit() {
 }
 
 void say_refusal(const TableAnswer& answer) {
-    if (!answer.done()) std::printf("  %s\n", answer.reason.c_str());
+    if (!answer.done()) std::printf("  %s\n", answer.reason.text.c_str());
 }
 
 // One line from the player, carried out; false when they quit.
@@ -375,7 +375,7 @@ bool read_clock(const Arguments& arguments, TimeControl& control, std::string& e
         error = "--clock takes minutes and an increment in seconds, as 5+3 or 10: not '" + echoed(value) + "'";
         return false;
     }
-    const std::string wrong = control.on() ? time_control_error(control) : "the minutes a side must be above 0";
+    const std::string wrong = control.on() ? time_control_error(control).text : "the minutes a side must be above 0";
     if (!wrong.empty()) {
         error = "--clock: " + wrong;
         return false;
@@ -425,7 +425,7 @@ bool start_game(const Arguments& arguments, Terminal& terminal, std::string& err
         if (!read_position(arguments, start, error)) return false;
         const TableAnswer answer =
             table.start_from(start, terminal.options.clock, seconds_now(), terminal.options.move_cap);
-        error = answer.reason;
+        error = answer.reason.text;
         return answer.done();
     }
     int number = 0;  // the last

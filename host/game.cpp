@@ -191,6 +191,7 @@ void play_on(Game& game, const Move& move) {
     game.outcome = Outcome::ongoing;  // a replayed record may go on past a claimable end
     game.ending = Ending::none;
     game.reason.clear();
+    game.other_reason = {};
     const bool by_king = packed_code(move.from) & KING;
     const bool capture = capture_count(move) > 0;
     const bool crowned = packed_code(move.from) != packed_code(move.to);
@@ -253,6 +254,12 @@ void end_game(Game& game, Outcome outcome, std::string reason) {
     game.outcome = outcome;
     game.ending = Ending::other;
     game.reason = std::move(reason);
+    game.other_reason = {};
+}
+
+void end_game(Game& game, Outcome outcome, Reason reason) {
+    end_game(game, outcome, reason.text);
+    game.other_reason = std::move(reason);
 }
 
 const char* ending_name(Ending ending) {
@@ -294,5 +301,32 @@ const char* outcome_words(Outcome outcome) {
 }
 
 Outcome loss_for(int side) { return side == WHITE ? Outcome::black_wins : Outcome::white_wins; }
+
+Kind ending_kind(Ending ending) {
+    switch (ending) {
+        case Ending::no_move: return "no_move"_kind;
+        case Ending::no_pieces: return "no_pieces"_kind;
+        case Ending::repetition: return "repetition"_kind;
+        case Ending::kings_only: return "kings_only"_kind;
+        case Ending::main_road: return "main_road"_kind;
+        case Ending::few_hunters: return "few_hunters"_kind;
+        case Ending::lone_king: return "lone_king"_kind;
+        case Ending::small_ending: return "small_ending"_kind;
+        case Ending::larger_ending: return "larger_ending"_kind;
+        case Ending::move_cap: return "move_cap"_kind;
+        case Ending::none:
+        case Ending::other: break;
+    }
+    return {};
+}
+
+Reason end_reason(const Game& game) {
+    if (game.ending == Ending::other && !game.other_reason.kind.empty()) return game.other_reason;
+    Reason reason{ending_kind(game.ending), game.reason};
+    if (game.outcome == Outcome::white_wins || game.outcome == Outcome::black_wins)
+        reason.params.emplace_back("side", game.outcome == Outcome::white_wins ? "black" : "white");
+    if (game.ending == Ending::move_cap) reason.params.emplace_back("moves", std::to_string(game.move_cap));
+    return reason;
+}
 
 }  // namespace tavrin::host

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "host/position_text.h"
+#include "host/reason.h"
 
 namespace tavrin::host {
 
@@ -64,6 +65,9 @@ struct Game {
     Outcome outcome = Outcome::ongoing;
     Ending ending = Ending::none;
     std::string reason;  // why the game ended, in the rule's words; empty while it goes on
+    // For Ending::other, the kind and the parts of that reason when end_game
+    // was given them; a board rule's kind follows from `ending`.
+    Reason other_reason;
 };
 
 // Every legal move of the side to move: its captures when it has one, else its
@@ -98,10 +102,19 @@ int redo_to_human(Game& game, const BySide<bool>& human);
 // Ends the game for a reason outside the board rules (an illegal engine move,
 // a player who quits).
 void end_game(Game& game, Outcome outcome, std::string reason);
+void end_game(Game& game, Outcome outcome, Reason reason);
 
 // A few words naming the rule, for a count of games by the way they ended:
 // "no legal move", "three kings against a lone king, 15 moves".
 const char* ending_name(Ending ending);
+
+// The kind of a board rule's end of a game, as the page's words name it
+// (empty for none and for Ending::other). A new Ending needs its case here
+// and its words under "why.KIND" in the page's tables.
+Kind ending_kind(Ending ending);
+// Why the game ended, with its kind: a board rule's, with the side that lost
+// or the move cap among its params, or the one given to end_game.
+Reason end_reason(const Game& game);
 
 // "1-0", "0-1", "1/2-1/2" or "*".
 const char* outcome_text(Outcome outcome);

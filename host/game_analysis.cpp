@@ -202,6 +202,11 @@ void GameAnalysisRun::record(PositionAnalysis found) {
     assess_game(game_, analysis_);
 }
 
+std::string average_loss_text(const SideSummary& side) {
+    if (side.moves == 0) return {};
+    return men_text((side.total_loss + side.moves / 2) / side.moves);
+}
+
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic) {
     std::string text(ENGINE_SUMMARY_OPENING);
     const char* const names[2] = {"White", "Black"};
@@ -213,10 +218,9 @@ std::string summary_text(const Game& game, const GameAnalysis& analysis, bool al
             text += " none";
             continue;
         }
-        const int average = (side.total_loss + side.moves / 2) / side.moves;
         char counts[96];
-        std::snprintf(counts, sizeof counts, " %s men (%d ?!, %d ?, %d ?\?)", men_text(average).c_str(), side.dubious,
-                      side.mistakes, side.blunders);
+        std::snprintf(counts, sizeof counts, " %s men (%d ?!, %d ?, %d ?\?)", average_loss_text(side).c_str(),
+                      side.dubious, side.mistakes, side.blunders);
         text += counts;
     }
     text += ".";

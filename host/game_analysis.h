@@ -113,6 +113,9 @@ private:
 
 // The summary of both sides in words.
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic);
+// A side's average loss a move in men ("0.12"), as the summary gives it; empty
+// for a side with no move assessed.
+std::string average_loss_text(const SideSummary& side);
 
 // The analysis written into the record as the engine's notes, beside what
 // the record's author wrote: after each move assessed its evaluation, its

@@ -21,12 +21,12 @@ bool is_side(int side) { return side == WHITE || side == BLACK; }
 
 }  // namespace
 
-std::string time_control_error(const TimeControl& control) {
+Reason time_control_error(const TimeControl& control) {
     if (!(control.minutes >= 0 && control.minutes <= MAX_CLOCK_MINUTES))
-        return "minutes per side must be from 0 (no clock) to 600";
+        return {"clock_minutes_range"_kind, "minutes per side must be from 0 (no clock) to 600"};
     if (!(control.increment >= 0 && control.increment <= MAX_CLOCK_INCREMENT))
-        return "the increment must be from 0 to 600 seconds";
-    return "";
+        return {"clock_increment_range"_kind, "the increment must be from 0 to 600 seconds"};
+    return {};
 }
 
 GameClock start_clock(const TimeControl& control, int side, double now) {
@@ -72,6 +72,10 @@ MoveTime move_time(const GameClock& clock, int side, double now) {
     return time;
 }
 
-std::string flag_fall_reason(int side) { return std::string(side_name(side)) + "'s time ran out"; }
+Reason flag_fall_reason(int side) {
+    return {"time_ran_out"_kind,
+            std::string(side_name(side)) + "'s time ran out",
+            {{"side", side == WHITE ? "white" : "black"}}};
+}
 
 }  // namespace tavrin::host

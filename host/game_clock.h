@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/position_text.h"
+#include "host/reason.h"
 
 namespace tavrin::host {
 
@@ -26,8 +27,8 @@ struct GameClock {
     double since = 0;     // when the running clock was last started
 };
 
-// Why a time control cannot be played, or "".
-std::string time_control_error(const TimeControl& control);
+// Why a time control cannot be played, its text empty when it can.
+Reason time_control_error(const TimeControl& control);
 
 // Both sides given their minutes; `side`'s time starts running `now`.
 GameClock start_clock(const TimeControl& control, int side, double now);
@@ -52,6 +53,6 @@ struct MoveTime {
 MoveTime move_time(const GameClock& clock, int side, double now);
 
 // "White's time ran out": the reason of a game lost on time.
-std::string flag_fall_reason(int side);
+Reason flag_fall_reason(int side);
 
 }  // namespace tavrin::host

@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "host/engine_library.h"
 #include "host/position_text.h"
+#include "host/reason.h"
 
 namespace tavrin::host {
 
@@ -55,8 +56,10 @@ struct MoveEntry {
 
 // Reads the squares of a typed move ("c3-d4", "c3:e5:g7", "22x15", "e3f4",
 // "C3 D4"); '-', 'x' and ':' all separate squares. On failure returns false
-// and a one-line reason, with the move in Latin letters when it was typed on
-// the Russian keyboard layout ("с3-д4").
+// and a one-line reason, with the move in Latin letters when it was typed in
+// Cyrillic letters: the look-alike ones ("с3-д4") or the keys of the Russian
+// layout ("с3-в4", typed with the keys c3-d4).
+bool parse_move_entry(std::string_view text, MoveEntry& entry, Reason& error);
 bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error);
 
 // The one legal move of `position` that starts and ends on the entry's squares
@@ -64,6 +67,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
 // one whose first landing squares they are. Routes that take the same pieces
 // to the same square are one move. When none or several match, returns false
 // and says why (several: which landing squares to name).
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, Reason& error);
 bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, std::string& error);
 
 // The whole check of a typed move: parsed, accepted by the engine's islegal

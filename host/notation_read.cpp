@@ -71,39 +71,63 @@ long code_point_at(std::string_view text, size_t i, size_t& length) {
     return code;
 }
 
-// The file a Cyrillic letter most likely stands for, typed with the Russian
-// keyboard layout by someone who meant a Latin one ("с3-д4" for c3-d4), or 0.
-char latin_file_of(long code) {
+// The files a Cyrillic letter may stand for, typed by someone who meant a
+// Latin one, in the order tried: the Latin letter it looks or sounds like
+// ("с3-д4" for c3-d4), then the Latin key it sits on in the Russian ЙЦУКЕН
+// layout ("с3-в4", the keys c3-d4). Empty when it stands for no file.
+std::string_view latin_files_of(long code) {
     if (code >= 0x0410 && code <= 0x042F) code += 0x20;  // upper case to lower
     switch (code) {
-        case 0x0430: return 'a';  // а
-        case 0x0431: return 'b';  // б
-        case 0x0446: return 'c';  // ц
-        case 0x0441: return 'c';  // с
-        case 0x0434: return 'd';  // д
-        case 0x0435: return 'e';  // е
-        case 0x044D: return 'e';  // э
-        case 0x0444: return 'f';  // ф
-        case 0x0433: return 'g';  // г
-        case 0x0445: return 'h';  // х
-        default: return 0;
+        case 0x0430: return "af";  // а: looks like a; the key of f
+        case 0x0444: return "fa";  // ф: sounds like f; the key of a
+        case 0x0431: return "b";   // б
+        case 0x0438: return "b";   // и: the key of b
+        case 0x0446: return "c";   // ц
+        case 0x0441: return "c";   // с: looks like c, and is its key
+        case 0x0434: return "d";   // д
+        case 0x0432: return "d";   // в: the key of d
+        case 0x0435: return "e";   // е
+        case 0x044D: return "e";   // э
+        case 0x0443: return "e";   // у: the key of e
+        case 0x0433: return "g";   // г
+        case 0x043F: return "g";   // п: the key of g
+        case 0x0445: return "h";   // х
+        case 0x0440: return "h";   // р: the key of h
+        default: return {};
     }
+}
+
+// The file a Cyrillic letter stands for before the rank `digits`. The two
+// readings part only for а and ф (a or f), and the squares of the files a
+// and f lie on ranks of opposite parity, so the one that names a playable
+// square is meant: "а3" is a3, "а4" f4. Without a rank, the first reading.
+char latin_file_before(std::string_view files, std::string_view digits) {
+    for (const char file : files)
+        if (!digits.empty() && parse_square(std::string(1, file).append(digits)) != 0) return file;
+    return files.empty() ? 0 : files[0];
 }
 
 // The reason for a character outside ASCII at text[i]: named whole, never
 // half of its bytes, with the move in Latin letters when that can be guessed.
-std::string foreign_letter_error(std::string_view text, size_t i) {
+Reason foreign_letter_error(std::string_view text, size_t i) {
     size_t length = 0;
     const long code = code_point_at(text, i, length);
-    if (code < 0) return "the move holds a byte that is no character of UTF-8 text; type it as c3-d4 or 22-18";
+    if (code < 0)
+        return {"move_not_utf8"_kind,
+                "the move holds a byte that is no character of UTF-8 text; type it as c3-d4 or 22-18"};
     char number[24];
     std::snprintf(number, sizeof number, "U+%04lX", static_cast<unsigned long>(code));
     const bool cyrillic = code >= 0x0400 && code <= 0x04FF;
+    const std::string letter(text.substr(i, length));
     std::string reason = "'";
-    reason.append(text.substr(i, length)).append("' (").append(number);
+    reason.append(letter).append("' (").append(number);
     reason.append(cyrillic ? ", a Cyrillic letter" : "").append(") is not a square letter: ");
-    if (!cyrillic) return reason + "use the files a-h and ranks 1-8, e.g. c3-d4";
+    if (!cyrillic)
+        return {"move_foreign_letter"_kind,
+                reason + "use the files a-h and ranks 1-8, e.g. c3-d4",
+                {{"letter", letter}, {"code", number}}};
     reason += "switch the keyboard to the Latin layout and type the files a-h";
+    Reason unguessed{"move_cyrillic"_kind, reason, {{"letter", letter}, {"code", number}}};
     // The whole move with each Cyrillic letter replaced, when every one has a guess.
     std::string guess;
     for (size_t k = 0; k < text.size();) {
@@ -112,20 +136,29 @@ std::string foreign_letter_error(std::string_view text, size_t i) {
             continue;
         }
         size_t n = 0;
-        const char file = latin_file_of(code_point_at(text, k, n));
-        if (file == 0) return reason;
-        guess += file;
+        const std::string_view files = latin_files_of(code_point_at(text, k, n));
+        if (files.empty()) return unguessed;
         k += n;
+        size_t digits = k;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+        guess += latin_file_before(files, text.substr(k, digits - k));
     }
-    return reason + " (" + echoed(guess) + "?)";
+    const std::string shown = echoed(guess);
+    return {"move_cyrillic_guess"_kind,
+            reason + " (" + shown + "?)",
+            {{"letter", letter}, {"code", number}, {"guess", shown}}};
 }
 
 // A token that is no square; a word with no digit at all ("extra",
 // "quit-now") was no try at a square, so the word is named, not its letters.
-std::string not_a_square(std::string_view token, std::string_view word) {
+Reason not_a_square(std::string_view token, std::string_view word) {
     if (std::none_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return quoted_input(word) + " is not a move: name its squares, e.g. c3-d4 or 22-18";
-    return quoted_input(token) + " is not a playable square (a1..h8 or 1..32)";
+        return {"move_no_squares"_kind,
+                quoted_input(word) + " is not a move: name its squares, e.g. c3-d4 or 22-18",
+                {{"word", echoed(word)}}};
+    return {"move_not_square"_kind,
+            quoted_input(token) + " is not a playable square (a1..h8 or 1..32)",
+            {{"square", echoed(token)}}};
 }
 
 // What ends a refusal of a move that is not legal: the moves that are.
@@ -135,10 +168,19 @@ std::string legal_list(const MoveList& list, int count, bool algebraic) {
     return text + "; legal: " + list_moves(list, count, algebraic);
 }
 
+// The refusal of `name`, a move that is not legal, by what is legal instead.
+Reason not_legal(const std::string& name, const MoveList& list, int count, bool algebraic) {
+    const std::string text = name + " is not a legal move" + legal_list(list, count, algebraic);
+    if (count == 0) return {"move_illegal_no_moves"_kind, text, {{"move", name}}};
+    const std::string legal = list_moves(list, count, algebraic);
+    const Kind kind = capture_count(list[0]) > 0 ? "move_illegal_capture"_kind : "move_illegal"_kind;
+    return {kind, text, {{"move", name}, {"legal", legal}}};
+}
+
 // find_entered_move's choice, telling several moves from none; for several,
 // the moves that fit are left in `matches`.
 RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& move, MoveList& matches, int& matched,
-                        std::string& error) {
+                        Reason& error) {
     MoveList list;
     const int count = legal_moves(position, list);
     const int from = square_to_cell(entry.squares[0]);
@@ -170,15 +212,15 @@ RecordMoveFit fit_entry(const MoveEntry& entry, const Position& position, Move& 
     }
     const std::string name = entry_text(entry);
     if (matched > 1) {
-        error = name + " can be played " + std::to_string(matched) +
-                " ways; name the landing squares: " + list_moves(matches, matched, entry.algebraic);
+        const std::string moves = list_moves(matches, matched, entry.algebraic);
+        error = {"move_several_routes"_kind,
+                 name + " can be played " + std::to_string(matched) + " ways; name the landing squares: " + moves,
+                 {{"move", name}, {"count", std::to_string(matched)}, {"moves", moves}}};
         return RecordMoveFit::several;
     }
-    if (same_ends > 0) {
-        error = "no capture " + name + " lands on the squares named";
-    } else {
-        error = name + " is not a legal move" + legal_list(list, count, entry.algebraic);
-    }
+    if (same_ends > 0)
+        error = {"move_no_such_route"_kind, "no capture " + name + " lands on the squares named", {{"move", name}}};
+    else error = not_legal(name, list, count, entry.algebraic);
     return RecordMoveFit::none;
 }
 
@@ -247,7 +289,7 @@ RecordMoveFit find_short_move(std::string_view text, const Position& position, M
 
 }  // namespace
 
-bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
+bool parse_move_entry(std::string_view text, MoveEntry& entry, Reason& error) {
     MoveEntry parsed{};
     std::string token;
     bool separated = false;  // a '-', 'x' or ':' since the last square
@@ -262,7 +304,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
             return false;
         }
         if (parsed.count == MAX_CAPTURES + 1) {
-            error = "too many squares for one move";
+            error = {"move_too_many_squares"_kind, "too many squares for one move"};
             return false;
         }
         if (std::isalpha(static_cast<unsigned char>(token[0]))) parsed.algebraic = true;
@@ -274,10 +316,10 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     if (text.empty()) {
-        error = "enter a move such as c3-d4, c3:e5 or 22-18";
+        error = {"move_empty"_kind, "enter a move such as c3-d4, c3:e5 or 22-18"};
         return false;
     }
-    constexpr const char* MISSING = "a square is missing between two separators";
+    const Reason missing{"move_square_missing"_kind, "a square is missing between two separators"};
     for (size_t i = 0; i < text.size(); ++i) {
         const char raw = text[i];
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
@@ -289,7 +331,7 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
                 continue;
             }
             if (separated || parsed.count == 0) {
-                error = MISSING;
+                error = missing;
                 return false;
             }
             separated = true;
@@ -303,27 +345,43 @@ bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& erro
             error = foreign_letter_error(text, i);
             return false;
         } else {
-            error = "unexpected character " + quoted_input(std::string_view(&raw, 1)) + " in the move";
+            error = {"move_character"_kind,
+                     "unexpected character " + quoted_input(std::string_view(&raw, 1)) + " in the move",
+                     {{"character", echoed(std::string_view(&raw, 1))}}};
             return false;
         }
     }
     if (token.empty()) {  // text ending with a separator
-        error = MISSING;
+        error = missing;
         return false;
     }
     if (!take_square()) return false;
     if (parsed.count < 2) {
-        error = "a move names at least two squares, e.g. c3-d4 or 22-18";
+        error = {"move_one_square"_kind, "a move names at least two squares, e.g. c3-d4 or 22-18"};
         return false;
     }
     entry = parsed;
     return true;
 }
 
-bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, std::string& error) {
+bool parse_move_entry(std::string_view text, MoveEntry& entry, std::string& error) {
+    Reason reason;
+    if (parse_move_entry(text, entry, reason)) return true;
+    error = std::move(reason.text);
+    return false;
+}
+
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, Reason& error) {
     MoveList matches;
     int matched = 0;
     return fit_entry(entry, position, move, matches, matched, error) == RecordMoveFit::one;
+}
+
+bool find_entered_move(const MoveEntry& entry, const Position& position, Move& move, std::string& error) {
+    Reason reason;
+    if (find_entered_move(entry, position, move, reason)) return true;
+    error = std::move(reason.text);
+    return false;
 }
 
 bool enter_move(std::string_view text, const Position& position, const EngineLibrary& engine, Move& move,
@@ -383,7 +441,9 @@ RecordMoveFit find_record_move(std::string_view text, const Position& position, 
     if (!read_plain_move(text, entry) && !parse_move_entry(text, entry, error)) return RecordMoveFit::none;
     MoveList matches;
     int matched = 0;
-    const RecordMoveFit fit = fit_entry(entry, position, move, matches, matched, error);
+    Reason reason;
+    const RecordMoveFit fit = fit_entry(entry, position, move, matches, matched, reason);
+    error = std::move(reason.text);
     if (fit == RecordMoveFit::several)
         error = fits_several(text, matches, distinct_moves(position, matches, matched), entry.algebraic);
     return fit;

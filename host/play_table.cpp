@@ -28,7 +28,11 @@ void shift_reports(std::vector<std::optional<SearchReport>>& from, std::vector<s
 
 bool same_position(const Position& a, const Position& b) { return a.board == b.board && a.side == b.side; }
 
-TableAnswer refused(Refusal refusal, std::string reason) { return {refusal, std::move(reason)}; }
+TableAnswer refused(Refusal refusal, Reason reason) { return {refusal, std::move(reason)}; }
+
+// An engine's failure in its own words: the engine library's, or the host's
+// reading of its answer.
+Reason engine_error(const std::string& text) { return {"engine_error"_kind, text, {{"detail", text}}}; }
 
 }  // namespace
 
@@ -85,6 +89,11 @@ int PlayTable::person_side() const {
 
 // ---- the game ---------------------------------------------------------------
 
+TableAnswer PlayTable::game_over() const {
+    Reason over = end_reason(game_);
+    return refused(Refusal::game_over, {"game_over"_kind, "the game is over: " + over.text, {}, {std::move(over)}});
+}
+
 void PlayTable::take_back_to(int ply) {
     while (static_cast<int>(game_.moves.size()) > ply && undo_move(game_)) shift_reports(reports_, redo_reports_, 1);
     shown_ = std::min(shown_, static_cast<int>(game_.moves.size()));
@@ -95,7 +104,7 @@ void PlayTable::take_back_to(int ply) {
 void PlayTable::show_new_end() {
     shown_ = static_cast<int>(game_.moves.size());
     edited_ = true;
-    notice_.clear();
+    notice_ = {};
 }
 
 // Plays a move at the end of the game: the moves taken back are forgotten.
@@ -109,8 +118,8 @@ void PlayTable::add(const Move& move, std::optional<SearchReport> report, double
     edited_ = true;
 }
 
-void PlayTable::end_now(Outcome outcome, const std::string& reason, double now) {
-    end_game(game_, outcome, reason);
+void PlayTable::end_now(Outcome outcome, Reason reason, double now) {
+    end_game(game_, outcome, std::move(reason));
     if (clock_.control.on()) stop_clock(clock_, now);
 }
 
@@ -130,13 +139,15 @@ bool PlayTable::check_clock(double now) {
 }
 
 TableAnswer PlayTable::may_play() const {
-    if (at_end() && game_.outcome != Outcome::ongoing)
-        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    if (at_end() && game_.outcome != Outcome::ongoing) return game_over();
     if (searching() && search_->kind == SearchKind::move)
-        return refused(Refusal::engine_thinking, "the engine is thinking: wait for its move or press Move now");
-    if (!analysis_ && players_.engine[shown_position().side])
-        return refused(Refusal::engine_to_move,
-                       std::string(side_name(shown_position().side)) + " is played by the engine");
+        return refused(Refusal::engine_thinking,
+                       {"engine_thinking_move"_kind, "the engine is thinking: wait for its move or press Move now"});
+    const int side = shown_position().side;
+    if (!analysis_ && players_.engine[side])
+        return refused(Refusal::engine_to_move, {"side_played_by_engine"_kind,
+                                                 std::string(side_name(side)) + " is played by the engine",
+                                                 {{"side", side_key(side)}}});
     return {};
 }
 
@@ -152,7 +163,7 @@ TableAnswer PlayTable::play(const MoveEntry& entry, double now) {
     check_clock(now);
     if (const TableAnswer answer = may_play(); !answer.done()) return answer;
     Move move;
-    std::string error;
+    Reason error;
     if (!find_entered_move(entry, shown_position(), move, error)) return refused(Refusal::illegal_move, error);
     play_found(move, now);
     return {};
@@ -168,12 +179,13 @@ TableAnswer PlayTable::play(const Move& move, double now) {
             play_found(list[i], now);
             return {};
         }
-    return refused(Refusal::illegal_move, describe_move(move) + " is not a legal move here");
+    return refused(Refusal::illegal_move, {"move_not_legal"_kind, describe_move(move) + " is not a legal move here"});
 }
 
 TableAnswer PlayTable::undo(double now) {
     check_clock(now);
-    if (game_.moves.empty()) return refused(Refusal::no_move_to_undo, "there is no move to take back");
+    if (game_.moves.empty())
+        return refused(Refusal::no_move_to_undo, {"nothing_to_undo"_kind, "there is no move to take back"});
     search_.reset();
     // Back to the last position where a person is to move, when one plays.
     const int taken = analysis_ ? 0 : take_back_to_human(game_, persons());
@@ -186,7 +198,8 @@ TableAnswer PlayTable::undo(double now) {
 
 TableAnswer PlayTable::redo(double now) {
     check_clock(now);
-    if (game_.undone.empty()) return refused(Refusal::no_move_to_redo, "there is no move to replay");
+    if (game_.undone.empty())
+        return refused(Refusal::no_move_to_redo, {"nothing_to_redo"_kind, "there is no move to replay"});
     search_.reset();
     const int played = analysis_ ? static_cast<int>(redo_move(game_)) : redo_to_human(game_, persons());
     shift_reports(redo_reports_, reports_, played);
@@ -197,8 +210,11 @@ TableAnswer PlayTable::redo(double now) {
 
 TableAnswer PlayTable::show(int ply) {
     if (ply < 0 || ply > static_cast<int>(game_.moves.size()))
-        return refused(Refusal::ply_outside_game, "ply " + std::to_string(ply) + " is outside the game (0 to " +
-                                                      std::to_string(game_.moves.size()) + ")");
+        return refused(
+            Refusal::ply_outside_game,
+            {"ply_outside_game"_kind,
+             "ply " + std::to_string(ply) + " is outside the game (0 to " + std::to_string(game_.moves.size()) + ")",
+             {{"ply", std::to_string(ply)}, {"last", std::to_string(game_.moves.size())}}});
     if (ply == shown_) return {};
     shown_ = ply;
     if (searching() && search_->kind != SearchKind::move) search_.reset();
@@ -206,8 +222,8 @@ TableAnswer PlayTable::show(int ply) {
 }
 
 TableAnswer PlayTable::start_from(const Position& start, const TimeControl& control, double now, int move_cap) {
-    const std::string error = time_control_error(control);
-    if (!error.empty()) return refused(Refusal::bad_time_control, error);
+    Reason error = time_control_error(control);
+    if (!error.text.empty()) return refused(Refusal::bad_time_control, std::move(error));
     search_.reset();
     game_ = new_game(start, move_cap);
     clock_ = control.on() ? start_clock(control, start.side, now) : GameClock{};
@@ -221,11 +237,11 @@ TableAnswer PlayTable::start_from(const Position& start, const TimeControl& cont
     edited_ = false;
     moved_by_person_ = {false, false};
     moved_by_engine_ = {false, false};
-    notice_.clear();
+    notice_ = {};
     return {};
 }
 
-void PlayTable::load(GameRecord record, std::string notice) {
+void PlayTable::load(GameRecord record, Reason notice) {
     search_.reset();
     game_ = record.game;
     clock_ = {};
@@ -243,10 +259,11 @@ void PlayTable::load(GameRecord record, std::string notice) {
 
 TableAnswer PlayTable::set_players(const Players& players) {
     if (!(players.seconds >= 0 && players.seconds <= MAX_MOVE_SECONDS) || !(players.max_seconds <= MAX_MOVE_SECONDS))
-        return refused(Refusal::bad_move_time, "time per move must be from 0 to 1000000 seconds");
+        return refused(Refusal::bad_move_time,
+                       {"move_seconds_limit"_kind, "time per move must be from 0 to 1000000 seconds"});
     for (const int side : {WHITE, BLACK})
         if (players.level[side] < 1 || players.level[side] > FULL_LEVEL)
-            return refused(Refusal::bad_level, "a level must be from 1 to 8");
+            return refused(Refusal::bad_level, {"level_range"_kind, "a level must be from 1 to 8"});
     players_ = players;
     held_ = false;
     if (searching() && search_->kind == SearchKind::move && !players_.engine[search_->position.side]) search_.reset();
@@ -257,11 +274,12 @@ TableAnswer PlayTable::ask_hint(double now) {
     check_clock(now);
     if (searching())
         return search_->kind == SearchKind::analysis
-                   ? refused(Refusal::analysis_shows_best, "the analysis shows the engine's best move")
-                   : refused(Refusal::engine_busy, "the engine is already thinking");
+                   ? refused(Refusal::analysis_shows_best,
+                             {"hint_during_analysis"_kind, "the analysis shows the engine's best move"})
+                   : refused(Refusal::engine_busy, {"engine_busy"_kind, "the engine is already thinking"});
     MoveList list;
     if (legal_moves(shown_position(), list) == 0)
-        return refused(Refusal::no_legal_move, "the side to move has no legal move");
+        return refused(Refusal::no_legal_move, {"hint_no_move"_kind, "the side to move has no legal move"});
     hint_.reset();
     begin_search(SearchKind::hint, shown_position());
     return {};
@@ -271,12 +289,13 @@ void PlayTable::set_analysis(bool on) {
     if (on == analysis_) return;
     analysis_ = on;
     search_.reset();
-    notice_.clear();
+    notice_ = {};
 }
 
 TableAnswer PlayTable::stop_search(bool& tell_engine) {
     tell_engine = false;
-    if (!searching()) return refused(Refusal::not_searching, "the engine is not thinking");
+    if (!searching())
+        return refused(Refusal::not_searching, {"engine_not_thinking"_kind, "the engine is not thinking"});
     if (search_->kind == SearchKind::analysis) analysis_ = false;
     if (search_->kind != SearchKind::move && search_->state == SearchState::waiting) {
         search_.reset();  // nothing found yet, nothing to show
@@ -288,45 +307,51 @@ TableAnswer PlayTable::stop_search(bool& tell_engine) {
 }
 
 TableAnswer PlayTable::resume() {
-    if (!engine_waits()) return refused(Refusal::no_engine_move_due, "the engine has no move to make here");
+    if (!engine_waits())
+        return refused(Refusal::no_engine_move_due, {"engine_has_no_move"_kind, "the engine has no move to make here"});
     held_ = false;
     return {};
 }
 
 TableAnswer PlayTable::resign(double now) {
-    if (check_clock(now) || game_.outcome != Outcome::ongoing)
-        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    if (check_clock(now) || game_.outcome != Outcome::ongoing) return game_over();
     const int side = person_side();
-    if (side == 0) return refused(Refusal::nobody_to_resign, "the engine plays both sides: nobody can resign");
+    if (side == 0)
+        return refused(Refusal::nobody_to_resign,
+                       {"resign_engine_both"_kind, "the engine plays both sides: nobody can resign"});
     search_.reset();
     analysis_ = false;
-    end_now(loss_for(side), std::string(side_name(side)) + " resigned", now);
+    end_now(loss_for(side), {"resigned"_kind, std::string(side_name(side)) + " resigned", {{"side", side_key(side)}}},
+            now);
     edited_ = true;
     shown_ = static_cast<int>(game_.moves.size());
-    notice_.clear();
+    notice_ = {};
     return {};
 }
 
 TableAnswer PlayTable::offer_draw(double now) {
-    if (check_clock(now) || game_.outcome != Outcome::ongoing)
-        return refused(Refusal::game_over, "the game is over: " + game_.reason);
+    if (check_clock(now) || game_.outcome != Outcome::ongoing) return game_over();
     const int side = person_side();
     if (side == 0 || !players_.engine[opponent(side)])
-        return refused(Refusal::draw_needs_engine, "a draw is offered to the engine: let it play one side");
+        return refused(Refusal::draw_needs_engine,
+                       {"draw_needs_engine"_kind, "a draw is offered to the engine: let it play one side"});
     if (searching() && search_->kind == SearchKind::move)
-        return refused(Refusal::draw_on_your_move, "the engine is thinking: offer the draw on your move");
+        return refused(Refusal::draw_on_your_move,
+                       {"draw_engine_thinking"_kind, "the engine is thinking: offer the draw on your move"});
     if (searching() && search_->kind == SearchKind::draw)
-        return refused(Refusal::draw_being_weighed, "the engine is considering your offer");
+        return refused(Refusal::draw_being_weighed,
+                       {"draw_being_weighed"_kind, "the engine is considering your offer"});
     Position weighed = game_.positions.back();
     MoveList list;
     for (int forced = 0; forced < MAX_FORCED_MOVES && legal_moves(weighed, list) == 1; ++forced)
         weighed = play_move(weighed, list[0]);
     if (legal_moves(weighed, list) == 0)
-        return refused(Refusal::draw_decided, "the game is decided: there is no draw to offer");
+        return refused(Refusal::draw_decided,
+                       {"draw_game_decided"_kind, "the game is decided: there is no draw to offer"});
     analysis_ = false;
     shown_ = static_cast<int>(game_.moves.size());
     begin_search(SearchKind::draw, weighed);
-    notice_ = "The engine considers your draw offer.";
+    notice_ = {"draw_offered"_kind, "The engine considers your draw offer."};
     return {};
 }
 
@@ -397,8 +422,13 @@ void PlayTable::search_not_started() {
 void PlayTable::finish_engine_move(const SearchOutcome& outcome, double now) {
     const int side = search_->position.side;
     if (!outcome.ok) {
-        end_now(loss_for(side), std::string(side_name(side)) + "'s engine: " + outcome.error, now);
-        notice_ = game_.reason;
+        end_now(loss_for(side),
+                {"engine_failed"_kind,
+                 std::string(side_name(side)) + "'s engine: " + outcome.error,
+                 {{"side", side_key(side)}},
+                 {engine_error(outcome.error)}},
+                now);
+        notice_ = game_.other_reason;
         return;
     }
     const bool followed = at_end();
@@ -409,18 +439,19 @@ void PlayTable::finish_engine_move(const SearchOutcome& outcome, double now) {
 void PlayTable::answer_draw_offer(const SearchOutcome& outcome, double now) {
     StatusLine line;
     if (!outcome.ok || outcome.yielded || search_->stop_asked || !parse_status_line(outcome.answer.status, line)) {
-        notice_ = "The engine did not finish weighing the draw offer: the game goes on.";
+        notice_ = {"draw_unanswered"_kind, "The engine did not finish weighing the draw offer: the game goes on."};
         return;
     }
     if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
-        end_now(Outcome::draw, "a draw agreed", now);
+        end_now(Outcome::draw, {"draw_agreed"_kind, "a draw agreed"}, now);
         edited_ = true;
-        notice_.clear();
+        notice_ = {};
         return;
     }
     const int person_eval = search_->position.side == person_side() ? line.eval : -line.eval;
-    notice_ =
-        std::string("The engine declines the draw: it counts ") + (person_eval < 0 ? "itself" : "you") + " ahead.";
+    notice_ = person_eval < 0
+                  ? Reason{"draw_declined_engine_ahead"_kind, "The engine declines the draw: it counts itself ahead."}
+                  : Reason{"draw_declined_person_ahead"_kind, "The engine declines the draw: it counts you ahead."};
 }
 
 void PlayTable::search_done(const SearchOutcome& outcome, double now) {
@@ -439,12 +470,12 @@ void PlayTable::search_done(const SearchOutcome& outcome, double now) {
         case SearchKind::draw: answer_draw_offer(outcome, now); break;
         case SearchKind::hint:
             if (outcome.ok) hint_ = Hint{search_->position, outcome.answer.move};
-            else notice_ = "no hint: " + outcome.error;
+            else notice_ = {"no_hint"_kind, "no hint: " + outcome.error, {}, {engine_error(outcome.error)}};
             break;
         case SearchKind::analysis:
             if (outcome.yielded) {
                 analysis_ = false;
-                notice_ = "The analysis stopped: another game needed the engine.";
+                notice_ = {"analysis_yielded"_kind, "The analysis stopped: another game needed the engine."};
             }
             break;
     }

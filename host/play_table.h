@@ -16,6 +16,7 @@
 #include "host/game_clock.h"
 #include "host/notation.h"
 #include "host/pdn.h"
+#include "host/reason.h"
 #include "host/status_line.h"
 
 namespace tavrin::host {
@@ -63,10 +64,10 @@ enum class Refusal {
 };
 
 // What an operation of the table answers: done, or refused with the reason
-// in words (English, with the details of this case).
+// (its English words and its kind, with the details of this case).
 struct TableAnswer {
     Refusal refusal = Refusal::none;
-    std::string reason;
+    Reason reason;
     bool done() const { return refusal == Refusal::none; }
 };
 
@@ -126,7 +127,7 @@ public:
     const std::vector<std::optional<SearchReport>>& reports() const { return reports_; }
     const std::vector<std::optional<SearchReport>>& redo_reports() const { return redo_reports_; }
     // What a person should know now (a declined draw, a stopped analysis), or "".
-    const std::string& notice() const { return notice_; }
+    const Reason& notice() const { return notice_; }
     const std::optional<GameRecord>& loaded() const { return loaded_; }
     // A loaded game whose engine move waits for the person's word.
     bool engine_waits() const;
@@ -147,7 +148,7 @@ public:
     TableAnswer start_from(const Position& start, const TimeControl& control, double now,
                            int move_cap = DEFAULT_MOVE_CAP);
     // A game read from PDN; `notice` says what to know of its reading.
-    void load(GameRecord record, std::string notice = {});
+    void load(GameRecord record, Reason notice = {});
     TableAnswer set_players(const Players& players);
     TableAnswer ask_hint(double now);
     void set_analysis(bool on);
@@ -161,7 +162,7 @@ public:
     // Ends the game when the side to move's time has run out at `now`; true
     // when it ended it. Any search for that side is then dropped.
     bool check_clock(double now);
-    void clear_notice() { notice_.clear(); }
+    void clear_notice() { notice_ = {}; }
 
     // ---- the engine's side ----
     // The search the engine should start now, if any; the table then waits
@@ -184,12 +185,13 @@ public:
 
 private:
     TableAnswer may_play() const;
+    TableAnswer game_over() const;
     void play_found(const Move& move, double now);
     void take_back_to(int ply);
     BySide<bool> persons() const { return {!players_.engine[WHITE], !players_.engine[BLACK]}; }
     void show_new_end();
     void add(const Move& move, std::optional<SearchReport> report, double now);
-    void end_now(Outcome outcome, const std::string& reason, double now);
+    void end_now(Outcome outcome, Reason reason, double now);
     void follow_clock(bool moved, double now);
     void finish_engine_move(const SearchOutcome& outcome, double now);
     void answer_draw_offer(const SearchOutcome& outcome, double now);
@@ -220,7 +222,7 @@ private:
     // Who made the moves of each side: a side may pass from a person to the engine.
     BySide<bool> moved_by_person_ = {false, false};
     BySide<bool> moved_by_engine_ = {false, false};
-    std::string notice_;
+    Reason notice_;
 };
 
 }  // namespace tavrin::host

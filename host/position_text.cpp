@@ -32,11 +32,13 @@ char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 
 // One piece list: "W21,22,K29" or "B1-12", in either case, with blanks
 // around its items. Adds pieces of `colour` to the board.
-bool parse_pieces(std::string_view text, int colour, Board& board, std::string& error) {
+bool parse_pieces(std::string_view text, int colour, Board& board, Reason& error) {
     const char colour_letter = colour == WHITE ? 'W' : 'B';
     text = trimmed(text);
     if (text.empty() || upper(text[0]) != colour_letter) {
-        error = std::string("expected a piece list starting with '") + colour_letter + "'";
+        error = {"fen_list_start"_kind,
+                 std::string("expected a piece list starting with '") + colour_letter + "'",
+                 {{"letter", std::string(1, colour_letter)}}};
         return false;
     }
     text.remove_prefix(1);
@@ -45,7 +47,7 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
         const size_t comma = text.find(',');
         std::string_view item = trimmed(text.substr(0, comma));
         if (item.empty()) {
-            error = "empty square in the piece list";
+            error = {"fen_empty_square"_kind, "empty square in the piece list"};
             return false;
         }
         int kind = MAN;
@@ -63,13 +65,15 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
             if (first > last) first = 0;
         }
         if (first == 0) {
-            error = "bad square " + quoted_input(item);
+            error = {"fen_bad_square"_kind, "bad square " + quoted_input(item), {{"square", echoed(item)}}};
             return false;
         }
         for (int square = first; square <= last; ++square) {
             const int cell = square_to_cell(square);
             if (board[cell] != EMPTY) {
-                error = "square " + std::to_string(square) + " is given twice";
+                error = {"fen_square_twice"_kind,
+                         "square " + std::to_string(square) + " is given twice",
+                         {{"square", std::to_string(square)}}};
                 return false;
             }
             board[cell] = colour | kind;
@@ -82,26 +86,29 @@ bool parse_pieces(std::string_view text, int colour, Board& board, std::string& 
 }
 
 // The fields after the piece lists, "H0:F1" in any order, each at most once.
-bool parse_extras(std::string_view text, FenExtras& extras, std::string& error) {
+bool parse_extras(std::string_view text, FenExtras& extras, Reason& error) {
     while (true) {
         const size_t colon = text.find(':');
         const std::string_view field = trimmed(text.substr(0, colon));
         const char letter = field.empty() ? 0 : upper(field[0]);
         if (letter == 'W' || letter == 'B') {  // a third piece list
-            error = "expected two piece lists after the side to move";
+            error = {"fen_two_lists"_kind, "expected two piece lists after the side to move"};
             return false;
         }
         if (letter != 'H' && letter != 'F') {
-            error = field.empty() ? "empty field after the piece lists"
-                                  : "unknown field " + quoted_input(field) +
-                                        " after the piece lists: expected H and the half-move clock or F and "
-                                        "the move number";
+            if (field.empty()) error = {"fen_empty_field"_kind, "empty field after the piece lists"};
+            else
+                error = {"fen_unknown_field"_kind,
+                         "unknown field " + quoted_input(field) +
+                             " after the piece lists: expected H and the half-move clock or F and the move number",
+                         {{"field", echoed(field)}}};
             return false;
         }
         const char* name = letter == 'H' ? "half-move clock" : "move number";
         int& value = letter == 'H' ? extras.halfmove_clock : extras.move_number;
         if (value >= 0) {
-            error = std::string("the ") + name + " is given twice";
+            error = {letter == 'H' ? "fen_clock_twice"_kind : "fen_move_number_twice"_kind,
+                     std::string("the ") + name + " is given twice"};
             return false;
         }
         // Five digits at most: no game comes near 99999 moves, and a count of
@@ -112,9 +119,11 @@ bool parse_extras(std::string_view text, FenExtras& extras, std::string& error) 
         for (size_t i = 0; i < digits.size() && number >= 0; ++i)
             number = digits[i] >= '0' && digits[i] <= '9' ? number * 10 + (digits[i] - '0') : -1;
         if (number < lowest) {
-            error = std::string("bad ") + name + " " + quoted_input(field) + ": expected " + letter +
-                    " and a number from " + std::to_string(lowest) + " to 99999, e.g. " + letter +
-                    std::to_string(lowest);
+            error = {letter == 'H' ? "fen_bad_clock"_kind : "fen_bad_move_number"_kind,
+                     std::string("bad ") + name + " " + quoted_input(field) + ": expected " + letter +
+                         " and a number from " + std::to_string(lowest) + " to 99999, e.g. " + letter +
+                         std::to_string(lowest),
+                     {{"field", echoed(field)}}};
             return false;
         }
         value = number;
@@ -149,13 +158,20 @@ bool parse_fen(std::string_view text, Position& position, std::string& error) {
 }
 
 bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error) {
+    Reason reason;
+    if (parse_fen(text, position, extras, reason)) return true;
+    error = std::move(reason.text);
+    return false;
+}
+
+bool parse_fen(std::string_view text, Position& position, FenExtras& extras, Reason& error) {
     while (!text.empty() && (is_blank(text.back()) || text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
         text.remove_suffix(1);
     text = trimmed(text);
     if (!text.empty() && text.front() == '[') {  // a PDN tag: [FEN "..."]
         const size_t open = text.find('"'), close = text.rfind('"');
         if (open == std::string_view::npos || close <= open) {
-            error = "unterminated FEN tag";
+            error = {"fen_unterminated_tag"_kind, "unterminated FEN tag"};
             return false;
         }
         text = text.substr(open + 1, close - open - 1);
@@ -163,21 +179,21 @@ bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std
     Position result{empty_board(), WHITE};
     const size_t first = text.find(':');
     if (first == std::string_view::npos) {
-        error = "expected SIDE:WHITE-PIECES:BLACK-PIECES";
+        error = {"fen_form"_kind, "expected SIDE:WHITE-PIECES:BLACK-PIECES"};
         return false;
     }
     const std::string_view side = trimmed(text.substr(0, first));
     if (side.size() == 1 && upper(side[0]) == 'W') result.side = WHITE;
     else if (side.size() == 1 && upper(side[0]) == 'B') result.side = BLACK;
     else {
-        error = "side to move must be W or B, not " + quoted_input(side);
+        error = {"fen_side"_kind, "side to move must be W or B, not " + quoted_input(side), {{"side", echoed(side)}}};
         return false;
     }
     std::string_view rest = text.substr(first + 1);
     std::string_view lists[2];
     const size_t second = rest.find(':');
     if (second == std::string_view::npos) {
-        error = "expected two piece lists after the side to move";
+        error = {"fen_two_lists"_kind, "expected two piece lists after the side to move"};
         return false;
     }
     lists[0] = trimmed(rest.substr(0, second));
@@ -195,27 +211,37 @@ bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std
     return true;
 }
 
-std::string unreachable_reason(const Position& position) {
+Reason unreachable(const Position& position) {
     // The side that made the last capture keeps its pieces.
     if (std::all_of(PLAYABLE.begin(), PLAYABLE.end(), [&](int cell) { return position.board[cell] == EMPTY; }))
-        return "there are no pieces on the board";
+        return {"position_no_pieces"_kind, "there are no pieces on the board"};
     for (const int colour : {WHITE, BLACK}) {
         const char* name = side_name(colour);
+        const std::string side = colour == WHITE ? "white" : "black";
         int pieces = 0;
         for (const int cell : PLAYABLE) {
             const int value = position.board[cell];
             if (value == EMPTY || !(value & colour)) continue;
             ++pieces;
-            if ((value & MAN) && is_promotion_cell(colour, cell))
-                return std::string(name) + " man on " + std::to_string(cell_to_square(cell)) +
-                       ": a man on its crowning row (" + (colour == WHITE ? "1-4" : "29-32") + ") would be a king";
+            if ((value & MAN) && is_promotion_cell(colour, cell)) {
+                const std::string square = std::to_string(cell_to_square(cell));
+                const std::string row = colour == WHITE ? "1-4" : "29-32";
+                return {"position_man_on_crowning_row"_kind,
+                        std::string(name) + " man on " + square + ": a man on its crowning row (" + row +
+                            ") would be a king",
+                        {{"side", side}, {"square", square}, {"row", row}}};
+            }
         }
         if (pieces > PIECES_PER_SIDE)
-            return std::string(name) + " has " + std::to_string(pieces) + " pieces; a side has at most " +
-                   std::to_string(PIECES_PER_SIDE);
+            return {"position_too_many_pieces"_kind,
+                    std::string(name) + " has " + std::to_string(pieces) + " pieces; a side has at most " +
+                        std::to_string(PIECES_PER_SIDE),
+                    {{"side", side}, {"count", std::to_string(pieces)}, {"most", std::to_string(PIECES_PER_SIDE)}}};
     }
     return {};
 }
+
+std::string unreachable_reason(const Position& position) { return unreachable(position).text; }
 
 bool parse_game_fen(std::string_view text, Position& position, std::string& error) {
     FenExtras extras;
@@ -223,12 +249,24 @@ bool parse_game_fen(std::string_view text, Position& position, std::string& erro
 }
 
 bool parse_game_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error) {
+    Reason reason;
+    if (parse_game_fen(text, position, extras, reason)) return true;
+    error = std::move(reason.text);
+    return false;
+}
+
+bool parse_game_fen(std::string_view text, Position& position, Reason& error) {
+    FenExtras extras;
+    return parse_game_fen(text, position, extras, error);
+}
+
+bool parse_game_fen(std::string_view text, Position& position, FenExtras& extras, Reason& error) {
     Position parsed;
     FenExtras read;
     if (!parse_fen(text, parsed, read, error)) return false;
-    error = unreachable_reason(parsed);
-    if (!error.empty()) {
-        error = "impossible position: " + error;
+    Reason why = unreachable(parsed);
+    if (!why.text.empty()) {
+        error = {"impossible_position"_kind, "impossible position: " + why.text, {}, {std::move(why)}};
         return false;
     }
     position = parsed;

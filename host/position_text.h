@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "board/board.h"
+#include "host/reason.h"
 
 namespace tavrin::host {
 
@@ -17,6 +18,8 @@ struct Position {
 
 // "White" or "Black".
 inline const char* side_name(int side) { return side == WHITE ? "White" : "Black"; }
+// "white" or "black": a side as a reason's parts and the page name it.
+inline const char* side_key(int side) { return side == WHITE ? "white" : "black"; }
 
 // One of something for each side, indexed by WHITE and BLACK as the board's
 // codes are.
@@ -47,15 +50,20 @@ struct FenExtras {
 // leaves `position` and `extras` as they were.
 bool parse_fen(std::string_view text, Position& position, std::string& error);
 bool parse_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error);
+bool parse_fen(std::string_view text, Position& position, FenExtras& extras, Reason& error);
 std::string to_fen(const Position& position);
 
 // Why no game can reach `position`, or an empty text when one can: no pieces
 // at all, a man on the row where it would have been crowned, or more than 12
 // pieces of a colour.
 std::string unreachable_reason(const Position& position);
-// parse_fen, refusing a position that no game can reach with the reason.
+Reason unreachable(const Position& position);
+// parse_fen, refusing a position that no game can reach with the reason
+// ("impossible position", its cause the reason above).
 bool parse_game_fen(std::string_view text, Position& position, std::string& error);
 bool parse_game_fen(std::string_view text, Position& position, FenExtras& extras, std::string& error);
+bool parse_game_fen(std::string_view text, Position& position, Reason& error);
+bool parse_game_fen(std::string_view text, Position& position, FenExtras& extras, Reason& error);
 
 // Square number 1..32 of "22", "c3" or "C3"; 0 when the text names no
 // playable square.

@@ -49,7 +49,9 @@ TEST(GameClock, TheFlagFallsWhenTheRunningSidesTimeIsGone) {
     // Pressed late, the side keeps nothing but its increment.
     press_clock(clock, WHITE, time.now, true);
     EXPECT_DOUBLE_EQ(clock.left[BLACK], 0);
-    EXPECT_EQ(flag_fall_reason(BLACK), "Black's time ran out");
+    EXPECT_EQ(flag_fall_reason(BLACK).text, "Black's time ran out");
+    EXPECT_STREQ(flag_fall_reason(BLACK).kind.name, "time_ran_out");
+    EXPECT_EQ(flag_fall_reason(WHITE).params, (std::vector<std::pair<std::string, std::string>>{{"side", "white"}}));
 }
 
 TEST(GameClock, AGameWithoutClocksNeverLosesOnTime) {
@@ -90,15 +92,25 @@ TEST(GameClock, TheEnginesBudgetIsAShareOfItsTimePlusTheIncrementUnderItsLimit) 
 }
 
 TEST(GameClock, TimeControlsOutsideTheirRangeAreRefused) {
-    EXPECT_EQ(time_control_error({5, 3}), "");
-    EXPECT_EQ(time_control_error({0, 0}), "");
-    EXPECT_NE(time_control_error({-1, 0}), "");
-    EXPECT_NE(time_control_error({601, 0}), "");
-    EXPECT_NE(time_control_error({5, -2}), "");
-    EXPECT_NE(time_control_error({5, 1e9}), "");
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NE(time_control_error({nan, 0}), "");
-    EXPECT_NE(time_control_error({5, nan}), "");
+    const struct {
+        TimeControl control;
+        const char* kind;  // "" for a control that can be played
+    } cases[] = {
+        {{5, 3}, ""},
+        {{0, 0}, ""},
+        {{-1, 0}, "clock_minutes_range"},
+        {{601, 0}, "clock_minutes_range"},
+        {{nan, 0}, "clock_minutes_range"},
+        {{5, -2}, "clock_increment_range"},
+        {{5, 1e9}, "clock_increment_range"},
+        {{5, nan}, "clock_increment_range"},
+    };
+    for (const auto& c : cases) {
+        const Reason error = time_control_error(c.control);
+        EXPECT_STREQ(error.kind.name, c.kind) << c.control.minutes << "+" << c.control.increment;
+        EXPECT_EQ(error.text.empty(), *c.kind == '\0') << error.text;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it names, with a clear message for everything else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,124 @@ TEST(MoveEntryParse, RepeatsAtMostALineOfWhatWasTyped) {
                              long_word,
                          entry, error));
     EXPECT_LT(error.size(), 300u);
+}
+
+// The Latin move guessed from Cyrillic letters: the ones that look or sound
+// like a file (с, а, е, д, ф, г, х, б, ц, э) and the ones on the keys of the
+// files in the Russian layout (ф и с в у а п р for a-h). Where the two
+// readings part, for а and ф (a or f), the one that names a playable square
+// is meant.
+TEST(MoveEntryParse, GuessesTheLatinMoveOfCyrillicLetters) {
+    const struct {
+        const char* text;
+        const char* guess;
+    } cases[] = {
+        // Look-alike and sound-alike letters.
+        {"с3-д4", "c3-d4"},
+        {"е3-ф4", "e3-f4"},
+        {"г3-х4", "g3-h4"},
+        {"а3-б4", "a3-b4"},
+        {"ц3-д4", "c3-d4"},
+        {"э3-д4", "e3-d4"},
+        // The keys of the layout: c3-d4 typed on it is с3-в4.
+        {"с3-в4", "c3-d4"},
+        {"у3-в4", "e3-d4"},
+        {"п3-р4", "g3-h4"},
+        {"ф3-и4", "a3-b4"},
+        {"у3:с5:ф7", "e3:c5:a7"},
+        // а and ф, by the square: a3 and f4 are playable, f3 and a4 are not.
+        {"а3-и4", "a3-b4"},
+        {"у3-а4", "e3-f4"},
+        {"ф3-и4", "a3-b4"},
+        {"ф4-у5", "f4-e5"},
+        {"а1:в2", "a1:d2"},
+        {"в2-а1", "d2-a1"},
+        // Upper case, either reading.
+        {"С3-Д4", "c3-d4"},
+        {"С3-В4", "c3-d4"},
+        {"У3-А4", "e3-f4"},
+        {"Ф3-И4", "a3-b4"},
+        {"П3-Р4", "g3-h4"},
+        // Mixed: Latin and Cyrillic letters, and both readings in one move.
+        {"c3-в4", "c3-d4"},
+        {"с3-d4", "c3-d4"},
+        {"у3-д4", "e3-d4"},
+        {"Г3-р4", "g3-h4"},
+        {"с3-Д4", "c3-d4"},
+        // Without a rank after it, а and ф take their first reading.
+        {"а-б", "a-b"},
+        {"ф-в", "f-d"},
+    };
+    for (const auto& c : cases) {
+        MoveEntry entry;
+        Reason error;
+        EXPECT_FALSE(parse_move_entry(c.text, entry, error)) << c.text;
+        EXPECT_STREQ(error.kind.name, "move_cyrillic_guess") << c.text << ": " << error.text;
+        const std::string suffix = std::string("(") + c.guess + "?)";
+        EXPECT_TRUE(error.text.ends_with(suffix)) << c.text << ": " << error.text;
+        const auto guess = std::find_if(error.params.begin(), error.params.end(),
+                                        [](const auto& param) { return param.first == "guess"; });
+        ASSERT_NE(guess, error.params.end()) << c.text;
+        EXPECT_EQ(guess->second, c.guess) << c.text;
+    }
+    // A letter that stands for no file leaves the move unguessed.
+    for (const char* text : {"ж3-d4", "с3-ж4", "с3-к4"}) {
+        MoveEntry entry;
+        Reason error;
+        EXPECT_FALSE(parse_move_entry(text, entry, error)) << text;
+        EXPECT_STREQ(error.kind.name, "move_cyrillic") << text << ": " << error.text;
+        EXPECT_EQ(error.text.find("?)"), std::string::npos) << error.text;
+    }
+}
+
+// Each refusal of a typed move has its kind and the parts the page says it
+// with, beside the English words.
+TEST(MoveEntryParse, RefusalsCarryTheirKindAndParts) {
+    using Params = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* fen;
+        const char* text;
+        const char* kind;
+        Params params;
+    } cases[] = {
+        {START_FEN, "", "move_empty", {}},
+        {START_FEN, "c3", "move_one_square", {}},
+        {START_FEN, "c3--d4", "move_square_missing", {}},
+        {START_FEN, "c3-d5", "move_not_square", {{"square", "d5"}}},
+        {START_FEN, "quit-now", "move_no_squares", {{"word", "quit-now"}}},
+        {START_FEN, "c3-d4!", "move_character", {{"character", "!"}}},
+        {START_FEN, "22-18-15-11-8-4-3-2-1-5-6-7-10-14", "move_too_many_squares", {}},
+        {START_FEN,
+         "c3\xE2\x80\x93"
+         "d4",
+         "move_foreign_letter",
+         {{"letter", "\xE2\x80\x93"}, {"code", "U+2013"}}},
+        {START_FEN, "c3-d\xD1", "move_not_utf8", {}},
+        {START_FEN,
+         "c3-e5",
+         "move_illegal",
+         {{"move", "c3-e5"}, {"legal", "g3-f4, g3-h4, e3-d4, e3-f4, c3-b4, c3-d4, a3-b4"}}},
+        {"W:W22,32:B18", "g1-h2", "move_illegal_capture", {{"move", "g1-h2"}, {"legal", "c3:e5"}}},
+        {"W:W:B1", "c3-d4", "move_illegal_no_moves", {{"move", "c3-d4"}}},
+        {LOOP, "c3:e5:a5:c7:c3", "move_no_such_route", {{"move", "c3:e5:a5:c7:c3"}}},
+        {FORK, "f6:e1", "move_several_routes", {{"move", "f6:e1"}, {"count", "2"}, {"moves", "f6:c3:e1, f6:d8:a5:e1"}}},
+    };
+    for (const auto& c : cases) {
+        MoveEntry entry;
+        Move move{};
+        Reason error;
+        const bool parsed = parse_move_entry(c.text, entry, error);
+        if (parsed) {
+            EXPECT_FALSE(find_entered_move(entry, position_of(c.fen), move, error)) << c.text;
+        }
+        EXPECT_STREQ(error.kind.name, c.kind) << c.text << ": " << error.text;
+        EXPECT_EQ(error.params, c.params) << c.text;
+        EXPECT_FALSE(error.text.empty()) << c.text;
+        // The words without kinds are the same words.
+        std::string words;
+        if (parse_move_entry(c.text, entry, words)) find_entered_move(entry, position_of(c.fen), move, words);
+        EXPECT_EQ(words, error.text) << c.text;
+    }
 }
 
 struct FindCase {

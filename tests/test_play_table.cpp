@@ -100,7 +100,8 @@ TEST(PlayTable, RefusesWithTypedReasons) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.answer.refusal, c.refusal) << c.what;
-        EXPECT_FALSE(c.answer.reason.empty()) << c.what;
+        EXPECT_FALSE(c.answer.reason.text.empty()) << c.what;
+        EXPECT_FALSE(c.answer.reason.kind.empty()) << c.what;
     }
     Players slow;
     slow.seconds = -1;
@@ -216,7 +217,8 @@ TEST(PlayTable, TheClockChargesEachSideAndAFlagFallEndsTheGame) {
     table.search_done(answered(order->position, "f6-g5"), 171);
     EXPECT_EQ(table.game().moves.size(), 1u);
     EXPECT_EQ(table.game().outcome, Outcome::white_wins);
-    EXPECT_EQ(table.game().reason, flag_fall_reason(BLACK));
+    EXPECT_EQ(table.game().reason, flag_fall_reason(BLACK).text);
+    EXPECT_STREQ(end_reason(table.game()).kind.name, "time_ran_out");
     EXPECT_EQ(table.clock().running, 0);
 
     // A person whose time ran out loses at the next thing they do.
@@ -267,7 +269,7 @@ TEST(PlayTable, ADrawOfferIsWeighedByTheEnginesEvaluation) {
         // engine: its evaluation is from the side to move there, White.
         table.search_done(answered(weigh->position, "g3-h4", -c.eval), 0);
         EXPECT_EQ(table.game().outcome == Outcome::draw, c.drawn) << c.eval;
-        EXPECT_EQ(table.notice(), c.notice) << c.eval;
+        EXPECT_EQ(table.notice().text, c.notice) << c.eval;
     }
 
     PlayTable people = table_from(START_FEN);
@@ -296,7 +298,7 @@ TEST(PlayTable, AnAnalysisFollowsThePositionShownAndEndsWhenItYields) {
     yielded.yielded = true;
     table.search_done(yielded, 0);
     EXPECT_FALSE(table.analysis());
-    EXPECT_FALSE(table.notice().empty());
+    EXPECT_FALSE(table.notice().text.empty());
     EXPECT_FALSE(table.next_search(0));
 }
 

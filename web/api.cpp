@@ -48,7 +48,7 @@ HttpResponse json_response(int status, const Json& json) {
 }
 
 HttpResponse method_not_allowed(const std::string& allowed) {
-    HttpResponse response = Api::error_response(405, "method not allowed");
+    HttpResponse response = Api::error_response(405, {"method_not_allowed"_kind, "method not allowed"});
     response.headers.emplace_back("Allow", allowed);
     return response;
 }
@@ -131,7 +131,7 @@ using Action = Reply (*)(Session&, const Json& body, Json& answer);
 
 Reply move_action(Session& session, const Json& body, Json&) {
     host::MoveEntry entry;
-    std::string error;
+    host::Reason error;
     if (!move_entry_field(body, entry, error)) return {400, error};
     return session.play(entry);
 }
@@ -148,14 +148,14 @@ Reply resume_action(Session& session, const Json&, Json&) { return session.resum
 Reply show_action(Session& session, const Json& body, Json&) {
     int ply = 0;
     std::string error;
-    if (!int_field(body, "ply", 0, 100000, ply, error)) return {400, error};
+    if (!int_field(body, "ply", 0, 100000, ply, error)) return {400, request_error(error)};
     return session.show(ply);
 }
 
 Reply analysis_action(Session& session, const Json& body, Json&) {
     bool on = false;
     std::string error;
-    if (!bool_field(body, "on", on, error)) return {400, error};
+    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
     return session.set_analysis(on);
 }
 
@@ -165,7 +165,7 @@ Reply players_action(Session& session, const Json& body, Json&) {
     if (!player_field(body, "white", players.engine[WHITE], error) ||
         !player_field(body, "black", players.engine[BLACK], error) ||
         !number_field(body, "seconds", players.seconds, error))
-        return {400, error};
+        return {400, request_error(error)};
     return session.set_players(players);
 }
 
@@ -173,12 +173,16 @@ Reply players_action(Session& session, const Json& body, Json&) {
 // {"minutes": M, "increment": S} the game is played on clocks.
 Reply new_game_action(Session& session, const Json& body, Json&) {
     std::string fen = host::START_FEN, error;
-    if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, error};
+    if (body.contains("fen") && !string_field(body, "fen", MAX_FEN, fen, error)) return {400, request_error(error)};
     host::TimeControl control;
-    if (body.contains("minutes") && !number_field(body, "minutes", control.minutes, error)) return {400, error};
-    if (body.contains("increment") && !number_field(body, "increment", control.increment, error)) return {400, error};
+    if (body.contains("minutes") && !number_field(body, "minutes", control.minutes, error))
+        return {400, request_error(error)};
+    if (body.contains("increment") && !number_field(body, "increment", control.increment, error))
+        return {400, request_error(error)};
     host::Position start;
-    if (!host::parse_game_fen(fen, start, error)) return {400, "bad FEN: " + error};
+    host::Reason wrong;
+    if (!host::parse_game_fen(fen, start, wrong))
+        return {400, {"bad_fen"_kind, "bad FEN: " + wrong.text, {}, {std::move(wrong)}}};
     return session.start_from(start, control);
 }
 
@@ -186,15 +190,15 @@ Reply new_game_action(Session& session, const Json& body, Json&) {
 // games is answered with a page of their list, from game {"from": F} on.
 Reply pdn_action(Session& session, const Json& body, Json& answer) {
     std::string text, error;
-    if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, error};
+    if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, request_error(error)};
     PdnChoice choice;
     int value = 0;
     if (body.contains("game")) {
-        if (!int_field(body, "game", 1, MAX_GAME_NUMBER, value, error)) return {400, error};
+        if (!int_field(body, "game", 1, MAX_GAME_NUMBER, value, error)) return {400, request_error(error)};
         choice.game = value;
     }
     if (body.contains("from")) {
-        if (!int_field(body, "from", 1, MAX_GAME_NUMBER, value, error)) return {400, error};
+        if (!int_field(body, "from", 1, MAX_GAME_NUMBER, value, error)) return {400, request_error(error)};
         choice.from = value;
     }
     return load_pdn(session, text, choice, answer);
@@ -205,8 +209,9 @@ Reply annotate_action(Session& session, const Json& body, Json&) {
     bool on = false;
     int depth = 0;
     std::string error;
-    if (!bool_field(body, "on", on, error)) return {400, error};
-    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error)) return {400, error};
+    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
+    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error))
+        return {400, request_error(error)};
     return session.annotate(on, depth);
 }
 
@@ -233,7 +238,7 @@ template <Action perform>
 HttpResponse json_action(const Call& call) {
     Json body, answer;
     std::string error;
-    if (!read_body(call.request.body, body, error)) return Api::error_response(400, error);
+    if (!read_body(call.request.body, body, error)) return Api::error_response(400, request_error(error));
     const Reply reply = perform(*call.session, body, answer);
     return answered(call, reply, answer);
 }
@@ -241,9 +246,11 @@ HttpResponse json_action(const Call& call) {
 HttpResponse new_session(const Call& call) {
     const auto session = call.sessions.create();
     if (!session)
-        return Api::error_response(503, "too many games are open, each one watched or with moves used in the last " +
-                                            std::to_string(call.limits.idle.count() / 60) +
-                                            " minutes; close a tab or try again later");
+        return Api::error_response(
+            503, {"too_many_games"_kind,
+                  "too many games are open, each one watched or with moves used in the last " +
+                      std::to_string(call.limits.idle.count() / 60) + " minutes; close a tab or try again later",
+                  {{"minutes", std::to_string(call.limits.idle.count() / 60)}}});
     return json_response(201, session->state());
 }
 
@@ -251,12 +258,14 @@ HttpResponse game_state(const Call& call) { return json_response(200, call.sessi
 
 // The game's WebSocket, which server.cpp opens for a request that asks for
 // one; a plain request of it is told so.
-HttpResponse game_socket(const Call&) { return Api::error_response(426, "open this address as a WebSocket"); }
+HttpResponse game_socket(const Call&) {
+    return Api::error_response(426, {"websocket_only"_kind, "open this address as a WebSocket"});
+}
 
 HttpResponse save_pdn(const Call& call) {
     const std::string_view notation = query_value(call.query, "notation").value_or("");
     if (!notation.empty() && notation != "numeric" && notation != "algebraic")
-        return Api::error_response(400, "notation is 'numeric' or 'algebraic'");
+        return Api::error_response(400, {"bad_notation"_kind, "notation is 'numeric' or 'algebraic'"});
     const bool annotated = query_value(call.query, "annotated").value_or("") == "1";
     HttpResponse saved = respond(200, "application/x-pdn; charset=utf-8",
                                  call.session->pdn(notation == "algebraic", annotated), "no-store");
@@ -269,7 +278,7 @@ HttpResponse load_pdn_file(const Call& call) {
     PdnChoice choice;
     std::optional<int> from;
     if (!query_number(call.query, "game", choice.game) || !query_number(call.query, "from", from))
-        return Api::error_response(400, "'game' and 'from' are whole numbers from 1");
+        return Api::error_response(400, {"bad_game_number"_kind, "'game' and 'from' are whole numbers from 1"});
     choice.from = from.value_or(1);
     Json answer;
     const Reply reply = load_pdn(*call.session, call.request.body, choice, answer);
@@ -278,7 +287,7 @@ HttpResponse load_pdn_file(const Call& call) {
 
 HttpResponse page_file(const Call& call) {
     const EmbeddedFile* file = find_embedded_file(split_target(call.request.target).first);
-    if (file == nullptr) return Api::error_response(404, "no such page or game");
+    if (file == nullptr) return Api::error_response(404, {"not_found"_kind, "no such page or game"});
     return respond(200, content_type_of(file->path),
                    std::string(reinterpret_cast<const char*>(file->data.data()), file->data.size()), "no-cache");
 }
@@ -383,8 +392,10 @@ void Api::listen_at(const std::string& host, int port) {
     port_ = port;
 }
 
-HttpResponse Api::error_response(int status, const std::string& reason) {
-    return json_response(status, {{"error", reason}});
+HttpResponse Api::error_response(int status, const host::Reason& reason) {
+    Json answer = Json::object();
+    put_reason(answer, "error", reason);
+    return json_response(status, answer);
 }
 
 std::optional<HttpResponse> Api::refuse_early(const HttpRequest& head) {
@@ -395,16 +406,20 @@ std::optional<HttpResponse> Api::refuse_early(const HttpRequest& head) {
     // A POST to no route is still read as JSON, to be told that it is none.
     const std::string_view type = route ? route->body_type : head.method == "POST" ? JSON_TYPE : std::string_view();
     if (!host_allowed(head.host, host_, port_)) {
-        refusal = error_response(403, "the server answers only requests addressed to this computer");
+        refusal =
+            error_response(403, {"foreign_host"_kind, "the server answers only requests addressed to this computer"});
     } else if (head.chunked) {
-        refusal = error_response(411, "send the body with its length (Content-Length), not in chunks");
+        refusal =
+            error_response(411, {"chunked_body"_kind, "send the body with its length (Content-Length), not in chunks"});
     } else if (type == PDN_TYPE && !media_type_is(head.content_type, PDN_TYPE)) {
-        refusal = error_response(415, "send the PDN file as it stands (Content-Type: application/x-pdn)");
+        refusal = error_response(
+            415, {"pdn_content_type"_kind, "send the PDN file as it stands (Content-Type: application/x-pdn)"});
     } else if (type == JSON_TYPE && !media_type_is(head.content_type, JSON_TYPE)) {
-        refusal = error_response(415, "send the request as JSON (Content-Type: application/json)");
+        refusal = error_response(
+            415, {"json_content_type"_kind, "send the request as JSON (Content-Type: application/json)"});
     }
     if (!refusal && head.content_length > limits_.max_body)
-        refusal = error_response(413, "the request body is too large");
+        refusal = error_response(413, {"body_too_large"_kind, "the request body is too large"});
     // Its body is left unread, so the connection cannot carry another request.
     if (refusal && (head.chunked || head.content_length > 0)) refusal->close = true;
     return refusal;
@@ -413,7 +428,8 @@ std::optional<HttpResponse> Api::refuse_early(const HttpRequest& head) {
 std::shared_ptr<Session> Api::session_at(std::string_view id, HttpResponse& refusal) {
     auto session = is_session_id(id) ? sessions_.find(std::string(id)) : nullptr;
     if (!session)
-        refusal = error_response(404, "no such game: it may have been dropped after a long pause; reload the page");
+        refusal = error_response(
+            404, {"no_such_game"_kind, "no such game: it may have been dropped after a long pause; reload the page"});
     return session;
 }
 
@@ -425,7 +441,8 @@ HttpResponse Api::answer(const HttpRequest& request) {
         std::string allowed;
         const Route* route = find_route(request.method, path, id, &allowed);
         if (route == nullptr)
-            return allowed.empty() ? error_response(404, "no such page or game") : method_not_allowed(allowed);
+            return allowed.empty() ? error_response(404, {"not_found"_kind, "no such page or game"})
+                                   : method_not_allowed(allowed);
         std::shared_ptr<Session> session;
         if (!id.empty()) {
             HttpResponse refusal;
@@ -434,7 +451,7 @@ HttpResponse Api::answer(const HttpRequest& request) {
         }
         return route->handler(Call{request, query, session.get(), sessions_, limits_});
     } catch (const std::exception&) {
-        return error_response(500, "the server failed to answer");
+        return error_response(500, {"server_failed"_kind, "the server failed to answer"});
     }
 }
 
@@ -448,13 +465,13 @@ std::shared_ptr<Session> Api::socket_session(const HttpRequest& request, HttpRes
     std::string_view id;
     const Route* route = find_route(request.method, split_target(request.target).first, id, nullptr);
     if (route == nullptr || route->handler != game_socket) {
-        refusal = error_response(404, "no such page or game");
+        refusal = error_response(404, {"not_found"_kind, "no such page or game"});
         return nullptr;
     }
     // A page of another site may open a WebSocket to this computer: the
     // browser names that page's origin, which must be this server's own.
     if (!request.origin.empty() && !same_text_ignoring_case(request.origin, "http://" + request.host)) {
-        refusal = error_response(403, "the server answers only its own page");
+        refusal = error_response(403, {"foreign_origin"_kind, "the server answers only its own page"});
         return nullptr;
     }
     sessions_.drop_idle();
@@ -462,12 +479,17 @@ std::shared_ptr<Session> Api::socket_session(const HttpRequest& request, HttpRes
 }
 
 std::string Api::socket_refusal() {
-    return error_message("this socket only sends the game's state; send an action as POST /api/sessions/ID/ACTION");
+    return error_message({"socket_sends_only"_kind,
+                          "this socket only sends the game's state; send an action as POST /api/sessions/ID/ACTION"});
 }
 
 std::string Api::state_message(Session& session) { return json_text({{"kind", "state"}, {"state", session.state()}}); }
 
-std::string Api::error_message(const std::string& error) { return json_text({{"kind", "error"}, {"error", error}}); }
+std::string Api::error_message(const host::Reason& error) {
+    Json message = {{"kind", "error"}};
+    put_reason(message, "error", error);
+    return json_text(message);
+}
 
 void Api::close_all() { sessions_.close_all(); }
 

@@ -66,10 +66,11 @@ public:
     // {"kind": "state", "state": ...}
     static std::string state_message(Session& session);
     // {"kind": "error", "error": ...}
-    static std::string error_message(const std::string& error);
+    static std::string error_message(const host::Reason& error);
 
-    // Every failure is answered in JSON with its reason.
-    static HttpResponse error_response(int status, const std::string& reason);
+    // Every failure is answered in JSON with its reason: {"error": text,
+    // "error_kind", "error_params"} (game_json.h, put_reason).
+    static HttpResponse error_response(int status, const host::Reason& reason);
 
     void close_all();
 

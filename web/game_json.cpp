@@ -38,8 +38,6 @@ Json variation_json(const host::Position& searched, const std::vector<std::strin
 
 }  // namespace
 
-const char* side_key(int side) { return side == WHITE ? "white" : "black"; }
-
 Json position_json(const host::Position& position) {
     Json squares = Json::array();
     for (int square = 1; square <= PLAYABLE_CELLS; ++square)
@@ -67,9 +65,31 @@ Json legal_moves_json(const host::Position& position) {
     return moves;
 }
 
+Json reason_params_json(const host::Reason& reason) {
+    Json params = Json::object();
+    for (const auto& [name, value] : reason.params) params[name] = value;
+    if (!reason.cause.empty()) params["cause"] = reason_json(reason.cause.front());
+    return params;
+}
+
+Json reason_json(const host::Reason& reason) {
+    return {{"kind", reason.kind.name}, {"text", reason.text}, {"params", reason_params_json(reason)}};
+}
+
+void put_reason(Json& object, const std::string& field, const host::Reason& reason) {
+    object[field] = reason.text;
+    object[field + "_kind"] = reason.kind.name;
+    object[field + "_params"] = reason_params_json(reason);
+}
+
+// A new rule that ends a game needs its case here, and its words under
+// "why.KIND" in both of the page's tables (web/assets/strings-en.js and
+// strings-ru.js); with no default the compiler names a case left out.
 Json outcome_json(const host::Game& game) {
     if (game.outcome == host::Outcome::ongoing) return nullptr;
-    return {{"result", host::outcome_text(game.outcome)}, {"reason", game.reason}};
+    Json outcome = {{"result", host::outcome_text(game.outcome)}};
+    put_reason(outcome, "reason", host::end_reason(game));
+    return outcome;
 }
 
 namespace {

@@ -15,8 +15,7 @@ namespace tavrin::web {
 
 using Json = nlohmann::json;
 
-// "white" or "black": a side as the page names it.
-const char* side_key(int side);
+using host::side_key;
 
 // {"fen", "side": "white"|"black", "squares": 32 strings "", "w", "b", "W", "B"}
 // (upper case a king), square 1 first.
@@ -29,7 +28,17 @@ Json move_json(const host::Position& before, const Move& move);
 // Every legal move of the side to move.
 Json legal_moves_json(const host::Position& position);
 
-// {"result": "1-0"|"0-1"|"1/2-1/2", "reason"}, or null while the game goes on.
+// A reason as the page reads it: {"kind", "text", "params"}, its cause, when
+// it has one, among the params as "cause".
+Json reason_json(const host::Reason& reason);
+Json reason_params_json(const host::Reason& reason);
+// Sets object[field] to the reason's text, as before kinds were sent, with
+// FIELD_kind and FIELD_params beside it: the page says a kind it knows in its
+// own words, and shows the text of one it does not.
+void put_reason(Json& object, const std::string& field, const host::Reason& reason);
+
+// {"result": "1-0"|"0-1"|"1/2-1/2", "reason", "reason_kind", "reason_params"},
+// or null while the game goes on.
 Json outcome_json(const host::Game& game);
 
 // An engine's status line for the position it searched: depth, move, eval

@@ -30,10 +30,11 @@ Json list_entry(const host::PdnGame& game) {
     if (game.readable) {
         entry["result"] = host::outcome_text(host::record_outcome(game.record));
         entry["moves"] = game.record.game.moves.size();
-        if (!game.warning.empty()) entry["warning"] = game.warning;
+        if (!game.warning.empty())
+            put_reason(entry, "warning", {"pdn_part"_kind, game.warning, {{"detail", game.warning}}});
     } else {
         entry["result"] = tag_value(game.tags, "Result");
-        entry["error"] = game.error;
+        put_reason(entry, "error", {"pdn_game_unreadable"_kind, game.error, {{"detail", game.error}}});
     }
     return entry;
 }
@@ -48,11 +49,14 @@ std::string sentence(std::string text) {
 // Loads a game as read; `converted` says that its text was read as
 // Windows-1251, for a page that no list has told.
 Reply load_read(Session& session, host::PdnGame read, bool converted) {
-    if (!read.readable) return {400, "PDN: " + read.error};
-    std::string notice = converted ? CONVERTED_NOTICE : "";
+    if (!read.readable) return {400, {"pdn_unreadable"_kind, "PDN: " + read.error, {{"detail", read.error}}}};
+    host::Reason notice;
+    if (converted) notice = {"pdn_converted"_kind, CONVERTED_NOTICE};
     if (!read.warning.empty()) {
-        if (!notice.empty()) notice += ' ';
-        notice += sentence(read.warning);
+        const std::string part = sentence(read.warning);
+        notice = converted
+                     ? host::Reason{"pdn_converted_read_in_part"_kind, notice.text + ' ' + part, {{"detail", part}}}
+                     : host::Reason{"pdn_read_in_part"_kind, part, {{"detail", part}}};
     }
     return session.load(std::move(read.record), std::move(notice));
 }
@@ -82,13 +86,21 @@ Reply load_pdn(Session& session, std::string_view text, const PdnChoice& choice,
             games.push_back(list_entry(host::read_pdn_game_text(game, host::DEFAULT_MOVE_CAP)));
         }
     }
-    if (total == 0) return {400, "PDN: no game in the text"};
-    if (choice.game) return {400, "'game' must be a whole number from 1 to " + std::to_string(total)};
+    if (total == 0) return {400, {"pdn_no_game"_kind, "PDN: no game in the text"}};
+    if (choice.game)
+        return {400,
+                {"pdn_game_range"_kind,
+                 "'game' must be a whole number from 1 to " + std::to_string(total),
+                 {{"total", std::to_string(total)}}}};
     if (total == 1) {
         if (!first_read) first_read = host::read_pdn_game_text(*first_text, host::DEFAULT_MOVE_CAP);
         return load_read(session, std::move(*first_read), reader.converted());
     }
-    if (choice.from > total) return {400, "'from' must be a whole number from 1 to " + std::to_string(total)};
+    if (choice.from > total)
+        return {400,
+                {"pdn_from_range"_kind,
+                 "'from' must be a whole number from 1 to " + std::to_string(total),
+                 {{"total", std::to_string(total)}}}};
     if (first_read) games.insert(games.begin(), list_entry(*first_read));
     answer = {{"games", std::move(games)},
               {"total", total},

@@ -134,31 +134,39 @@ bool player_field(const Json& body, const char* name, bool& engine, std::string&
     return true;
 }
 
-bool move_entry_field(const Json& body, host::MoveEntry& entry, std::string& error) {
+bool move_entry_field(const Json& body, host::MoveEntry& entry, host::Reason& error) {
+    std::string wrong;
     if (body.contains("text")) {
         std::string text;
-        return string_field(body, "text", MAX_MOVE_TEXT, text, error) && host::parse_move_entry(text, entry, error);
-    }
-    const Json* squares = field(body, "squares", error);
-    if (squares == nullptr) {
-        error = "give the move as \"squares\" or \"text\"";
-        return false;
-    }
-    if (!squares->is_array() || squares->size() < 2 || squares->size() > MAX_CAPTURES + 1) {
-        error = "'squares' must list 2 to " + std::to_string(MAX_CAPTURES + 1) + " squares";
-        return false;
-    }
-    host::MoveEntry parsed{};
-    for (const Json& square : *squares) {
-        if (!square.is_number_integer() || square < 1 || square > PLAYABLE_CELLS) {
-            error = "'squares' holds square numbers 1 to 32";
+        if (!string_field(body, "text", MAX_MOVE_TEXT, text, wrong)) {
+            error = request_error(wrong);
             return false;
         }
-        parsed.squares[parsed.count++] = square.get<int>();
+        return host::parse_move_entry(text, entry, error);
+    }
+    const Json* squares = field(body, "squares", wrong);
+    if (squares == nullptr) wrong = "give the move as \"squares\" or \"text\"";
+    else if (!squares->is_array() || squares->size() < 2 || squares->size() > MAX_CAPTURES + 1)
+        wrong = "'squares' must list 2 to " + std::to_string(MAX_CAPTURES + 1) + " squares";
+    host::MoveEntry parsed{};
+    if (wrong.empty()) {
+        for (const Json& square : *squares) {
+            if (!square.is_number_integer() || square < 1 || square > PLAYABLE_CELLS) {
+                wrong = "'squares' holds square numbers 1 to 32";
+                break;
+            }
+            parsed.squares[parsed.count++] = square.get<int>();
+        }
+    }
+    if (!wrong.empty()) {
+        error = request_error(wrong);
+        return false;
     }
     parsed.capture = parsed.count > 2;
     entry = parsed;
     return true;
 }
+
+host::Reason request_error(const std::string& text) { return {"bad_request"_kind, text, {{"detail", text}}}; }
 
 }  // namespace tavrin::web

@@ -36,6 +36,10 @@ bool player_field(const Json& body, const char* name, bool& engine, std::string&
 
 // A move as {"squares": [22, 18]} (origin, landing squares, destination) or
 // {"text": "c3-d4"}.
-bool move_entry_field(const Json& body, host::MoveEntry& entry, std::string& error);
+bool move_entry_field(const Json& body, host::MoveEntry& entry, host::Reason& error);
+
+// A request the page never sends (a field missing, of the wrong type): its
+// reason in English alone, the page's words saying only that it was refused.
+host::Reason request_error(const std::string& text);
 
 }  // namespace tavrin::web

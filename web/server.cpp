@@ -190,7 +190,7 @@ private:
         request_ = {};
         if (!session_->watch(shared_from_this(), server_.limits.sockets_per_session)) {
             const char* why = "this game is open in too many tabs";
-            replies_.push_back(Api::error_message(why));
+            replies_.push_back(Api::error_message({"too_many_tabs"_kind, why}));
             close_with(CLOSE_TOO_MANY_TABS, why);
             return;
         }
@@ -324,19 +324,22 @@ private:
         if (error == http::error::header_limit) {
             // The parser takes the request line as soon as it has come whole.
             const bool line = !parser_->get().target().empty();
-            return send(Api::error_response(line ? 431 : 414, line ? "the request headers are too large"
-                                                                   : "the request line is too long"),
-                        false);
+            return send(
+                Api::error_response(line ? 431 : 414,
+                                    line ? host::Reason{"headers_too_large"_kind, "the request headers are too large"}
+                                         : host::Reason{"request_line_too_long"_kind, "the request line is too long"}),
+                false);
         }
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
             error == asio::error::operation_aborted || error == asio::error::connection_reset ||
             error == asio::error::eof)
             return close();
-        if (error) return send(Api::error_response(400, "bad request"), false);
+        if (error) return send(Api::error_response(400, {"bad_http_request"_kind, "bad request"}), false);
         const Request& request = parser_->get();
         head_ = request_of(request, *parser_);
         if (head_.target.size() > MAX_REQUEST_LINE)
-            return send(Api::error_response(414, "the request line is too long"), false);
+            return send(Api::error_response(414, {"request_line_too_long"_kind, "the request line is too long"}),
+                        false);
         if (auto refusal = server_.api.refuse_early(head_)) return send(std::move(*refusal));
         if (head_.upgrade) return upgrade();
         if (parser_->is_done()) return answer();
@@ -371,9 +374,10 @@ private:
 
     void on_body(error_code error) {
         body_timer_.cancel();
-        if (body_late_) return send(Api::error_response(408, "the request body did not come in time"), false);
+        if (body_late_)
+            return send(Api::error_response(408, {"body_late"_kind, "the request body did not come in time"}), false);
         if (error == http::error::body_limit)
-            return send(Api::error_response(413, "the request body is too large"), false);
+            return send(Api::error_response(413, {"body_too_large"_kind, "the request body is too large"}), false);
         if (error) return close();
         head_.body = std::move(parser_->get().body());
         answer();
@@ -390,7 +394,7 @@ private:
             asio::post(strand, [self, response = std::move(response)]() mutable { self->send(std::move(response)); });
             if (large) give_back_memory();
         });
-        if (!posted) send(Api::error_response(503, BUSY));
+        if (!posted) send(Api::error_response(503, {"pdn_busy"_kind, BUSY}));
     }
 
     void upgrade() {

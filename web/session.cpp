@@ -42,6 +42,10 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
     return moves;
 }
 
+// An engine's failure in its own words: the engine library's, or the host's
+// reading of its answer.
+host::Reason engine_error(const std::string& text) { return {"engine_error"_kind, text, {{"detail", text}}}; }
+
 bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
 // What a loaded record says of its game, for the page to show.
@@ -96,6 +100,8 @@ void Session::follow_table() {
     if (closed_ || watchers_.empty()) return;
     if (const auto order = table_.next_search(now())) start_search(*order);
 }
+
+Reply Session::not_connected() { return {409, {"page_not_connected"_kind, "the page is not connected"}}; }
 
 Reply Session::answer(const host::TableAnswer& answer) {
     using host::Refusal;
@@ -179,7 +185,7 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     return answer(done);
 }
 
-Reply Session::load(host::GameRecord record, std::string notice) {
+Reply Session::load(host::GameRecord record, host::Reason notice) {
     std::lock_guard lock(mutex_);
     touch();
     read_annotation(record);
@@ -191,7 +197,7 @@ Reply Session::load(host::GameRecord record, std::string notice) {
 
 Reply Session::set_players(const Players& players) {
     if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
-        return {400, "time per move must be from 0.05 to 600 seconds"};
+        return {400, {"move_seconds_range"_kind, "time per move must be from 0.05 to 600 seconds"}};
     std::lock_guard lock(mutex_);
     touch();
     return answer(table_.set_players(players));
@@ -200,7 +206,7 @@ Reply Session::set_players(const Players& players) {
 Reply Session::hint() {
     std::lock_guard lock(mutex_);
     touch();
-    if (!table_.searching() && watchers_.empty()) return {409, "the page is not connected"};
+    if (!table_.searching() && watchers_.empty()) return not_connected();
     return answer(table_.ask_hint(now()));
 }
 
@@ -296,32 +302,33 @@ Json Session::state() {
     }
     const host::Players& players = table_.players();
     const std::optional<Move> hint = table_.hint();
-    return {{"id", id_},
-            {"version", version_},
-            {"engine", engine_name_},
-            {"position", position_json(shown)},
-            {"start_side", side_key(game.positions.front().side)},
-            {"ply", shown_ply},
-            {"moves", moves},
-            {"redo", game.undone.size()},
-            {"last", shown_ply > 0 ? move_json(game.positions[static_cast<size_t>(shown_ply) - 1],
-                                               game.moves[static_cast<size_t>(shown_ply) - 1])
-                                   : Json(nullptr)},
-            {"legal", table_.person_may_move() ? legal_moves_json(shown) : Json::array()},
-            {"players",
-             {{"white", players.engine[WHITE] ? "engine" : "human"},
-              {"black", players.engine[BLACK] ? "engine" : "human"},
-              {"seconds", players.seconds}}},
-            {"outcome", outcome_json(game)},
-            {"analysis", table_.analysis()},
-            {"held", table_.engine_waits()},
-            {"record", loaded ? record_json(*loaded) : Json(nullptr)},
-            {"search", search},
-            {"known", known_figures()},
-            {"hint", hint ? move_json(shown, *hint) : Json(nullptr)},
-            {"clock", clock_json()},
-            {"notice", table_.notice()},
-            {"annotation", annotation_json()}};
+    Json state = {{"id", id_},
+                  {"version", version_},
+                  {"engine", engine_name_},
+                  {"position", position_json(shown)},
+                  {"start_side", side_key(game.positions.front().side)},
+                  {"ply", shown_ply},
+                  {"moves", moves},
+                  {"redo", game.undone.size()},
+                  {"last", shown_ply > 0 ? move_json(game.positions[static_cast<size_t>(shown_ply) - 1],
+                                                     game.moves[static_cast<size_t>(shown_ply) - 1])
+                                         : Json(nullptr)},
+                  {"legal", table_.person_may_move() ? legal_moves_json(shown) : Json::array()},
+                  {"players",
+                   {{"white", players.engine[WHITE] ? "engine" : "human"},
+                    {"black", players.engine[BLACK] ? "engine" : "human"},
+                    {"seconds", players.seconds}}},
+                  {"outcome", outcome_json(game)},
+                  {"analysis", table_.analysis()},
+                  {"held", table_.engine_waits()},
+                  {"record", loaded ? record_json(*loaded) : Json(nullptr)},
+                  {"search", search},
+                  {"known", known_figures()},
+                  {"hint", hint ? move_json(shown, *hint) : Json(nullptr)},
+                  {"clock", clock_json()},
+                  {"annotation", annotation_json()}};
+    put_reason(state, "notice", table_.notice());
+    return state;
 }
 
 // The figures last known for the position shown: the search for the move
@@ -452,7 +459,7 @@ Reply Session::resign() {
 Reply Session::offer_draw() {
     std::lock_guard lock(mutex_);
     touch();
-    if (watchers_.empty() && table_.game().outcome == host::Outcome::ongoing) return {409, "the page is not connected"};
+    if (watchers_.empty() && table_.game().outcome == host::Outcome::ongoing) return not_connected();
     return answer(table_.offer_draw(now()));
 }
 
@@ -464,16 +471,18 @@ Reply Session::annotate(bool on, int depth) {
     std::lock_guard lock(mutex_);
     touch();
     if (!on) {
-        if (!annotation_ || annotation_->state != "running") return {409, "no analysis of the game is running"};
+        if (!annotation_ || annotation_->state != "running")
+            return {409, {"annotation_not_running"_kind, "no analysis of the game is running"}};
         stop_annotation("stopped");
         changed();
         return {};
     }
     if (depth < MIN_ANNOTATE_DEPTH || depth > MAX_ANNOTATE_DEPTH)
-        return {400, "depth must be a whole number from 1 to 30"};
-    if (table_.game().moves.empty()) return {409, "there is no move to analyse"};
-    if (watchers_.empty()) return {409, "the page is not connected"};
-    if (annotation_ && annotation_->state == "running") return {409, "the game is already being analysed"};
+        return {400, {"annotation_depth_range"_kind, "depth must be a whole number from 1 to 30"}};
+    if (table_.game().moves.empty()) return {409, {"annotation_no_moves"_kind, "there is no move to analyse"}};
+    if (watchers_.empty()) return not_connected();
+    if (annotation_ && annotation_->state == "running")
+        return {409, {"annotation_running"_kind, "the game is already being analysed"}};
     const bool resumes = annotation_ && annotation_->run && annotation_->depth == depth &&
                          annotation_->game->moves.size() == table_.game().moves.size() &&
                          begins_with(table_.game(), *annotation_->game);
@@ -489,7 +498,7 @@ Reply Session::annotate(bool on, int depth) {
         annotation_ = std::move(fresh);
     }
     annotation_->state = "running";
-    annotation_->error.clear();
+    annotation_->error = {};
     log_.note("game " + tag() + ": analysing the game at depth " + std::to_string(depth));
     queue_annotation_step();
     changed();
@@ -526,7 +535,7 @@ void Session::queue_annotation_step() {
     annotation.ticket = *ticket;
     if (*ticket == 0) {
         annotation.state = "failed";
-        annotation.error = "the engine has stopped";
+        annotation.error = {"engine_stopped"_kind, "the engine has stopped"};
     }
 }
 
@@ -543,7 +552,7 @@ void Session::on_annotation_step(const TicketCell& ticket, const SearchResult& r
         queue_annotation_step();  // another game's engine move went first: this position again
     } else {
         annotation.state = "failed";
-        annotation.error = result.error;
+        annotation.error = engine_error(result.error);
     }
     changed();
 }
@@ -585,6 +594,7 @@ Json Session::annotation_json() const {
     const host::Game& game = *annotation.game;
     Json moves = Json::array();
     Json summary = nullptr;
+    Json parts = nullptr;  // of the board's own summary
     size_t done = game.positions.size();
     if (annotation.run) {
         const host::GameAnalysis& analysis = annotation.run->analysis();
@@ -597,9 +607,22 @@ Json Session::annotation_json() const {
                              {"loss", move.loss},
                              {"better", line_json(game.positions[i], move.better)}});
         }
-        if (!analysis.moves.empty())
+        if (!analysis.moves.empty()) {
             summary = {{"numeric", host::summary_text(game, analysis, false)},
                        {"algebraic", host::summary_text(game, analysis, true)}};
+            // The same in parts, for the page to say in its own words.
+            parts = {{"ends_before", analysis.moves.size() < game.moves.size() ? Json(analysis.moves.size()) : Json()}};
+            for (const int side : {WHITE, BLACK}) {
+                const host::SideSummary& counts = analysis.sides[side == WHITE ? 0 : 1];
+                parts[side_key(side)] = {
+                    {"moves", counts.moves},
+                    {"average", host::average_loss_text(counts)},
+                    {"dubious", counts.dubious},
+                    {"mistakes", counts.mistakes},
+                    {"blunders", counts.blunders},
+                    {"lost_balance", counts.lost_balance_ply >= 0 ? Json(counts.lost_balance_ply) : Json()}};
+            }
+        }
     } else {
         // Engine points from the hundredths of a man that the PDN gives.
         constexpr int POINTS_PER_HUNDREDTH = host::POINTS_PER_MAN / 100;
@@ -613,14 +636,17 @@ Json Session::annotation_json() const {
         if (!annotation.comment.empty()) summary = {{"numeric", annotation.comment}, {"algebraic", annotation.comment}};
     }
     return {{"state", annotation.state},
-            {"error", annotation.error},
+            {"error", annotation.error.text},
+            {"error_kind", annotation.error.kind.name},
+            {"error_params", reason_params_json(annotation.error)},
             {"depth", annotation.run ? Json(annotation.depth) : Json(nullptr)},
             {"annotator", annotation.annotator},
             {"done", done},
             {"total", game.positions.size()},
             {"plies", game.moves.size()},
             {"moves", moves},
-            {"summary", summary}};
+            {"summary", summary},
+            {"summary_parts", parts}};
 }
 
 }  // namespace tavrin::web

@@ -27,7 +27,7 @@ namespace tavrin::web {
 
 struct Reply {
     int status = 200;
-    std::string error;  // the reason of a 4xx
+    host::Reason error;  // the reason of a 4xx
 };
 
 using host::Players;
@@ -66,7 +66,7 @@ public:
     Reply start_from(const host::Position& start, const host::TimeControl& control = {});
     // A game read from PDN; `notice` says what the page should know of its
     // reading (a game read only in part), shown until the next change.
-    Reply load(host::GameRecord record, std::string notice = {});
+    Reply load(host::GameRecord record, host::Reason notice = {});
     Reply set_players(const Players& players);
     Reply hint();
     Reply set_analysis(bool on);
@@ -115,7 +115,7 @@ private:
         std::string comment;
         uint64_t ticket = 0;  // of the position being analysed; 0 for none
         std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
-        std::string error;
+        host::Reason error;
     };
 
     void changed();  // lock held
@@ -128,7 +128,8 @@ private:
     void start_search(const host::SearchOrder& order);
     void cancel_search();
     Reply answer(const host::TableAnswer& answer);  // lock held: follows the table when done
-    Json known_figures() const;                     // lock held
+    static Reply not_connected();
+    Json known_figures() const;  // lock held
     using TicketCell = std::shared_ptr<uint64_t>;
     bool is_current(const TicketCell& ticket) const { return ticket_ != 0 && ticket_ == *ticket; }
     void on_start(const TicketCell& ticket);

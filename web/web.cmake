@@ -103,11 +103,17 @@ if(TARGET tavrin_tests)
   target_compile_definitions(tavrin_tests PRIVATE TAVRIN_WEB)
 endif()
 
-# The page's move picker, a module of its own, under Node's test runner.
+# The page's move picker and its words, modules of their own, under Node's
+# test runner.
 if(TAVRIN_TESTS AND NOT TAVRIN_PLATFORM)
   add_test(NAME web_picker COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/run_node_test.sh
            ${PROJECT_SOURCE_DIR}/tests/web/picker_test.mjs)
   set_tests_properties(web_picker PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 60)
+  # The page's tables of words in both languages, against the keys the
+  # page looks up and the kinds of reason the server makes.
+  add_test(NAME web_words COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/run_node_test.sh
+           ${PROJECT_SOURCE_DIR}/tests/web/i18n_test.mjs)
+  set_tests_properties(web_words PROPERTIES LABELS unit SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
 
 # The page in a real headless browser: plays, undoes, flips, loads a PDN, sets

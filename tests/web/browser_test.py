@@ -121,6 +121,17 @@ class Page:
         found = self.driver.find_elements(By.CSS_SELECTOR, f'g[data-piece="{square}"]')
         return found[0].get_attribute("class") if found else ""
 
+    def click_move(self, index, attempts=5):
+        # The move list too is drawn again for every state: a stale button is
+        # found again.
+        for attempt in range(attempts):
+            try:
+                self.moves()[index].click()
+                return
+            except StaleElementReferenceException:
+                if attempt == attempts - 1:
+                    raise
+
     def moves(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#move-list button[data-ply]:not([data-ply='0'])")
 
@@ -254,7 +265,7 @@ def run(page, out):
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "1", "move 1")
     body.send_keys(Keys.ARROW_RIGHT)
     page.wait(lambda: page.fen() == AFTER_TWO_PLIES, "the position after two plies")
-    page.moves()[2].click()
+    page.click_move(2)
     page.wait(lambda: page.fen() == AFTER_THREE_PLIES, "the position after three plies")
     body.send_keys(Keys.END)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "4", "the end")
@@ -417,9 +428,9 @@ def no_silent_overwrite(page):
     page.answer_question("replaces the game", accept=False)
     time.sleep(0.3)
     check(len(page.moves()) == played, "a New game refused still replaced the game")
-    page.moves()[0].click()
+    page.click_move(0)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "1", "move 1 shown")
-    page.moves()[1].click()
+    page.click_move(1)
     page.wait(lambda: page.find("#move-list button.current").get_attribute("data-ply") == "2", "move 2 shown")
     page.find("#move-text").send_keys("c3-b4\n")
     page.answer_question("replaces the rest", accept=False)
@@ -774,6 +785,183 @@ def one_game(page):
     print(f"browser test: the game ended after {len(page.moves())} plies: {page.find('#banner').text}")
     check_no_script_errors(page.driver)
 
+# ---- The page in Russian ---------------------------------------------------
+
+# What may stay in Latin letters on the page in Russian: names (the program,
+# the engine's own name and version), formats and encodings, the keys as a
+# keyboard labels them, the language menu's "English" (each language named
+# in its own words), and the files as the board and the keys list name them.
+NOT_WORDS = {"Tavrin", "variklis", "v", "PDN", "FEN", "UTF", "Windows", "KB", "Home", "End", "Tab", "Enter", "Ctrl",
+             "C", "English", "a", "b", "c", "d", "e", "f", "g", "h", "n", "u"}
+
+# Every text the page shows, as a person or a screen reader meets it: the
+# visible text, the text of closed dialogs and hidden panels, titles (the
+# graph's points' too), placeholders, aria-labels and the menus' options.
+PAGE_TEXTS = """
+const texts = [document.title, document.body.innerText];
+for (const element of document.querySelectorAll("*"))
+  for (const name of ["title", "placeholder", "aria-label"])
+    if (element.hasAttribute(name)) texts.push(element.getAttribute(name));
+for (const element of document.querySelectorAll("option, dialog, [hidden], svg title"))
+  if (!element.closest("#engine-name")) texts.push(element.textContent);
+return texts.join("\\n").replace(document.getElementById("engine-name").textContent, "");
+"""
+
+
+def english_words(text):
+    """The words in Latin letters left in `text`, moves, squares and FENs aside."""
+    text = re.sub(r"\b[WB]:[WBK0-9,:\-]*", " ", text)  # a FEN
+    text = re.sub(r"\b[a-h][1-8]\b", " ", text)       # a square of a move
+    text = re.sub(r"\bU\+[0-9A-F]{4,6}\b", " ", text)  # a character's code point
+    return sorted({word for word in re.findall(r"[A-Za-z]+", text) if word not in NOT_WORDS})
+
+
+def check_russian(page, where):
+    check(page.driver.execute_script("return document.documentElement.lang") == "ru", f"{where}: html lang is not ru")
+    left = english_words(page.driver.execute_script(PAGE_TEXTS))
+    check(not left, f"{where}: English words on the page in Russian: {left}")
+
+
+# The page's controls whose text could outgrow them.
+OVERFLOWING = """
+return [...document.querySelectorAll("button, .button, select, label, .banner, .status, h2")]
+  .filter((e) => e.offsetParent !== null && e.scrollWidth > e.clientWidth + 1)
+  .map((e) => `${e.id || e.className || e.tagName}: ${e.textContent.trim().slice(0, 40)}`);
+"""
+
+
+def check_fits(page, size):
+    page.driver.set_window_size(*size)
+    time.sleep(0.3)
+    overflowing = page.driver.execute_script(OVERFLOWING)
+    check(not overflowing, f"at {size[0]}x{size[1]} the text overflows: {overflowing}")
+
+
+def start_russian_browser(chromium, driver_path, profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--no-first-run", "--lang=ru",
+                     f"--user-data-dir={profile}", "--window-size=1280,900"):
+        options.add_argument(argument)
+    options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU,ru,en-US,en"})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(driver_path), options=options)
+
+
+def russian_game(page, out):
+    """A whole game with the page in Russian, as a browser that prefers
+    Russian opens it: no English word at any step, the server's reasons said
+    in Russian by their kind, the text within its buttons on a screen and on
+    a phone; the switch to English and back, kept across a reload."""
+    page.board_ready()
+    check_russian(page, "a new game")
+    page.click_square(29)  # a1, hemmed in at the start
+    page.wait(lambda: "не может ходить" in page.status(), "the refusal of a man that cannot move")
+    check_russian(page, "a man that cannot move")
+    # c3-d4 typed with the keys of the Russian layout.
+    page.find("#move-text").send_keys("с3-в4" + Keys.ENTER)
+    page.wait(lambda: "c3-d4?" in page.status(), "the Latin move guessed")
+    check("латиниц" in page.status(), f"the layout's hint says {page.status()!r}")
+    check_russian(page, "a move typed on the Russian layout")
+    page.find("#move-text").clear()
+    page.play_first_move()
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply")
+    page.wait(lambda: "глубина" in page.moves()[1].text, "the engine's figures beside its move")
+    page.wait(lambda: page.status() == "Ход белых.", "White to move")
+    check_russian(page, "after the engine's reply")
+    page.button("hint")
+    page.wait(lambda: page.status().startswith("Подсказка:"), "the hint")
+    check_russian(page, "a hint")
+    page.button("analyse")
+    page.wait(lambda: "анализирует" in page.find("#search-state").text, "the analysis running")
+    check_russian(page, "an analysis")
+    page.button("analyse")
+    page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis off")
+    page.button("undo")
+    page.wait(lambda: len(page.moves()) == 0, "the moves taken back")
+    page.button("redo")
+    page.wait(lambda: len(page.moves()) == 2, "the moves replayed")
+    # A refusal of the server's, said by its kind with its parts.
+    page.find("#move-text").send_keys("c3-e5" + Keys.ENTER)
+    page.wait(lambda: "ход c3-e5 невозможен; возможные ходы:" in page.status(), "the illegal move refused")
+    check_russian(page, "an illegal move refused")
+    page.find("#move-text").clear()
+    # The engine on both sides, to the end of the game.
+    choose_sides(page, "engine", "engine")
+    page.wait(lambda: not page.find("#banner").get_attribute("hidden"), "the end of the game")
+    banner = page.find("#banner").text
+    check(re.match(r"(Белые выиграли|Чёрные выиграли|Ничья) \((1-0|0-1|1/2-1/2)\): \S", banner),
+          f"the banner says {banner!r}")
+    print(f"browser test: the game in Russian ended after {len(page.moves())} plies: {banner}")
+    check_russian(page, "the end of the game")
+    Select(page.find("#annotate-depth")).select_by_value(ANALYSIS_DEPTH)
+    page.button("annotate-game")
+    page.wait(lambda: "Проанализировано" in page.find("#annotate-progress").text, "the game's analysis")
+    page.wait(lambda: page.find("#annotate-summary").text.startswith("Средняя потеря за ход:"), "the summary")
+    check_russian(page, "the game analysed")
+    page.driver.execute_script("document.getElementById('game-analysis').scrollIntoView()")
+    page.driver.save_screenshot(os.path.join(out, "browser-russian-analysis.png"))
+    for size, name in (((1280, 900), "browser-russian.png"), ((390, 844), "browser-russian-phone.png")):
+        check_fits(page, size)
+        page.driver.execute_script("window.scrollTo(0, 0)")
+        page.driver.save_screenshot(os.path.join(out, name))
+    page.driver.set_window_size(1280, 900)
+    # The dialogs and the set-up panel, and a FEN refused with its reason.
+    page.button("keys-button")
+    check_russian(page, "the keys")
+    page.find("#keys-dialog button").click()
+    page.button("load-pdn")
+    check_russian(page, "the PDN dialog")
+    page.button("pdn-cancel")
+    page.button("setup")
+    page.find("#fen-input").send_keys("W:W33:B1" + Keys.ENTER)
+    page.answer_question("Расстановка заменит партию на доске")
+    page.wait(lambda: "неверная FEN: неверное поле «33»" in page.find("#setup-error").text, "the FEN refused")
+    check_russian(page, "the set-up panel")
+    # The reason shown is said again in the language picked.
+    Select(page.find("#language")).select_by_value("en")
+    page.wait(lambda: page.find("#setup-error").text == "bad FEN: bad square '33'", "the FEN's refusal in English")
+    Select(page.find("#language")).select_by_value("ru")
+    page.wait(lambda: "неверное поле «33»" in page.find("#setup-error").text, "the FEN's refusal in Russian again")
+    page.button("setup-cancel")
+    # New game asks in Russian; a draw offered at the start is agreed.
+    page.button("new-game")
+    page.answer_question("Новая партия заменит партию на доске")
+    page.wait(lambda: len(page.moves()) == 0, "the new game")
+    choose_sides(page, "human", "engine")
+    page.button("offer-draw")
+    page.wait(lambda: "ничья по соглашению" in page.find("#banner").text, "the draw agreed")
+    check_russian(page, "a draw agreed")
+    check_no_script_errors(page.driver)
+    # English when picked, kept across a reload over the browser's Russian.
+    Select(page.find("#language")).select_by_value("en")
+    page.wait(lambda: page.find("#new-game").text == "New game", "the page in English")
+    check(page.driver.execute_script("return document.documentElement.lang") == "en", "html lang is not en")
+    check("a draw agreed" in page.find("#banner").text, f"the banner in English says {page.find('#banner').text!r}")
+    page.driver.refresh()
+    page.board_ready()
+    page.wait(lambda: page.find("#new-game").text == "New game", "English kept across a reload")
+    Select(page.find("#language")).select_by_value("ru")
+    page.wait(lambda: page.find("#new-game").text == "Новая партия", "the page in Russian again")
+    page.driver.refresh()
+    page.board_ready()
+    page.wait(lambda: page.find("#new-game").text == "Новая партия", "Russian kept across a reload")
+    check_russian(page, "after a reload")
+
+
+def russian_page(chromium, driver_path, url, out):
+    profile = tempfile.mkdtemp(prefix="tavrin-chromium-ru-")
+    driver = None
+    try:
+        driver = start_russian_browser(chromium, driver_path, profile)
+        driver.get(url)
+        russian_game(Page(driver), out)
+    finally:
+        if driver is not None:
+            driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -816,6 +1004,9 @@ def main():
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
             check_no_script_errors(driver)
+            check(driver.execute_script("return document.documentElement.lang") == "en",
+                  "a browser that prefers English is not shown the page in English")
+            russian_page(args.chromium, args.driver, url, args.out)
     finally:
         if driver is not None:
             driver.quit()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,7 @@ struct BadRequest {
     const char* body;
     int status;
     const char* reason;  // part of the error
+    const char* kind;    // the error's kind, by which the page says it
 };
 
 void PrintTo(const BadRequest& c, std::ostream* out) { *out << c.name; }
@@ -219,51 +221,56 @@ TEST_P(RefusedRequest, AnswersWithAReasonAndChangesNothing) {
     ASSERT_TRUE(answer.body.is_object());
     const std::string reason = answer.body.value("error", "");
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_EQ(answer.body.value("error_kind", ""), c.kind) << reason;
+    EXPECT_TRUE(answer.body["error_params"].is_object()) << answer.body;
     const Json after = state(id);
     EXPECT_EQ(after["version"], before["version"]);
     EXPECT_EQ(after["position"]["fen"], START);
 }
 
 const BadRequest BAD_REQUESTS[] = {
-    {"illegal_move", "move", R"({"squares":[22,13]})", 400, "22-13 is not a legal move"},
-    {"backward_move", "move", R"({"text":"22-26"})", 400, "not a legal move"},
-    {"black_piece_for_white", "move", R"({"text":"f6-g5"})", 400, "not a legal move"},
-    {"square_out_of_range", "move", R"({"squares":[22,33]})", 400, "square numbers 1 to 32"},
-    {"one_square", "move", R"({"squares":[22]})", 400, "2 to 13 squares"},
-    {"squares_not_numbers", "move", R"({"squares":["22","18"]})", 400, "square numbers"},
-    {"move_text_garbage", "move", R"({"text":"c3-z9"})", 400, "not a playable square"},
-    {"no_move", "move", R"({})", 400, "\"squares\" or \"text\""},
-    {"not_json", "move", R"({"squares":[22,18])", 400, "not valid JSON"},
-    {"not_an_object", "move", R"([22,18])", 400, "JSON object"},
-    {"bad_fen", "new", R"({"fen":"W:W33:B1"})", 400, "bad FEN: bad square '33'"},
+    {"illegal_move", "move", R"({"squares":[22,13]})", 400, "22-13 is not a legal move", "move_illegal"},
+    {"backward_move", "move", R"({"text":"22-26"})", 400, "not a legal move", "move_illegal"},
+    {"black_piece_for_white", "move", R"({"text":"f6-g5"})", 400, "not a legal move", "move_illegal"},
+    {"square_out_of_range", "move", R"({"squares":[22,33]})", 400, "square numbers 1 to 32", "bad_request"},
+    {"one_square", "move", R"({"squares":[22]})", 400, "2 to 13 squares", "bad_request"},
+    {"squares_not_numbers", "move", R"({"squares":["22","18"]})", 400, "square numbers", "bad_request"},
+    {"move_text_garbage", "move", R"({"text":"c3-z9"})", 400, "not a playable square", "move_not_square"},
+    {"no_move", "move", R"({})", 400, "\"squares\" or \"text\"", "bad_request"},
+    {"not_json", "move", R"({"squares":[22,18])", 400, "not valid JSON", "bad_request"},
+    {"not_an_object", "move", R"([22,18])", 400, "JSON object", "bad_request"},
+    {"bad_fen", "new", R"({"fen":"W:W33:B1"})", 400, "bad FEN: bad square '33'", "bad_fen"},
     {"impossible_fen_man_crowning_row", "new", R"({"fen":"B:W2,22:B9"})", 400,
-     "bad FEN: impossible position: White man on 2: a man on its crowning row"},
-    {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces"},
-    {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice"},
-    {"fen_not_text", "new", R"({"fen":12})", 400, "must be text"},
+     "bad FEN: impossible position: White man on 2: a man on its crowning row", "bad_fen"},
+    {"impossible_fen_thirteen_pieces", "new", R"({"fen":"W:W17-32:B1-4"})", 400, "White has 16 pieces", "bad_fen"},
+    {"fen_twice_a_square", "new", R"({"fen":"W:W22,22:B1"})", 400, "given twice", "bad_fen"},
+    {"fen_not_text", "new", R"({"fen":12})", 400, "must be text", "bad_request"},
     {"fen_without_pieces", "new", R"({"fen":"W:W:B"})", 400,
-     "bad FEN: impossible position: there are no pieces on the board"},
-    {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make"},
-    {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, line 1, move 1... 'c3-d4'"},
-    {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game"},
-    {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1"},
-    {"pdn_list_from_past_the_end", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":3})", 400, "from 1 to 2"},
-    {"pdn_list_from_zero", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":0})", 400, "'from'"},
+     "bad FEN: impossible position: there are no pieces on the board", "bad_fen"},
+    {"resume_with_nothing_held", "resume", R"({})", 409, "no move to make", "engine_has_no_move"},
+    {"broken_pdn", "pdn", R"({"text":"1. c3-d4 c3-d4 *"})", 400, "game 1, line 1, move 1... 'c3-d4'", "pdn_unreadable"},
+    {"empty_pdn", "pdn", R"({"text":"  "})", 400, "no game", "pdn_no_game"},
+    {"pdn_game_out_of_range", "pdn", R"({"text":"1. c3-d4 *","game":2})", 400, "from 1 to 1", "pdn_game_range"},
+    {"pdn_list_from_past_the_end", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":3})", 400, "from 1 to 2",
+     "pdn_from_range"},
+    {"pdn_list_from_zero", "pdn", R"({"text":"1. c3-d4 *\n1. c3-b4 *","from":0})", 400, "'from'", "bad_request"},
     {"pdn_of_another_variant", "pdn", R"({"text":"[GameType \"26\"]\n1. c3-d4 *"})", 400,
-     "GameType 26 is Brazilian draughts; Tavrin plays Russian (25)"},
-    {"ply_out_of_range", "show", R"({"ply":1})", 400, "outside the game"},
-    {"ply_negative", "show", R"({"ply":-1})", 400, "from 0"},
-    {"zero_seconds", "players", R"({"white":"human","black":"engine","seconds":0})", 400, "0.05 to 600"},
-    {"unknown_player", "players", R"({"white":"robot","black":"engine","seconds":1})", 400, "\"human\" or \"engine\""},
-    {"analysis_not_bool", "analysis", R"({"on":"yes"})", 400, "true or false"},
-    {"nothing_to_undo", "undo", "{}", 409, "no move to take back"},
-    {"nothing_to_redo", "redo", "{}", 409, "no move to replay"},
-    {"stop_without_search", "stop", "{}", 409, "not thinking"},
-    {"unknown_action", "castle", "{}", 404, "no such page or game"},
-    {"draw_offered_to_no_page", "draw", "{}", 409, "not connected"},
-    {"clock_of_negative_minutes", "new", R"({"minutes":-1})", 400, "minutes per side"},
-    {"clock_of_minutes_in_words", "new", R"({"minutes":"five"})", 400, "minutes"},
-    {"increment_too_large", "new", R"({"minutes":5,"increment":1000})", 400, "increment"},
+     "GameType 26 is Brazilian draughts; Tavrin plays Russian (25)", "pdn_unreadable"},
+    {"ply_out_of_range", "show", R"({"ply":1})", 400, "outside the game", "ply_outside_game"},
+    {"ply_negative", "show", R"({"ply":-1})", 400, "from 0", "bad_request"},
+    {"zero_seconds", "players", R"({"white":"human","black":"engine","seconds":0})", 400, "0.05 to 600",
+     "move_seconds_range"},
+    {"unknown_player", "players", R"({"white":"robot","black":"engine","seconds":1})", 400, "\"human\" or \"engine\"",
+     "bad_request"},
+    {"analysis_not_bool", "analysis", R"({"on":"yes"})", 400, "true or false", "bad_request"},
+    {"nothing_to_undo", "undo", "{}", 409, "no move to take back", "nothing_to_undo"},
+    {"nothing_to_redo", "redo", "{}", 409, "no move to replay", "nothing_to_redo"},
+    {"stop_without_search", "stop", "{}", 409, "not thinking", "engine_not_thinking"},
+    {"unknown_action", "castle", "{}", 404, "no such page or game", "not_found"},
+    {"draw_offered_to_no_page", "draw", "{}", 409, "not connected", "page_not_connected"},
+    {"clock_of_negative_minutes", "new", R"({"minutes":-1})", 400, "minutes per side", "clock_minutes_range"},
+    {"clock_of_minutes_in_words", "new", R"({"minutes":"five"})", 400, "minutes", "bad_request"},
+    {"increment_too_large", "new", R"({"minutes":5,"increment":1000})", 400, "increment", "clock_increment_range"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Api, RefusedRequest, ::testing::ValuesIn(BAD_REQUESTS),
@@ -342,6 +349,105 @@ TEST_F(ServerTest, TheRulesOfTheEndingsEndTheGame) {
         }
         EXPECT_EQ(moved.body["outcome"]["result"], "1/2-1/2") << moved.body["outcome"];
         EXPECT_EQ(moved.body["outcome"]["reason"], c.reason);
+        EXPECT_EQ(moved.body["outcome"]["reason_kind"], host::ending_kind(c.ending).name);
+        EXPECT_EQ(moved.body["outcome"]["reason_params"], Json::object());
+    }
+}
+
+// The page says a game's end by its kind: each board rule has its own, and
+// no two share one.
+TEST(EndingKinds, EachBoardRuleHasAKindOfItsOwn) {
+    std::set<std::string> kinds;
+    for (int i = 0; i < host::ENDING_KINDS; ++i) {
+        const auto ending = static_cast<host::Ending>(i);
+        const std::string kind = host::ending_kind(ending).name;
+        if (ending == host::Ending::none || ending == host::Ending::other) {
+            EXPECT_EQ(kind, "") << host::ending_name(ending);
+            continue;
+        }
+        EXPECT_NE(kind, "") << host::ending_name(ending);
+        EXPECT_TRUE(kinds.insert(kind).second) << kind << " is given twice";
+    }
+}
+
+// Why a game ended, and a refusal that names it, carry their kinds and
+// their parts: the side that lost, and the end within the refusal.
+TEST_F(ServerTest, TheEndOfAGameAndTheRefusalsAfterItCarryTheirKinds) {
+    const std::string id = new_session();
+    const struct {
+        const char* fen;
+        const char* kind;
+        const char* side;
+    } ends[] = {
+        {"W:W:B1", "no_pieces", "white"},
+        {"B:W21,25:B", "no_pieces", "black"},
+        {"B:W9,14:B5", "no_move", "black"},
+    };
+    for (const auto& end : ends) {
+        const Answer started = act(id, "new", {{"fen", end.fen}});
+        ASSERT_EQ(started.status, 200) << started.body;
+        const Json outcome = started.body["outcome"];
+        ASSERT_TRUE(outcome.is_object()) << end.fen;
+        EXPECT_EQ(outcome["reason_kind"], end.kind) << outcome;
+        EXPECT_EQ(outcome["reason_params"], Json({{"side", end.side}})) << outcome;
+    }
+    // A resignation is no board rule: its kind comes with the end itself.
+    ASSERT_EQ(act(id, "new").status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    const Answer resigned = act(id, "resign");
+    ASSERT_EQ(resigned.status, 200) << resigned.body;
+    EXPECT_EQ(resigned.body["outcome"]["reason"], "White resigned");
+    EXPECT_EQ(resigned.body["outcome"]["reason_kind"], "resigned");
+    EXPECT_EQ(resigned.body["outcome"]["reason_params"], Json({{"side", "white"}}));
+    const Answer refused = act(id, "move", {{"text", "f6-g5"}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body["error_kind"], "game_over") << refused.body;
+    const Json cause = refused.body["error_params"]["cause"];
+    EXPECT_EQ(cause["kind"], "resigned") << refused.body;
+    EXPECT_EQ(cause["text"], "White resigned");
+    EXPECT_EQ(cause["params"], Json({{"side", "white"}}));
+    // Undone, the game goes on and the kind is gone with its end.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:W22:B18"}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3:e5"}}).status, 200);
+    EXPECT_EQ(state(id)["outcome"]["reason_kind"], "no_pieces");
+    ASSERT_EQ(act(id, "undo").status, 200);
+    EXPECT_TRUE(state(id)["outcome"].is_null());
+}
+
+// A FEN refused gives the reason within: a bad square, an impossible position
+// and why it is impossible.
+TEST_F(ServerTest, ARefusedFenNamesItsCauseByKind) {
+    const std::string id = new_session();
+    const struct {
+        const char* fen;
+        const char* cause;
+        const char* inner;  // the cause of the cause, or ""
+        Json params;        // of the innermost reason
+    } cases[] = {
+        {"W:W33:B1", "fen_bad_square", "", {{"square", "33"}}},
+        {"X:W21:B1", "fen_side", "", {{"side", "X"}}},
+        {"W:W22,22:B1", "fen_square_twice", "", {{"square", "22"}}},
+        {"B:W2,22:B9",
+         "impossible_position",
+         "position_man_on_crowning_row",
+         {{"side", "white"}, {"square", "2"}, {"row", "1-4"}}},
+        {"W:W17-32:B1-4",
+         "impossible_position",
+         "position_too_many_pieces",
+         {{"side", "white"}, {"count", "16"}, {"most", "12"}}},
+        {"W:W:B", "impossible_position", "position_no_pieces", Json::object()},
+    };
+    for (const auto& c : cases) {
+        const Answer refused = act(id, "new", {{"fen", c.fen}});
+        EXPECT_EQ(refused.status, 400) << c.fen;
+        EXPECT_EQ(refused.body["error_kind"], "bad_fen") << refused.body;
+        Json cause = refused.body["error_params"]["cause"];
+        EXPECT_EQ(cause["kind"], c.cause) << refused.body;
+        if (*c.inner) {
+            cause = cause["params"]["cause"];
+            EXPECT_EQ(cause["kind"], c.inner) << refused.body;
+        }
+        EXPECT_EQ(cause["params"], c.params) << refused.body;
     }
 }
 

@@ -3,6 +3,8 @@
 // and, on a marked move, the better move and its line. The server analyses;
 // this only draws what the state says and asks for moves to be shown.
 
+import { say, t } from "./i18n.js";
+
 const $ = (id) => document.getElementById(id);
 const SVG = "http://www.w3.org/2000/svg";
 const MAN_POINTS = 200;
@@ -26,6 +28,7 @@ export function mark(ply) {
   return move && MARKS[move.nag] ? MARKS[move.nag].glyph : "";
 }
 
+// "dubious", "mistake" or "blunder" (the class of its colour), or "".
 export function markName(ply) {
   const move = assessed(ply);
   return move && MARKS[move.nag] ? MARKS[move.nag].name : "";
@@ -37,8 +40,10 @@ export function better(ply) {
   return move && MARKS[move.nag] && move.better.length ? move.better[0] : null;
 }
 
+function markWords(ply) { return markName(ply) ? t(`mark.${markName(ply)}`) : ""; }
+
 function menText(points) {
-  if (Math.abs(points) >= DECISIVE) return points > 0 ? "White wins" : "Black wins";
+  if (Math.abs(points) >= DECISIVE) return t(points > 0 ? "eval.wins.white" : "eval.wins.black");
   const men = points / MAN_POINTS;
   return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
 }
@@ -94,9 +99,7 @@ function drawGraph() {
     point.append(title);
     graph.append(point);
   });
-  graph.setAttribute("aria-label",
-    `Evaluation after each move, from White's side, clamped to ${CLAMP_MEN} men; now at move ${state.ply} of ${plies()}. ` +
-    "Left and right step a move, up and down go to the previous or next marked move.");
+  graph.setAttribute("aria-label", t("annotate.graph", { men: CLAMP_MEN, ply: state.ply, plies: plies() }));
 }
 
 function moveName(ply) {
@@ -146,7 +149,7 @@ function onGraphKey(event) {
 function renderControls() {
   const found = annotation();
   const running = !!found && found.state === "running";
-  $("annotate-game").textContent = running ? "Stop analysis" : "Analyse game";
+  $("annotate-game").textContent = t(running ? "annotate.stop" : "annotate.start");
   $("annotate-game").disabled = !running && state.moves.length === 0;
   $("annotate-depth").disabled = running;
   const bar = $("annotate-bar");
@@ -155,12 +158,12 @@ function renderControls() {
   if (found) {
     bar.max = found.total;
     bar.value = found.done;
-    const counted = `${found.done} of ${found.total} positions`;
-    if (running) text = `Analysing the game at depth ${found.depth}: ${counted}`;
-    else if (found.state === "done") text = `Analysed at depth ${found.depth}.`;
-    else if (found.state === "loaded") text = `Analysis from the PDN${found.annotator ? ` (${found.annotator})` : ""}.`;
-    else if (found.state === "failed") text = `The analysis failed: ${found.error}`;
-    else text = `Analysis stopped after ${counted}: Analyse game goes on from there.`;
+    const counted = { done: found.done, total: found.total, depth: found.depth };
+    if (running) text = t("annotate.running", counted);
+    else if (found.state === "done") text = t("annotate.done", counted);
+    else if (found.state === "loaded") text = found.annotator ? t("annotate.loaded_by", { annotator: found.annotator }) : t("annotate.loaded");
+    else if (found.state === "failed") text = t("annotate.failed", { error: say(found, "error") });
+    else text = t("annotate.stopped", counted);
   }
   $("annotate-progress").textContent = text;
   const save = $("save-annotated");
@@ -174,15 +177,31 @@ function renderBetter() {
   const line = $("annotate-better");
   if (move && MARKS[move.nag]) {
     const instead = move.better.map(hooks.notation).join(" ");
-    line.textContent = `${moveName(state.ply)}${mark(state.ply)} (${MARKS[move.nag].name}, ${menText(move.eval)})` +
-      (instead ? `; better ${instead}` : "");
+    const parts = { move: `${moveName(state.ply)}${mark(state.ply)}`, mark: markWords(state.ply), eval: menText(move.eval), instead };
+    line.textContent = t(instead ? "annotate.better" : "annotate.marked", parts);
   } else if (move && move.eval !== null) {
     line.textContent = `${moveName(state.ply)}: ${menText(move.eval)}`;
   } else {
     line.textContent = "";
   }
-  const summary = found && found.summary ? found.summary[$("algebraic").checked ? "algebraic" : "numeric"] : "";
-  $("annotate-summary").textContent = summary || "";
+  $("annotate-summary").textContent = summaryText(found);
+}
+
+// The board's own summary said in the page's words from its parts; one read
+// from a PDN is the record's text.
+function summaryText(found) {
+  if (!found || !found.summary) return "";
+  const parts = found.summary_parts;
+  if (!parts) return found.summary[$("algebraic").checked ? "algebraic" : "numeric"] || "";
+  const sides = ["white", "black"].map((side) => {
+    const counts = parts[side];
+    return counts.moves ? t("summary.side", { side, ...counts }) : t("summary.none", { side });
+  });
+  const sentences = [`${t("summary.opening")} ${sides.join(", ")}.`];
+  for (const side of ["white", "black"])
+    if (parts[side].lost_balance !== null) sentences.push(t("summary.lost", { side, move: moveName(parts[side].lost_balance + 1) }));
+  if (parts.ends_before !== null) sentences.push(t("summary.ends", { move: moveName(parts.ends_before + 1) }));
+  return sentences.join(" ");
 }
 
 export function render(next) {

@@ -2,7 +2,8 @@
 // is the game's new state or the reason it was refused; the game's WebSocket
 // only brings the state at every change.
 
-export const UNREACHABLE = "the server cannot be reached";
+// Reasons of the page's own, said by their kind as the server's are.
+export const UNREACHABLE = "unreachable";
 // The server closes the socket with these when it sends the page away for good.
 export const CLOSE_TOO_MANY_TABS = 4429;
 export const CLOSE_GAME_DROPPED = 4404;
@@ -19,10 +20,15 @@ export async function request(method, path, body, type) {
   try {
     response = await fetch(path, options);
   } catch (error) {
-    return { ok: false, status: 0, data: { error: UNREACHABLE } };
+    return { ok: false, status: 0, data: { error: "the server cannot be reached", error_kind: UNREACHABLE } };
   }
   let data = null;
-  try { data = await response.json(); } catch (error) { data = { error: `the server answered ${response.status}` }; }
+  try {
+    data = await response.json();
+  } catch (error) {
+    const status = response.status;
+    data = { error: `the server answered ${status}`, error_kind: "server_answered", error_params: { status } };
+  }
   return { ok: response.ok, status: response.status, data };
 }
 
@@ -44,7 +50,8 @@ export function pdnAddress(id, algebraic, annotated = false) {
 }
 
 // The game's WebSocket: `onState(state)` for each state it brings,
-// `onError(text)` for a refusal, `onOpen()` and `onClose(event)`.
+// `onError(message)` for a refusal (the message holds its reason as "error"),
+// `onOpen()` and `onClose(event)`.
 export function openSocket(id, { onOpen, onState, onError, onClose }) {
   const scheme = location.protocol === "https:" ? "wss" : "ws";
   const socket = new WebSocket(`${scheme}://${location.host}/api/sessions/${id}/socket`);
@@ -53,7 +60,7 @@ export function openSocket(id, { onOpen, onState, onError, onClose }) {
     let message;
     try { message = JSON.parse(event.data); } catch (error) { return; }
     if (message.kind === "state") onState(message.state);
-    else if (message.kind === "error") onError(message.error);
+    else if (message.kind === "error") onError(message);
   };
   socket.onclose = (event) => onClose(event);
   return socket;

@@ -6,12 +6,13 @@
 import * as analysis from "./analysis.js";
 import * as boards from "./board.js";
 import * as clock from "./clock.js";
-import { confirmReplace, confirmReplaceRest, showKeys, wireDialogs } from "./dialogs.js";
+import { confirmReplace, confirmReplaceRest, showKeys, translateDialogs, wireDialogs } from "./dialogs.js";
 import { renderEngine } from "./engine-panel.js";
 import { act, start } from "./game.js";
-import { askSeconds, players, renderControls, renderStatus } from "./game-panel.js";
+import { askSeconds, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
+import { setLanguage, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
-import { $, notation, savePrefs, setDrawing, state, ui } from "./page.js";
+import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
 import { marks, NO_ENTRY, pick } from "./picker.js";
 import { moveSound } from "./sound.js";
 import { placePiece, wireSetup } from "./setup.js";
@@ -20,11 +21,6 @@ let board = null;
 
 // ---- Entering a move ----------------------------------------------------
 
-const REFUSALS = {
-  capture: "A capture is compulsory: pick a piece that can capture.",
-  immobile: "That piece cannot move.",
-};
-
 // A square picked on the board (0: the entry dropped).
 function onPick(square) {
   if (ui.setup) return placePiece(square);
@@ -32,8 +28,8 @@ function onPick(square) {
   const { entry, move, refusal } = pick(state, ui.entry, square);
   ui.entry = entry;
   if (move) return playMove(move);
-  if (entry.picked.length > 0) ui.error = "";  // the piece that may move: the reproach is answered
-  if (refusal) ui.error = REFUSALS[refusal];
+  if (entry.picked.length > 0) ui.error = null;  // the piece that may move: the reproach is answered
+  if (refusal) ui.error = { key: `refusal.${refusal}` };
   render();
 }
 
@@ -72,6 +68,20 @@ function renderBoard() {
   $("eval-bar").classList.toggle("flipped", ui.flipped);
 }
 
+// The page in `name`'s words: its fixed text, then everything drawn.
+function showLanguage(name) {
+  ui.language = name;
+  setLanguage(name);
+  $("language").value = name;
+  translatePage(document);
+  translateMenus();
+  translateDialogs();
+  $("copy-fen").textContent = t("tools.copy_fen");
+  setConnection(ui.connection);
+  if (state) render();
+  else renderStatus();
+}
+
 function reducedMotion() { return window.matchMedia("(prefers-reduced-motion: reduce)").matches; }
 
 // ---- Wiring -------------------------------------------------------------
@@ -83,7 +93,12 @@ function step(delta) {
 }
 
 function wire() {
-  $("new-game").addEventListener("click", () => { if (confirmReplace("A new game")) act("new", clock.control()); });
+  $("new-game").addEventListener("click", () => { if (confirmReplace("confirm.new_game")) act("new", clock.control()); });
+  $("language").addEventListener("change", (e) => {
+    ui.languagePicked = true;
+    showLanguage(e.target.value);
+    savePrefs();
+  });
   $("resign").addEventListener("click", () => act("resign"));
   $("offer-draw").addEventListener("click", () => act("draw"));
   $("undo").addEventListener("click", () => act("undo"));
@@ -116,12 +131,12 @@ function wire() {
     const fen = $("fen").value;
     try {
       await navigator.clipboard.writeText(fen);
-      $("copy-fen").textContent = "Copied";
+      $("copy-fen").textContent = t("tools.copied");
     } catch (error) {
       $("fen").select();
-      $("copy-fen").textContent = "Press Ctrl+C";
+      $("copy-fen").textContent = t("tools.press_copy");
     }
-    setTimeout(() => { $("copy-fen").textContent = "Copy FEN"; }, 1500);
+    setTimeout(() => { $("copy-fen").textContent = t("tools.copy_fen"); }, 1500);
   });
   wireSetup();
   wireDialogs();
@@ -139,7 +154,9 @@ function wire() {
     // A key that stands for a button does what the button does, and only
     // when the button can.
     const buttons = { f: "flip", h: "hint", n: "new-game", u: "undo", " ": "move-now" };
-    const button = buttons[event.key.toLowerCase()];
+    // By the key's place too, so that the Russian layout (а for f) does the same.
+    const letter = /^Key[A-Z]$/.test(event.code || "") ? event.code.slice(3).toLowerCase() : event.key.toLowerCase();
+    const button = buttons[event.key.toLowerCase()] || buttons[letter];
     // Space on a focused button or link presses that one.
     if (event.key === " " && target.closest && target.closest("button, a")) return;
     if (button && !ui.setup && !$(button).disabled) {
@@ -153,6 +170,7 @@ function wire() {
 }
 
 setDrawing(render, renderBoard, renderStatus);
+showLanguage(ui.language);
 board = boards.create($("board"), onPick);
 wire();
 moveList.attach((ply) => act("show", { ply }));

@@ -4,20 +4,22 @@
 
 import { postPdn } from "./api.js";
 import { accept } from "./game.js";
+import { reasonOf, say, showMessage, t } from "./i18n.js";
 import { $, moveCount, state } from "./page.js";
 
-// No game with moves is lost by a slip: replacing it is asked first.
-export function confirmReplace(what) {
+// No game with moves is lost by a slip: replacing it is asked first, in the
+// words of `question` ("confirm.new_game", "confirm.load", "confirm.setup").
+export function confirmReplace(question) {
   const plies = state ? state.moves.length : 0;
   if (plies === 0) return true;
   const moves = moveCount(plies, state.start_side === "black" ? 1 : 0);
-  return window.confirm(`${what} replaces the game on the board (${moves} move${moves === 1 ? "" : "s"}). Go on?`);
+  return window.confirm(t(question, { moves }));
 }
 
 // A move at an earlier position takes the moves after it away.
 export function confirmReplaceRest() {
   if (state.ply >= state.moves.length) return true;
-  return window.confirm("A move here replaces the rest of the game. Go on?");
+  return window.confirm(t("confirm.rest"));
 }
 
 export function showKeys() { $("keys-dialog").showModal(); }
@@ -28,6 +30,7 @@ const pdn = {
   file: null,        // the PDN file chosen, sent as it stands
   listed: null,      // the text or file whose games the dialog lists
   page: null,        // the page of that list shown: {from, page, total}
+  shown: null,       // the server's answer that page came from
 };
 
 // The text or the file is sent as it stands, however large, each time it is
@@ -36,11 +39,11 @@ const pdn = {
 // keeps what it listed, so that another page or a game of it comes from the
 // same text even if the box is edited meanwhile.
 async function loadPdn() {
-  if (!confirmReplace("Loading a game")) return;
+  if (!confirmReplace("confirm.load")) return;
   const body = pdn.file || $("pdn-text").value;
   const answer = await postPdn(state.id, body);
   if (!answer.ok) {
-    $("pdn-error").textContent = answer.data.error;
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
   if (answer.data.games) {
@@ -56,10 +59,10 @@ async function listPdn(from) {
   if (pdn.listed === null) return;
   const answer = await postPdn(state.id, pdn.listed, `?from=${from}`);
   if (!answer.ok) {
-    $("pdn-error").textContent = answer.data.error;
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
-  $("pdn-error").textContent = "";
+  showMessage($("pdn-error"), null);
   showPdnList(answer.data);
 }
 
@@ -67,7 +70,7 @@ async function loadListedGame(number) {
   if (pdn.listed === null) return;
   const answer = await postPdn(state.id, pdn.listed, `?game=${number}`);
   if (!answer.ok) {
-    $("pdn-error").textContent = answer.data.error;
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
     return;
   }
   $("pdn-dialog").close();
@@ -77,16 +80,17 @@ async function loadListedGame(number) {
 // A page of the list of a collection: its games, where it stands among
 // them, and once for the whole file whether it was read as Windows-1251.
 function showPdnList(data) {
+  pdn.shown = data;
   const list = $("pdn-game-list");
   list.replaceChildren();
   for (const entry of data.games) list.append(pdnGameItem(entry));
   list.scrollTop = 0;
   pdn.page = { from: data.from, page: data.page, total: data.total };
   const last = data.from + data.games.length - 1;
-  $("pdn-games-title").textContent = `This file holds ${data.total} games: choose one.`;
+  $("pdn-games-title").textContent = t("pdn.count", { total: data.total });
   $("pdn-converted").hidden = !data.converted;
   $("pdn-pager").hidden = data.total <= data.games.length;
-  $("pdn-range").textContent = `${data.from}–${last} of ${data.total}`;
+  $("pdn-range").textContent = t("pdn.range", { first: data.from, last, total: data.total });
   $("pdn-previous").disabled = data.from <= 1;
   $("pdn-next").disabled = last >= data.total;
   $("pdn-from").max = data.total;
@@ -97,6 +101,23 @@ function closePdnList() {
   $("pdn-games").hidden = true;
   pdn.listed = null;
   pdn.page = null;
+  pdn.shown = null;
+}
+
+// The dialog's words after a change of language: the list shown, and the
+// name of the file chosen.
+export function translateDialogs() {
+  if (pdn.shown) {
+    const top = $("pdn-game-list").scrollTop;
+    showPdnList(pdn.shown);
+    $("pdn-game-list").scrollTop = top;
+  }
+  showChosenFile();
+}
+
+function showChosenFile() {
+  const file = pdn.file;
+  $("pdn-text").placeholder = file ? t("pdn.file_chosen", { name: file.name, size: Math.ceil(file.size / 1024) }) : "";
 }
 
 // A game of a collection with its headers: a button that loads it, or, for
@@ -113,19 +134,19 @@ function pdnGameItem(entry) {
   const players = `${entry.white || "?"} – ${entry.black || "?"}`;
   if (!entry.readable) {
     item.className = "broken";
-    body.textContent = `${players}${headers ? ` (${headers})` : ""}: cannot be loaded, ${entry.error}`;
+    body.textContent = t("pdn.broken", { players: `${players}${headers ? ` (${headers})` : ""}`, error: say(entry, "error") });
     return item;
   }
   const button = document.createElement("button");
   button.type = "button";
   const moves = moveCount(entry.moves);
-  button.textContent = `${players}, ${entry.result}, ${moves} move${moves === 1 ? "" : "s"}${headers ? ` (${headers})` : ""}`;
+  button.textContent = t("pdn.game", { players, result: entry.result, moves }) + (headers ? ` (${headers})` : "");
   button.addEventListener("click", () => loadListedGame(entry.number));
   body.append(button);
   if (entry.warning) {
     const warning = document.createElement("span");
     warning.className = "warning";
-    warning.textContent = `read in part: ${entry.warning}`;
+    warning.textContent = t("pdn.in_part", { warning: say(entry, "warning") });
     body.append(warning);
   }
   return item;
@@ -133,7 +154,7 @@ function pdnGameItem(entry) {
 
 export function wireDialogs() {
   $("load-pdn").addEventListener("click", () => {
-    $("pdn-error").textContent = "";
+    showMessage($("pdn-error"), null);
     closePdnList();
     $("pdn-dialog").showModal();
   });
@@ -148,9 +169,9 @@ export function wireDialogs() {
     const file = event.target.files[0] || null;
     pdn.file = file;
     $("pdn-text").value = "";
-    $("pdn-text").placeholder = file ? `${file.name} (${Math.ceil(file.size / 1024)} KB) is loaded as it stands` : "";
+    showChosenFile();
     closePdnList();
-    $("pdn-error").textContent = "";
+    showMessage($("pdn-error"), null);
   });
   $("pdn-text").addEventListener("input", () => {
     closePdnList();  // it lists the text as it was

@@ -1,6 +1,7 @@
 // The engine panel and the evaluation bar: the search of the position shown
 // while there is one, else the figures last known there.
 
+import { t } from "./i18n.js";
 import { $, notation, state } from "./page.js";
 
 const MAN_POINTS = 200;       // the engine's evaluation counts a man 200 points
@@ -10,7 +11,8 @@ export function evalText(line) {
   const white = line.white_eval;
   if (Math.abs(white) >= DECISIVE) {
     const plies = 5000 - Math.abs(white);
-    return `${white > 0 ? "White" : "Black"} wins${plies > 0 ? ` in ${plies}` : ""}`;
+    const side = white > 0 ? "white" : "black";
+    return plies > 0 ? t(`eval.wins_in.${side}`, { plies }) : t(`eval.wins.${side}`);
   }
   const men = white / MAN_POINTS;
   return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
@@ -29,22 +31,22 @@ function shownFigures() {
 // The evaluation of a report: its last finished iteration's, never the
 // score of one cut short; a forced move weighs nothing.
 export function reportText(report) {
-  if (report && report.line) return evalText(report.line) + (report.forced ? " (forced move)" : "");
-  return report && report.forced ? "forced move" : "–";
+  if (report && report.line) return report.forced ? t("engine.forced.after", { eval: evalText(report.line) }) : evalText(report.line);
+  return report && report.forced ? t("engine.forced") : "–";
 }
 
 export function renderEngine() {
   const search = state.search;
   const rows = $("lines").tBodies[0];
   rows.replaceChildren();
-  const names = { move: "thinking", hint: "finding a hint", analysis: "analysing" };
+  const running = { move: "engine.thinking", hint: "engine.hinting", analysis: "engine.analysing", draw: "engine.weighing" };
   let label = "";
   if (search) {
-    if (search.state === "waiting") label = "waiting: another game is using the engine";
-    else if (search.state === "running") label = `${names[search.kind]}…`;
-    else if (search.state === "yielded") label = "analysis stopped";
-    else label = `${search.kind === "analysis" ? "analysis" : search.kind} ${search.state}`;
-    if (search.report && search.report.forced && search.state !== "waiting") label += " (forced move)";
+    if (search.state === "waiting") label = t("engine.waiting");
+    else if (search.state === "running") label = t(running[search.kind]);
+    else if (search.state === "yielded") label = t("engine.yielded");
+    else label = t(`engine.${search.kind}.${search.state}`);
+    if (search.report && search.report.forced && search.state !== "waiting") label = t("engine.forced.label", { label });
   }
   $("search-state").textContent = label;
   const { report, lines } = shownFigures();
@@ -53,7 +55,7 @@ export function renderEngine() {
   const white = latest ? latest.white_eval : 0;
   const share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
   $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
-  $("eval-bar").title = latest ? `Evaluation ${evalText(latest)} (men, White's side)` : "Evaluation bar";
+  $("eval-bar").title = latest ? t("evalbar.now", { eval: evalText(latest) }) : t("evalbar.title");
   const shownLines = lines.length ? lines : latest ? [latest] : [];
   for (const line of [...shownLines].reverse()) {
     const row = rows.insertRow();

@@ -3,6 +3,7 @@
 
 import { pdnAddress } from "./api.js";
 import { act } from "./game.js";
+import { message, say, t } from "./i18n.js";
 import { $, moveCount, notation, state, ui } from "./page.js";
 
 // A time per move that the menu lacks (typed, or set through the API)
@@ -12,7 +13,7 @@ function showSeconds(seconds) {
   const value = String(seconds);
   if (![...menu.options].some((o) => o.value === value)) {
     const before = [...menu.options].find((o) => o.value === "other" || Number(o.value) > seconds);
-    menu.add(new Option(`${value} s`, value), before);
+    menu.add(new Option(t("players.seconds.option", { seconds: value }), value), before);
   }
   menu.value = value;
 }
@@ -25,7 +26,7 @@ export function players() {
 // "other...": the person types the seconds; the server says when they are
 // out of its range. A cancel leaves the time as it was.
 export function askSeconds() {
-  const typed = window.prompt("Seconds per move (0.05 to 600):", String(state.players.seconds));
+  const typed = window.prompt(t("players.seconds.ask"), String(state.players.seconds));
   const seconds = typed === null ? NaN : Number(typed.trim().replace(",", "."));
   if (typed === null || typed.trim() === "" || !Number.isFinite(seconds)) {
     showSeconds(state.players.seconds);
@@ -34,6 +35,16 @@ export function askSeconds() {
   act("players", { white: $("white").value, black: $("black").value, seconds }).then((answer) => {
     if (answer && !answer.ok) showSeconds(state.players.seconds);
   });
+}
+
+// The menus' figures in the page's language: "5 s", "3 min + 2 s".
+export function translateMenus() {
+  for (const option of $("seconds").options)
+    if (option.value !== "other") option.textContent = t("players.seconds.option", { seconds: option.value });
+  for (const option of $("clock-control").options) {
+    const [minutes, increment] = option.value.split("+");
+    if (increment !== undefined) option.textContent = t("clock.option", { minutes, increment });
+  }
 }
 
 export function renderControls() {
@@ -49,7 +60,8 @@ export function renderControls() {
   $("nav-last").disabled = $("nav-forward").disabled = at === end;
   $("hint").disabled = searching || state.legal.length === 0;
   $("move-now").disabled = !searching && !state.held;
-  $("move-now").textContent = state.held ? "Engine plays" : searching && state.search.kind === "move" ? "Move now" : "Stop";
+  $("move-now").textContent = t(state.held ? "game.engine_plays"
+    : searching && state.search.kind === "move" ? "game.move_now" : "game.stop");
   $("analyse").setAttribute("aria-pressed", String(state.analysis));
   $("flip").setAttribute("aria-pressed", String(ui.flipped));
   $("numbers").checked = ui.numbers;
@@ -61,8 +73,8 @@ export function renderControls() {
   const banner = $("banner");
   if (state.outcome && at === end && !ui.setup) {
     const result = state.outcome.result;
-    const who = result === "1-0" ? "White wins" : result === "0-1" ? "Black wins" : "Draw";
-    banner.textContent = `${who} (${result}): ${state.outcome.reason}`;
+    const who = result === "1-0" ? "banner.white_wins" : result === "0-1" ? "banner.black_wins" : "banner.draw";
+    banner.textContent = t(who, { result, reason: say(state.outcome, "reason") });
     banner.hidden = false;
   } else {
     banner.hidden = true;
@@ -73,27 +85,27 @@ export function renderStatus() {
   const status = $("status");
   status.classList.toggle("error", !!ui.error);
   if (ui.error) {
-    status.textContent = ui.error;
+    status.textContent = message(ui.error);
     return;
   }
   if (!state) return;
   if (ui.setup) {
-    status.textContent = "Setting up a position.";
+    status.textContent = t("status.setup");
     return;
   }
-  const side = state.position.side === "white" ? "White" : "Black";
+  const side = state.position.side;
   const search = state.search;
-  let text = `${side} to move.`;
-  if (ui.info) text = ui.info;
-  else if (state.notice) text = state.notice;
-  else if (state.outcome && state.ply === state.moves.length) text = "Game over: take moves back or start a new game.";
-  else if (state.ply < state.moves.length) text = `${shownMoveText()}: ${side} to move. A move played here replaces the rest.`;
-  else if (state.held) text = `${side} (engine) to move: press Engine plays, or choose the sides.`;
-  else if (search && search.kind === "move" && search.state === "waiting") text = `${side} (engine) waits: another game is using the engine.`;
-  else if (search && search.kind === "move" && search.state === "running") text = `${side} (engine) is thinking…`;
-  else if (state.hint) text = `Hint: ${notation(state.hint)}.`;
-  if (ui.entry.ask) text += " The capture can go more than one way there: pick its next landing square, ringed.";
-  else if (ui.entry.picked.length > 1) text += " Go on: pick the next landing square.";
+  let text = t("status.to_move", { side });
+  if (ui.info) text = message(ui.info);
+  else if (state.notice) text = say(state, "notice");
+  else if (state.outcome && state.ply === state.moves.length) text = t("status.over");
+  else if (state.ply < state.moves.length) text = t("status.earlier", { where: shownMoveText(), side });
+  else if (state.held) text = t("status.held", { side });
+  else if (search && search.kind === "move" && search.state === "waiting") text = t("status.waiting", { side });
+  else if (search && search.kind === "move" && search.state === "running") text = t("status.thinking", { side });
+  else if (state.hint) text = t("status.hint", { move: notation(state.hint) });
+  if (ui.entry.ask) text += ` ${t("status.ask_route")}`;
+  else if (ui.entry.picked.length > 1) text += ` ${t("status.go_on")}`;
   status.textContent = text;
 }
 
@@ -102,8 +114,9 @@ export function renderStatus() {
 function shownMoveText() {
   const offset = state.start_side === "black" ? 1 : 0;
   const total = moveCount(state.moves.length, offset);
-  if (state.ply === 0) return `At the start of a game of ${total} move${total === 1 ? "" : "s"}`;
+  if (state.ply === 0) return t("status.at_start", { total });
   const ply = state.ply - 1 + offset;  // of the move just played, White's first being 0
   const number = Math.floor(ply / 2) + 1;
-  return `After ${number}.${ply % 2 ? ".." : ""} ${notation(state.moves[state.ply - 1])} (move ${number} of ${total})`;
+  const move = `${number}.${ply % 2 ? ".." : ""} ${notation(state.moves[state.ply - 1])}`;
+  return t("status.after", { move, number, total });
 }

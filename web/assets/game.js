@@ -6,7 +6,8 @@ import * as api from "./api.js";
 import * as clock from "./clock.js";
 import { moveSound } from "./sound.js";
 import { NO_ENTRY } from "./picker.js";
-import { $, render, renderStatus, setState, showError, state, ui } from "./page.js";
+import { reasonOf } from "./i18n.js";
+import { errorKind, render, renderStatus, setConnection, setState, showError, state, ui } from "./page.js";
 
 const SESSION_KEY = "tavrin-session";
 let socket = null;
@@ -23,7 +24,7 @@ export function accept(next) {
   if (stepped && ui.sound) moveSound(next.last.captures.length > 0);
   setState(next);
   clock.show(state.clock);
-  if (ui.error === api.UNREACHABLE) ui.error = "";  // it answered
+  if (errorKind() === api.UNREACHABLE) ui.error = null;  // it answered
   if (moved) ui.entry = NO_ENTRY;
   render();
 }
@@ -32,20 +33,18 @@ export function accept(next) {
 // it was refused, shown under the board.
 export async function act(action, body = {}) {
   const answer = await api.postAction(state.id, action, body);
-  if (answer.status === 404) return restart("The server no longer had this game: a new game begins.");
+  if (answer.status === 404) return restart({ key: "info.game_gone" });
   if (!answer.ok) {
-    showError(answer.data.error || "refused");
+    showError(reasonOf(answer.data, "error"));
     return answer;
   }
-  ui.error = "";
-  ui.info = "";
+  ui.error = null;
+  ui.info = null;
   if (answer.data.version !== undefined) accept(answer.data);
   // The socket may have brought a newer state first: the message still goes.
   renderStatus();
   return answer;
 }
-
-function setConnection(text) { $("connection").textContent = text; }
 
 // A socket that drops (the server restarting, the network) is opened again,
 // less often the longer it fails; one the server sends away is not.
@@ -57,17 +56,17 @@ function connect() {
   const opened = api.openSocket(state.id, {
     onOpen() {
       retry.delay = 1000;
-      setConnection("");
-      if (ui.error === api.UNREACHABLE) showError("");
+      setConnection(null);
+      if (errorKind() === api.UNREACHABLE) showError(null);
     },
     onState: accept,
-    onError: showError,
+    onError: (message) => showError(reasonOf(message, "error")),
     onClose(event) {
       if (socket !== opened) return;
       socket = null;
-      if (event.code === api.CLOSE_TOO_MANY_TABS) return setConnection(event.reason);
-      if (event.code === api.CLOSE_GAME_DROPPED) return restart("The server had dropped this game after a long pause: a new game begins.");
-      setConnection(`${api.UNREACHABLE}: reconnecting…`);
+      if (event.code === api.CLOSE_TOO_MANY_TABS) return setConnection({ kind: "too_many_tabs", text: event.reason });
+      if (event.code === api.CLOSE_GAME_DROPPED) return restart({ key: "info.dropped" });
+      setConnection({ key: "connection.reconnecting" });
       clearTimeout(retry.timer);
       retry.timer = setTimeout(reconnect, retry.delay);
       retry.delay = Math.min(2 * retry.delay, 8000);
@@ -78,17 +77,17 @@ function connect() {
 
 async function reconnect() {
   const answer = await api.fetchGame(state.id);
-  if (answer.status === 404) return restart("The server was restarted and no longer has this game: a new game begins.");
+  if (answer.status === 404) return restart({ key: "info.restarted" });
   if (answer.ok) accept(answer.data);
   // Opened again even when the server did not answer: a failed socket
   // schedules the next try.
   connect();
 }
 
-async function restart(info = "") {
+async function restart(info = null) {
   const answer = await api.createGame();
   if (!answer.ok) {
-    setConnection(answer.data.error);
+    setConnection(reasonOf(answer.data, "error"));
     if (answer.status === 0) {
       clearTimeout(retry.timer);
       retry.timer = setTimeout(() => restart(info), retry.delay);
@@ -98,7 +97,7 @@ async function restart(info = "") {
   sessionStorage.setItem(SESSION_KEY, answer.data.id);
   setState(null);
   ui.info = info;
-  setConnection("");
+  setConnection(null);
   accept(answer.data);
   connect();
 }

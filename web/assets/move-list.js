@@ -4,6 +4,7 @@
 
 import * as analysis from "./analysis.js";
 import { reportText } from "./engine-panel.js";
+import { t } from "./i18n.js";
 import { $, notation, state } from "./page.js";
 
 let onShow = () => {};
@@ -23,7 +24,7 @@ function renderRecord() {
   players.textContent = `${record.white} – ${record.black}` + (known(record.result) && record.result !== "*" ? `, ${record.result}` : "");
   const where = document.createElement("p");
   where.className = "event-line";
-  where.textContent = [record.event, record.site, record.date, known(record.round) ? `round ${record.round}` : ""]
+  where.textContent = [record.event, record.site, record.date, known(record.round) ? t("moves.round", { round: record.round }) : ""]
     .filter(known).join(" · ");
   box.replaceChildren(players, where);
   if (record.comment) {
@@ -40,7 +41,7 @@ export function renderMoves() {
   list.replaceChildren();
   const startItem = document.createElement("li");
   startItem.className = "start";
-  startItem.append(moveButton("Start position", 0));
+  startItem.append(moveButton(t("moves.start"), 0));
   list.append(startItem);
   const blackFirst = state.start_side === "black";
   let item = null;
@@ -66,8 +67,8 @@ export function renderMoves() {
     if (move.line && (figures || move.line.forced)) {
       const line = document.createElement("span");
       line.className = "line";
-      line.textContent = figures ? `depth ${figures.depth}, ${reportText(move.line)}` : reportText(move.line);
-      if (move.line.stopped) line.textContent += ", stopped";
+      line.textContent = figures ? t("moves.depth", { depth: figures.depth, report: reportText(move.line) }) : reportText(move.line);
+      if (move.line.stopped) line.textContent = t("moves.stopped", { line: line.textContent });
       button.append(line);
       if (figures) button.title = figures.pv.map(notation).join(" ");
     }

@@ -3,6 +3,7 @@
 // way on the page. Every rule (legal moves, notation, game end, FEN, PDN) is
 // the server's; the page only keeps what it was sent.
 
+import { chooseLanguage, message, setLanguage } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 
 export const $ = (id) => document.getElementById(id);
@@ -16,16 +17,24 @@ export const ui = {
   algebraic: prefs.algebraic !== false,
   animate: prefs.animate !== false,
   sound: !!prefs.sound,
+  // Picked on the page, or else the browser's; only a pick is kept.
+  language: chooseLanguage(prefs.language, navigator.languages || [navigator.language]),
+  languagePicked: !!prefs.language,
   moved: null,          // the move just made, to be shown moving once
   entry: NO_ENTRY,      // the move being entered on the board (picker.js)
   setup: null,          // the board being set up, 32 letters, or null
-  error: "",
-  info: "",             // what happened to the game meanwhile (a new one after a restart)
+  // Messages kept as {key, params} of the page's tables or a reason of the
+  // server's ({kind, text, params}), so that a change of language says them anew.
+  error: null,
+  info: null,           // what happened to the game meanwhile (a new one after a restart)
+  connection: null,     // the state of the socket, in the header
 };
+setLanguage(ui.language);
 
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
-    flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound }));
+    flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound,
+    language: ui.languagePicked ? ui.language : undefined }));
 }
 
 // The game's state; null until the server has sent one.
@@ -45,7 +54,15 @@ export function render() { drawing.all(); }
 export function renderBoard() { drawing.board(); }
 export function renderStatus() { drawing.status(); }
 
-export function showError(text) {
-  ui.error = text;
+export function showError(reason) {
+  ui.error = reason || null;
   renderStatus();
+}
+
+// The kind of the error shown, "" for none or one of the page's own.
+export function errorKind() { return ui.error && ui.error.kind ? ui.error.kind : ""; }
+
+export function setConnection(shown) {
+  ui.connection = shown || null;
+  $("connection").textContent = message(ui.connection);
 }

@@ -4,6 +4,7 @@
 import { postAction } from "./api.js";
 import { confirmReplace } from "./dialogs.js";
 import { accept } from "./game.js";
+import { reasonOf, showMessage } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 import { $, render, renderBoard, state, ui } from "./page.js";
 
@@ -13,7 +14,7 @@ export function placePiece(square) {
   if (!square) return;
   const chosen = document.querySelector('input[name="piece"]:checked').value;
   ui.setup[square - 1] = ui.setup[square - 1] === chosen ? "" : chosen;
-  $("setup-error").textContent = "";
+  showMessage($("setup-error"), null);
   renderBoard();
 }
 
@@ -31,7 +32,7 @@ function openSetup() {
   document.querySelector(`input[name="setup-side"][value="${state.position.side === "white" ? "W" : "B"}"]`).checked = true;
   $("setup-panel").hidden = false;
   $("game-panel").hidden = true;
-  $("setup-error").textContent = "";
+  showMessage($("setup-error"), null);
   render();
 }
 
@@ -44,10 +45,10 @@ function closeSetup() {
 
 // The server judges the position; a refusal is shown in the panel.
 async function playFrom(fen) {
-  if (!confirmReplace("The position set up")) return;
+  if (!confirmReplace("confirm.setup")) return;
   const answer = await postAction(state.id, "new", { fen });
   if (!answer.ok) {
-    $("setup-error").textContent = answer.data.error;
+    showMessage($("setup-error"), reasonOf(answer.data, "error"));
     return;
   }
   closeSetup();
