@@ -42,9 +42,10 @@ TEST(StatusLine, ReportKeepsTheLastFinishedIteration) {
     std::string error;
     ASSERT_TRUE(host::parse_fen(host::START_FEN, start, error));
     const Json stopped = search_report_json(
-        start, host::search_report_of(start, {"[thinking] [depth 7] [move 22-18] [time 0.1] [eval -710] [nodes 900]",
-                                        "[thinking] [depth 8] [move 23-19] [time 0.2] [eval 0] [nodes 1500]",
-                                        "[interrupted] [depth 7] [move 22-18] [time 0.2] [eval 0] [nodes 1500]"}));
+        start,
+        host::search_report_of(start, {"[thinking] [depth 7] [move 22-18] [time 0.1] [eval -710] [nodes 900]",
+                                       "[thinking] [depth 8] [move 23-19] [time 0.2] [eval 0] [nodes 1500]",
+                                       "[interrupted] [depth 7] [move 22-18] [time 0.2] [eval 0] [nodes 1500]"}));
     EXPECT_TRUE(stopped["stopped"]);
     EXPECT_FALSE(stopped["forced"]);
     ASSERT_FALSE(stopped["line"].is_null());
@@ -56,8 +57,9 @@ TEST(StatusLine, ReportKeepsTheLastFinishedIteration) {
     host::Position forced;
     ASSERT_TRUE(host::parse_fen("W:W22:B18,1", forced, error));
     const Json closing_only = search_report_json(
-        forced, host::search_report_of(forced, {"not a search line",
-                                          "[done] [depth 1] [move 22x13] [time 0] [eval 0] [nodes 1] [PV 22x13]"}));
+        forced,
+        host::search_report_of(
+            forced, {"not a search line", "[done] [depth 1] [move 22x13] [time 0] [eval 0] [nodes 1] [PV 22x13]"}));
     EXPECT_TRUE(closing_only["forced"]);
     EXPECT_TRUE(closing_only["line"].is_null()) << closing_only;
 
