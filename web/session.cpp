@@ -46,6 +46,17 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
 // reading of its answer.
 host::Reason engine_error(const std::string& text) { return {"engine_error"_kind, text, {{"detail", text}}}; }
 
+const char* annotation_state_name(AnnotationState state) {
+    switch (state) {
+        case AnnotationState::running: return "running";
+        case AnnotationState::done: return "done";
+        case AnnotationState::stopped: return "stopped";
+        case AnnotationState::failed: return "failed";
+        case AnnotationState::loaded: return "loaded";
+    }
+    return "";
+}
+
 bool is_mark(int nag) { return nag == host::NAG_DUBIOUS || nag == host::NAG_MISTAKE || nag == host::NAG_BLUNDER; }
 
 // What a loaded record says of its game, for the page to show.
@@ -388,8 +399,8 @@ void Session::unwatch(const SessionWatcher* watcher) {
     if (!watchers_.empty()) return;
     // The page is gone (or reloading, and will ask again): nobody waits for
     // this search any more.
-    if (annotation_ && annotation_->state == "running") {
-        stop_annotation("stopped");
+    if (annotation_ && annotation_->state == AnnotationState::running) {
+        stop_annotation(AnnotationState::stopped);
         changed();
     }
     if (table_.searching()) {
@@ -410,7 +421,7 @@ void Session::close() {
     closed_ = true;
     cancel_search();
     table_.drop_search();
-    stop_annotation("stopped");
+    stop_annotation(AnnotationState::stopped);
     changed();
 }
 
@@ -471,9 +482,9 @@ Reply Session::annotate(bool on, int depth) {
     std::lock_guard lock(mutex_);
     touch();
     if (!on) {
-        if (!annotation_ || annotation_->state != "running")
+        if (!annotation_ || annotation_->state != AnnotationState::running)
             return {409, {"annotation_not_running"_kind, "no analysis of the game is running"}};
-        stop_annotation("stopped");
+        stop_annotation(AnnotationState::stopped);
         changed();
         return {};
     }
@@ -481,7 +492,7 @@ Reply Session::annotate(bool on, int depth) {
         return {400, {"annotation_depth_range"_kind, "depth must be a whole number from 1 to 30"}};
     if (table_.game().moves.empty()) return {409, {"annotation_no_moves"_kind, "there is no move to analyse"}};
     if (watchers_.empty()) return not_connected();
-    if (annotation_ && annotation_->state == "running")
+    if (annotation_ && annotation_->state == AnnotationState::running)
         return {409, {"annotation_running"_kind, "the game is already being analysed"}};
     const bool resumes = annotation_ && annotation_->run && annotation_->depth == depth &&
                          annotation_->game->moves.size() == table_.game().moves.size() &&
@@ -497,7 +508,7 @@ Reply Session::annotate(bool on, int depth) {
                                 : ", " + std::to_string(static_cast<int>(LIBRARY_ANNOTATE_SECONDS)) + " s a position");
         annotation_ = std::move(fresh);
     }
-    annotation_->state = "running";
+    annotation_->state = AnnotationState::running;
     annotation_->error = {};
     log_.note("game " + tag() + ": analysing the game at depth " + std::to_string(depth));
     queue_annotation_step();
@@ -508,11 +519,11 @@ Reply Session::annotate(bool on, int depth) {
 void Session::queue_annotation_step() {
     Annotation& annotation = *annotation_;
     if (annotation.run->finished()) {
-        annotation.state = "done";
+        annotation.state = AnnotationState::done;
         return;
     }
     if (closed_ || watchers_.empty()) {
-        annotation.state = "stopped";
+        annotation.state = AnnotationState::stopped;
         return;
     }
     // The engine's thread writes the position's analysis into this cell
@@ -534,7 +545,7 @@ void Session::queue_annotation_step() {
     *ticket = engine_.search(std::move(request));
     annotation.ticket = *ticket;
     if (*ticket == 0) {
-        annotation.state = "failed";
+        annotation.state = AnnotationState::failed;
         annotation.error = {"engine_stopped"_kind, "the engine has stopped"};
     }
 }
@@ -547,18 +558,18 @@ void Session::on_annotation_step(const TicketCell& ticket, const SearchResult& r
     if (result.ok) {
         annotation.run->record(std::move(found));
         queue_annotation_step();
-        if (annotation.state == "done") log_.note("game " + tag() + ": the game's analysis is done");
+        if (annotation.state == AnnotationState::done) log_.note("game " + tag() + ": the game's analysis is done");
     } else if (result.yielded) {
         queue_annotation_step();  // another game's engine move went first: this position again
     } else {
-        annotation.state = "failed";
+        annotation.state = AnnotationState::failed;
         annotation.error = engine_error(result.error);
     }
     changed();
 }
 
-void Session::stop_annotation(const char* state) {
-    if (!annotation_ || annotation_->state != "running") return;
+void Session::stop_annotation(AnnotationState state) {
+    if (!annotation_ || annotation_->state != AnnotationState::running) return;
     if (annotation_->ticket != 0) engine_.cancel(annotation_->ticket);
     annotation_->ticket = 0;
     annotation_->state = state;
@@ -566,12 +577,12 @@ void Session::stop_annotation(const char* state) {
 
 void Session::drop_stale_annotation() {
     if (!annotation_ || begins_with(table_.game(), *annotation_->game)) return;
-    stop_annotation("stopped");
+    stop_annotation(AnnotationState::stopped);
     annotation_.reset();
 }
 
 void Session::read_annotation(const host::GameRecord& record) {
-    stop_annotation("stopped");
+    stop_annotation(AnnotationState::stopped);
     annotation_.reset();
     const bool annotated = std::any_of(record.notes.begin(), record.notes.end(), [](const host::MoveNote& note) {
         return note.engine.eval.has_value() || note.engine.nag != 0;
@@ -584,7 +595,7 @@ void Session::read_annotation(const host::GameRecord& record) {
     const std::string* annotator = host::find_tag(record, host::ENGINE_ANNOTATOR_TAG);
     if (annotator == nullptr) annotator = host::find_tag(record, "Annotator");
     if (annotator != nullptr) read.annotator = *annotator;
-    read.state = "loaded";
+    read.state = AnnotationState::loaded;
     annotation_ = std::move(read);
 }
 
@@ -635,7 +646,7 @@ Json Session::annotation_json() const {
         }
         if (!annotation.comment.empty()) summary = {{"numeric", annotation.comment}, {"algebraic", annotation.comment}};
     }
-    return {{"state", annotation.state},
+    return {{"state", annotation_state_name(annotation.state)},
             {"error", annotation.error.text},
             {"error_kind", annotation.error.kind.name},
             {"error_params", reason_params_json(annotation.error)},

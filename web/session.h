@@ -40,6 +40,9 @@ inline constexpr double MAX_MOVE_SECONDS = 600;
 inline constexpr int MIN_ANNOTATE_DEPTH = 1;
 inline constexpr int MAX_ANNOTATE_DEPTH = 30;
 
+// Where the analysis of the whole game stands; "loaded": read from a PDN.
+enum class AnnotationState { running, done, stopped, failed, loaded };
+
 using Clock = std::chrono::steady_clock;
 
 // A page's live connection to its game. Told of every change, on whichever
@@ -114,7 +117,7 @@ private:
         std::vector<host::MoveNote> notes;  // one read from a PDN: its notes and comment
         std::string comment;
         uint64_t ticket = 0;  // of the position being analysed; 0 for none
-        std::string state;    // "running", "done", "stopped", "failed", or "loaded" from a PDN
+        AnnotationState state = AnnotationState::running;
         host::Reason error;
     };
 
@@ -139,7 +142,7 @@ private:
     Json clock_json() const;
     void queue_annotation_step();
     void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
-    void stop_annotation(const char* state);
+    void stop_annotation(AnnotationState state);
     void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
     void read_annotation(const host::GameRecord& record);
     Json annotation_json() const;
