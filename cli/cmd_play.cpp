@@ -1,8 +1,10 @@
 // tavrin play: a game on the terminal between people and engines.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/game.h"
+#include "host/levels.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -34,6 +37,8 @@ struct PlayOptions {
     bool algebraic = false;
     int move_cap = DEFAULT_MOVE_CAP;
     int hash_mb = 0;  // the engine's own default
+    int level = FULL_LEVEL;
+    int64_t seed = -1;  // the levels' random draws; -1 from the clock
 };
 
 // Everything the prompt's commands change.
@@ -53,6 +58,7 @@ struct Table {
     // from a person to the engine ('go').
     BySide<bool> moved_by_human;
     BySide<bool> moved_by_engine;
+    uint64_t seed = 0;  // the game's, from which each level move draws
 };
 
 constexpr const char* PROMPT_HELP =
@@ -270,10 +276,40 @@ Turn human_turn(Table& table, Move& move) {
     }
 }
 
+// A move of a level below the full engine: the level chooser within the move's
+// time, which Ctrl-C cuts short as it does the engine's search.
+void level_turn(const Table& table, Move& move) {
+    const Position& now = current_position(table.game);
+    LevelRequest request;
+    request.level = table.options.level;
+    request.seconds = table.options.seconds;
+    request.seed = move_seed(table.seed, 1, table.game.moves.size());
+    int stop = 0;
+    request.stop = &stop;
+    LevelMove chosen;
+    {
+        const double max_seconds =
+            table.options.max_seconds >= 0 ? table.options.max_seconds : default_max_seconds(table.options.seconds);
+        const MoveStop guard(&stop, max_seconds);
+        const InterruptTarget interrupt(&stop);
+        choose_level_move(now, request, chosen);
+    }
+    move = chosen.move;
+    if (chosen.forced) std::printf("\nforced: the only legal move\n");
+    else if (chosen.blunder) std::printf("\nlevel %d: a random move\n", request.level);
+    else
+        std::printf("\nlevel %d: one of %d moves near the best, %d %s deep\n", request.level, chosen.candidates,
+                    chosen.plies, chosen.plies == 1 ? "ply" : "plies");
+}
+
 bool engine_turn(Table& table, Move& move) {
     const Position& now = current_position(table.game);
     std::printf("%s (engine) thinks...\n", side_name(now.side));
     std::fflush(stdout);
+    if (table.options.level < FULL_LEVEL) {
+        level_turn(table, move);
+        return true;
+    }
     EngineAnswer answer;
     SearchReport report;
     std::string error;
@@ -297,6 +333,15 @@ bool read_players(const Arguments& arguments, PlayOptions& options, std::string&
     return true;
 }
 
+bool read_level(const Arguments& arguments, PlayOptions& options, std::string& error) {
+    if (!read_count(arguments, "--level", MIN_LEVEL, FULL_LEVEL, options.level, error)) return false;
+    if (arguments.flag("--level") && options.engine_path != "builtin") {
+        error = "--level is for the built-in engine: '" + options.engine_path + "' has none";
+        return false;
+    }
+    return true;
+}
+
 bool read_play_options(const Arguments& arguments, PlayOptions& options, std::string& error) {
     if (arguments.flag("--fen") && arguments.flag("--load")) {
         error = "--fen and --load both give the start: choose one";
@@ -312,7 +357,8 @@ bool read_play_options(const Arguments& arguments, PlayOptions& options, std::st
            read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) &&
            read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) &&
            read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) &&
-           read_hash(arguments, options.hash_mb, error);
+           read_hash(arguments, options.hash_mb, error) && read_level(arguments, options, error) &&
+           read_count(arguments, "--seed", int64_t{0}, int64_t{UINT32_MAX}, options.seed, error);
 }
 
 // Full moves as players count them, from the plies played after `start`.
@@ -363,6 +409,8 @@ int play_main(const Arguments& arguments) {
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)
                                                     : usage_error(arguments, error);
     table.engine_name = engine_name(table.engine, "engine");
+    if (table.options.level < FULL_LEVEL) table.engine_name += " (level " + std::to_string(table.options.level) + ")";
+    table.seed = table.options.seed >= 0 ? static_cast<uint64_t>(table.options.seed) : std::random_device{}();
     const BySide<bool>& human = table.options.human;
     table.from_black = human[BLACK] && !human[WHITE];
     std::printf("%s: White %s, Black %s. Type 'help' for help.\n", table.engine_name.c_str(),
@@ -418,6 +466,10 @@ constexpr OptionEntry OPTIONS[] = {
     {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},
     ENGINE_OPTION,
+    {"--level", "N",
+     "the built-in engine's strength, 1 (a beginner's match) to 8 (the full engine, the default); "
+     "a hint is always the full engine's"},
+    {"--seed", "N", "the random draws of the levels below 8, 0 to 4294967295 (default: from the clock)"},
     {"--pdn", "FILE",
      "add the game to this PDN file, saved after every move; the games already "
      "in it are kept; a FIFO, a device or '-' (standard output) takes the game at its end"},
@@ -434,6 +486,7 @@ constexpr const char DETAILS[] =
     "examples:\n"
     "  tavrin play\n"
     "  tavrin play --white engine --black human --time 2 --pdn games.pdn\n"
+    "  tavrin play --level 2\n"
     "  tavrin play --load games.pdn --game 2";
 
 const CommandEntry play_command = {.name = "play",

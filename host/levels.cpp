@@ -12,6 +12,7 @@
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
 #include "host/game.h"
+#include "host/status_line.h"
 
 namespace tavrin::host {
 namespace {
@@ -20,13 +21,15 @@ namespace {
 // engine's iterations start at three plies after the move); captures are
 // always followed to their end, so even level 1 sees a piece it hangs.
 constexpr LevelRule RULES[FULL_LEVEL - 1] = {
-    {1, 400, 200, 300},  // 1: one ply, wide choice, often a random move
-    {2, 250, 120, 180},  // 2
+    {1, 300, 200, 200},  // 1: one ply, wide choice, often a random move
+    {2, 250, 120, 140},  // 2
     {3, 160, 70, 100},   // 3
     {4, 100, 40, 50},    // 4
-    {5, 60, 25, 20},     // 5
+    {5, 50, 25, 10},     // 5
     {7, 30, 12, 0},      // 6
-    {9, 10, 5, 0},       // 7
+    // 7: the engine's own pick at a capped depth; a search of each move to
+    // that depth would not fit a short move time.
+    {11, 0, 1, 0},
 };
 
 constexpr int WIN = 5000;
@@ -146,6 +149,7 @@ bool move_value(const Position& after, int plies, const int* stop, int& value) {
     return true;
 }
 
+// The engine's own search of the position, as getmove's (by time) or to a depth.
 bool full_engine_move(const Position& position, const LevelRequest& request, LevelMove& chosen) {
     builtin::SearchRequest search;
     search.depth = request.depth;
@@ -163,6 +167,10 @@ bool full_engine_move(const Position& position, const LevelRequest& request, Lev
     chosen.move = *move;
     chosen.value = chosen.best = searched.score;
     chosen.candidates = 1;
+    StatusLine line;
+    // Stopped in its first iteration of three plies, the engine plays the
+    // move of its one-ply search before it.
+    if (parse_status_line(searched.status, line)) chosen.plies = searched.stopped && line.depth < 3 ? 1 : line.depth;
     return true;
 }
 
@@ -184,10 +192,16 @@ bool choose_level_move(const Position& position, const LevelRequest& request, Le
     if (request.level >= FULL_LEVEL) return full_engine_move(position, request, chosen);
 
     const LevelRule& rule = level_rule(request.level);
+    const Deadline deadline(request.seconds, request.stop);
+    if (rule.margin == 0) {
+        LevelRequest capped = request;
+        capped.depth = rule.plies;
+        capped.stop = deadline.flag();
+        return full_engine_move(position, capped, chosen);
+    }
     std::vector<Position> after;
     for (int i = 0; i < count; ++i) after.push_back(play_move(position, list[i]));
     std::vector<int> values(count), deeper(count);
-    const Deadline deadline(request.seconds, request.stop);
     // One ply always: it costs next to nothing, so a move is there however
     // short the budget. Then one ply deeper at a time while the budget lasts;
     // an unfinished pass is dropped, every move judged to the same depth.

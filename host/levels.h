@@ -18,7 +18,7 @@ inline constexpr int FULL_LEVEL = 8;  // the engine at the chosen time, as getmo
 // How a level below FULL_LEVEL chooses, in engine points (a man 200).
 struct LevelRule {
     int plies;        // how far each move is searched: the move and the replies after it
-    int margin;       // moves at most this far below the best are candidates
+    int margin;       // moves at most this far below the best are candidates; 0: the engine's own pick
     int temperature;  // candidates are drawn with weight exp(-(best - value) / temperature)
     int blunder;      // per mille: a random legal move instead
 };

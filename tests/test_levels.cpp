@@ -3,9 +3,12 @@
 // plays a legal move however short its time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "engine/builtin.h"
 #include "host/engine_search.h"
 #include "host/game.h"
 #include "host/levels.h"
@@ -120,15 +123,38 @@ TEST(Levels, LowLevelsVaryWithTheSeedAndHighLevelsKeepToTheBest) {
     std::set<std::string> low;
     for (uint64_t seed = 1; seed <= 40; ++seed) low.insert(move_text(level_move(start, 1, seed).move, false));
     EXPECT_GE(low.size(), 4u);
-    // What the chosen moves give away against the best, over positions and
-    // seeds: less at every second level up.
+    // What the chosen moves give away against the best, as a deeper search
+    // than any level's judges them (a loss counted up to two men), over the
+    // positions of a game and several seeds: less at every second level up.
     int lost[FULL_LEVEL] = {};
-    for (const char* fen : POSITIONS)
-        for (int level = MIN_LEVEL; level < FULL_LEVEL; ++level)
-            for (uint64_t seed = 1; seed <= 10; ++seed) {
-                const LevelMove chosen = level_move(position_of(fen), level, seed);
-                lost[level] += chosen.best - chosen.value;
+    Position position = start;
+    for (int ply = 0; ply < 40; ++ply) {
+        MoveList list;
+        const int count = legal_moves(position, list);
+        if (count == 0) break;
+        if (ply % 2 == 0 && count > 1) {
+            std::vector<int> judged;
+            for (int i = 0; i < count; ++i) {
+                const Position after = play_move(position, list[i]);
+                builtin::SearchRequest request;
+                request.depth = 10;
+                request.seed = ANALYSIS_SEED;
+                Board board = after.board;
+                MoveList replies;
+                judged.push_back(legal_moves(after, replies) == 0 ? 5000
+                                                                  : -builtin::search(board, after.side, request).score);
             }
+            const int best = *std::max_element(judged.begin(), judged.end());
+            for (int level = MIN_LEVEL; level < FULL_LEVEL; ++level)
+                for (uint64_t seed = 1; seed <= 8; ++seed) {
+                    const Move chosen = level_move(position, level, seed).move;
+                    for (int i = 0; i < count; ++i)
+                        if (same_move(list[i], chosen)) lost[level] += std::min(400, best - judged[i]);
+                }
+        }
+        // The game goes on by a level-3 move, varied by the ply.
+        position = play_move(position, level_move(position, 3, static_cast<uint64_t>(ply)).move);
+    }
     for (int level = MIN_LEVEL + 2; level < FULL_LEVEL; ++level)
         EXPECT_LT(lost[level], lost[level - 2]) << "level " << level;
     EXPECT_GT(lost[MIN_LEVEL], 0);
@@ -187,6 +213,7 @@ TEST(Levels, RulesWeakenStepByStep) {
         const LevelRule& stronger = level_rule(level);
         EXPECT_GE(stronger.plies, weaker.plies) << level;
         EXPECT_LT(stronger.margin, weaker.margin) << level;
+        EXPECT_GE(stronger.margin, 0) << level;
         EXPECT_LT(stronger.temperature, weaker.temperature) << level;
         EXPECT_LE(stronger.blunder, weaker.blunder) << level;
         EXPECT_GT(stronger.temperature, 0);
