@@ -25,11 +25,11 @@ constexpr LevelRule RULES[FULL_LEVEL - 1] = {
     {2, 250, 120, 140},  // 2
     {3, 160, 70, 100},   // 3
     {4, 100, 40, 50},    // 4
-    {5, 50, 25, 10},     // 5
-    {7, 30, 12, 0},      // 6
-    // 7: the engine's own pick at a capped depth; a search of each move to
-    // that depth would not fit a short move time.
-    {11, 0, 1, 0},
+    {6, 40, 20, 5},      // 5
+    // 6 and 7: the engine's own pick at a capped depth; a search of each
+    // move that deep would not fit a short move time.
+    {9, 0, 1, 0},
+    {12, 0, 1, 0},
 };
 
 constexpr int WIN = 5000;

@@ -212,10 +212,12 @@ TEST(Levels, RulesWeakenStepByStep) {
         const LevelRule& weaker = level_rule(level - 1);
         const LevelRule& stronger = level_rule(level);
         EXPECT_GE(stronger.plies, weaker.plies) << level;
-        EXPECT_LT(stronger.margin, weaker.margin) << level;
-        EXPECT_GE(stronger.margin, 0) << level;
-        EXPECT_LT(stronger.temperature, weaker.temperature) << level;
+        EXPECT_LE(stronger.margin, weaker.margin) << level;
+        EXPECT_LE(stronger.temperature, weaker.temperature) << level;
         EXPECT_LE(stronger.blunder, weaker.blunder) << level;
+        // Each level is more than its neighbour below in at least one way.
+        EXPECT_TRUE(stronger.plies > weaker.plies || stronger.margin < weaker.margin) << level;
+        EXPECT_GE(stronger.margin, 0);
         EXPECT_GT(stronger.temperature, 0);
     }
 }

@@ -1,7 +1,10 @@
 #include "web/session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
@@ -89,7 +92,11 @@ const char* kind_name(SearchKind kind) {
 }  // namespace
 
 Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log)
-    : id_(std::move(id)), engine_(engine), engine_name_(std::move(engine_name)), log_(std::move(log)) {
+    : id_(std::move(id)),
+      engine_(engine),
+      engine_name_(std::move(engine_name)),
+      log_(std::move(log)),
+      seed_(std::random_device{}()) {
     host::Position start;
     std::string error;
     host::parse_fen(host::START_FEN, start, error);
@@ -129,6 +136,36 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
         request.max_seconds = time.max_seconds;
     }
     request.yields = kind == SearchKind::analysis;
+    // A level below the full engine chooses on the engine's thread, within
+    // the move's time, and answers as the engine's search would.
+    std::shared_ptr<host::EngineAnswer> level_answer;
+    if (kind == SearchKind::move && players_.level[position.side] < host::FULL_LEVEL) {
+        level_answer = std::make_shared<host::EngineAnswer>();
+        host::LevelRequest level;
+        level.level = players_.level[position.side];
+        level.seconds = request.seconds;
+        level.seed = host::move_seed(seed_, 1, game_.moves.size());
+        request.task = [position, level, level_answer](int* stop, std::string& error) {
+            host::LevelRequest asked = level;
+            asked.stop = stop;
+            host::LevelMove chosen;
+            const auto started = Clock::now();
+            if (!host::choose_level_move(position, asked, chosen)) {
+                error = "no legal move";
+                return false;
+            }
+            char move[NOTATION_SIZE];
+            move_notation(chosen.move, move);
+            char line[TAVRIN_STATUS_MAX + 1];
+            std::snprintf(line, sizeof line, "[done] [depth %d] [move %s] [time %.2f] [eval %d] [nodes 0] [PV %s]",
+                          chosen.plies, move, std::chrono::duration<double>(Clock::now() - started).count(),
+                          chosen.value, move);
+            level_answer->move = chosen.move;
+            level_answer->result_code = 3;
+            level_answer->status = line;
+            return true;
+        };
+    }
     // The ticket is known only once queued: the callbacks read it from a
     // cell written under the session's lock, which they take first.
     const auto ticket = std::make_shared<uint64_t>(0);
@@ -139,8 +176,13 @@ void Session::start_search(SearchKind kind, const host::Position& position) {
     request.on_line = [self, ticket](const std::string& line) {
         if (auto session = self.lock()) session->on_line(ticket, line);
     };
-    request.on_done = [self, ticket](const SearchResult& result) {
-        if (auto session = self.lock()) session->on_done(ticket, result);
+    request.on_done = [self, ticket, level_answer](const SearchResult& result) {
+        auto session = self.lock();
+        if (!session) return;
+        if (!level_answer || !result.ok) return session->on_done(ticket, result);
+        SearchResult chosen = result;
+        chosen.answer = *level_answer;
+        session->on_done(ticket, chosen);
     };
     *ticket = engine_.search(std::move(request));
     search_ = Search{kind, *ticket, false, false, "", position, {}};
@@ -318,6 +360,9 @@ Reply Session::load(host::GameRecord record, std::string notice) {
 Reply Session::set_players(const Players& players) {
     if (!(players.seconds >= MIN_MOVE_SECONDS && players.seconds <= MAX_MOVE_SECONDS))
         return {400, "time per move must be from 0.05 to 600 seconds"};
+    for (const int side : {WHITE, BLACK})
+        if (players.level[side] < host::MIN_LEVEL || players.level[side] > host::FULL_LEVEL)
+            return {400, "a level must be from 1 to 8"};
     std::lock_guard lock(mutex_);
     touch();
     players_ = players;
@@ -401,6 +446,12 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
     changed();
 }
 
+std::string Session::player_name(int side) const {
+    if (!players_.engine[side]) return "Human";
+    if (players_.level[side] >= host::FULL_LEVEL) return engine_name_;
+    return engine_name_ + " (level " + std::to_string(players_.level[side]) + ")";
+}
+
 void Session::finish_engine_move(const SearchResult& result) {
     const int side = search_->position.side;
     if (!result.ok) {
@@ -462,8 +513,8 @@ std::string Session::pdn(bool algebraic, bool annotated) {
         if (edited_) set_record_result(record, game_.outcome, game_.reason);
     } else {
         record = host::record_of(game_);
-        host::set_tag(record, "White", players_.engine[WHITE] ? engine_name_ : "Human");
-        host::set_tag(record, "Black", players_.engine[BLACK] ? engine_name_ : "Human");
+        host::set_tag(record, "White", player_name(WHITE));
+        host::set_tag(record, "Black", player_name(BLACK));
     }
     if (annotated && annotation_ && annotation_->run)
         host::annotate_record(record, annotation_->run->analysis(), annotation_->annotator, algebraic);
@@ -516,7 +567,9 @@ Json Session::state() {
             {"players",
              {{"white", players_.engine[WHITE] ? "engine" : "human"},
               {"black", players_.engine[BLACK] ? "engine" : "human"},
-              {"seconds", players_.seconds}}},
+              {"seconds", players_.seconds},
+              {"white_level", players_.level[WHITE]},
+              {"black_level", players_.level[BLACK]}}},
             {"outcome", outcome_json(game_)},
             {"analysis", analysis_},
             {"held", engine_waits()},

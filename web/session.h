@@ -16,6 +16,7 @@
 
 #include "host/game_clock.h"
 #include "host/game_analysis.h"
+#include "host/levels.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -32,6 +33,9 @@ struct Reply {
 struct Players {
     host::BySide<bool> engine = {false, true};  // White human, Black engine
     double seconds = 1.0;                       // per engine move
+    // The strength of each side's engine (host/levels.h); a hint, the
+    // analysis and a draw offer are always the full engine's.
+    host::BySide<int> level = {host::FULL_LEVEL, host::FULL_LEVEL};
 };
 
 inline constexpr double MIN_MOVE_SECONDS = 0.05;  // as the error of set_players says
@@ -158,6 +162,7 @@ private:
     void on_line(const TicketCell& ticket, const std::string& line);
     void on_done(const TicketCell& ticket, const SearchResult& result);
     void finish_engine_move(const SearchResult& result);
+    std::string player_name(int side) const;
     void answer_draw_offer(const SearchResult& result);
     // The person's side: the one a person plays, the side to move when both.
     int person_side() const;
@@ -192,6 +197,7 @@ private:
     Players players_;
     bool analysis_ = false;
     host::GameClock clock_;         // its control is off in a game without clocks
+    uint64_t seed_;                 // the levels' random draws, each move's from this and its ply
     std::optional<Search> search_;  // the running search, or the last one
     std::optional<Hint> hint_;
     std::optional<Annotation> annotation_;
