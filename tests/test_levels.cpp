@@ -119,6 +119,7 @@ TEST(Levels, ValuesAreTheMoversView) {
 }
 
 TEST(Levels, LowLevelsVaryWithTheSeedAndHighLevelsKeepToTheBest) {
+    constexpr int JUDGE_DEPTH = 10;
     const Position start = position_of(START_FEN);
     std::set<std::string> low;
     for (uint64_t seed = 1; seed <= 40; ++seed) low.insert(move_text(level_move(start, 1, seed).move, false));
@@ -137,7 +138,7 @@ TEST(Levels, LowLevelsVaryWithTheSeedAndHighLevelsKeepToTheBest) {
             for (int i = 0; i < count; ++i) {
                 const Position after = play_move(position, list[i]);
                 builtin::SearchRequest request;
-                request.depth = 10;
+                request.depth = JUDGE_DEPTH;
                 request.seed = ANALYSIS_SEED;
                 Board board = after.board;
                 MoveList replies;
@@ -155,7 +156,8 @@ TEST(Levels, LowLevelsVaryWithTheSeedAndHighLevelsKeepToTheBest) {
         // The game goes on by a level-3 move, varied by the ply.
         position = play_move(position, level_move(position, 3, static_cast<uint64_t>(ply)).move);
     }
-    for (int level = MIN_LEVEL + 2; level < FULL_LEVEL; ++level)
+    // A judge no deeper than a level cannot tell its moves from better ones.
+    for (int level = MIN_LEVEL + 2; level < FULL_LEVEL && level_rule(level).plies < JUDGE_DEPTH + 1; ++level)
         EXPECT_LT(lost[level], lost[level - 2]) << "level " << level;
     EXPECT_GT(lost[MIN_LEVEL], 0);
 }
