@@ -21,11 +21,11 @@ namespace {
 // engine's iterations start at three plies after the move); captures are
 // always followed to their end, so even level 1 sees a piece it hangs.
 constexpr LevelRule RULES[FULL_LEVEL - 1] = {
-    {1, 300, 200, 200},  // 1: one ply, wide choice, often a random move
-    {2, 250, 120, 140},  // 2
-    {3, 160, 70, 100},   // 3
-    {4, 100, 40, 50},    // 4
-    {6, 40, 20, 5},      // 5
+    {1, 300, 200, 200},  // 1: one ply, a wide choice, often a random move
+    {3, 180, 90, 110},   // 2
+    {4, 110, 50, 60},    // 3
+    {5, 60, 30, 20},     // 4
+    {7, 20, 10, 0},      // 5
     // 6 and 7: the engine's own pick at a capped depth; a search of each
     // move that deep would not fit a short move time.
     {9, 0, 1, 0},

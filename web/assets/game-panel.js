@@ -17,9 +17,29 @@ function showSeconds(seconds) {
   menu.value = value;
 }
 
-// The sides and the time per move as the menus give them.
-export function players() {
-  return { white: $("white").value, black: $("black").value, seconds: Number($("seconds").value) };
+// ---- The words of the level menus, kept here together for the page's string table.
+export const LEVEL_WORDS = {
+  label: "Level",
+  title: "How strong the engine plays this side: 1 for a beginner, 8 the full engine",
+  names: { 1: "1 (beginner)", 8: "8 (full)" },  // the others are their numbers alone
+};
+
+// Fills the level menus, 1 to 8, once.
+export function fillLevels() {
+  for (const label of document.querySelectorAll(".level-label")) label.textContent = LEVEL_WORDS.label;
+  for (const id of ["white-level", "black-level"]) {
+    const menu = $(id);
+    menu.title = LEVEL_WORDS.title;
+    for (let level = 1; level <= 8; level += 1) menu.add(new Option(LEVEL_WORDS.names[level] || String(level), String(level)));
+  }
+}
+
+// The sides, their levels and the time per move as the menus give them.
+export function players(seconds = Number($("seconds").value)) {
+  return {
+    white: $("white").value, black: $("black").value, seconds,
+    white_level: Number($("white-level").value), black_level: Number($("black-level").value),
+  };
 }
 
 // "other...": the person types the seconds; the server says when they are
@@ -31,7 +51,7 @@ export function askSeconds() {
     showSeconds(state.players.seconds);
     return;
   }
-  act("players", { white: $("white").value, black: $("black").value, seconds }).then((answer) => {
+  act("players", players(seconds)).then((answer) => {
     if (answer && !answer.ok) showSeconds(state.players.seconds);
   });
 }
@@ -40,6 +60,10 @@ export function renderControls() {
   $("engine-name").textContent = state.engine;
   $("white").value = state.players.white;
   $("black").value = state.players.black;
+  for (const side of ["white", "black"]) {
+    $(`${side}-level`).value = String(state.players[`${side}_level`]);
+    $(`${side}-level`).disabled = state.players[side] !== "engine";
+  }
   showSeconds(state.players.seconds);
   const searching = state.search && (state.search.state === "running" || state.search.state === "waiting");
   const at = state.ply, end = state.moves.length;

@@ -9,6 +9,7 @@ export const $ = (id) => document.getElementById(id);
 
 const PREFS_KEY = "tavrin-prefs";
 const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) || "{}");
+function knownLevel(level) { return Number.isInteger(level) && level >= 1 && level <= 8 ? level : 8; }
 
 export const ui = {
   flipped: !!prefs.flipped,
@@ -16,6 +17,7 @@ export const ui = {
   algebraic: prefs.algebraic !== false,
   animate: prefs.animate !== false,
   sound: !!prefs.sound,
+  levels: { white: knownLevel(prefs.levels?.white), black: knownLevel(prefs.levels?.black) },  // 1 to 8
   moved: null,          // the move just made, to be shown moving once
   entry: NO_ENTRY,      // the move being entered on the board (picker.js)
   setup: null,          // the board being set up, 32 letters, or null
@@ -25,7 +27,8 @@ export const ui = {
 
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
-    flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound }));
+    flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound,
+    levels: ui.levels }));
 }
 
 // The game's state; null until the server has sent one.
