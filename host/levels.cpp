@@ -21,8 +21,8 @@ namespace {
 // engine's iterations start at three plies after the move); captures are
 // always followed to their end, so even level 1 sees a piece it hangs.
 constexpr LevelRule RULES[FULL_LEVEL - 1] = {
-    {1, 300, 200, 200},  // 1: one ply, a wide choice, often a random move
-    {3, 180, 90, 110},   // 2
+    {1, 250, 150, 150},  // 1: one ply, a wide choice, often a random move
+    {2, 200, 100, 110},  // 2
     {4, 110, 50, 60},    // 3
     {5, 60, 30, 20},     // 4
     {7, 20, 10, 0},      // 5

@@ -156,8 +156,9 @@ TEST(Levels, LowLevelsVaryWithTheSeedAndHighLevelsKeepToTheBest) {
         // The game goes on by a level-3 move, varied by the ply.
         position = play_move(position, level_move(position, 3, static_cast<uint64_t>(ply)).move);
     }
-    // A judge no deeper than a level cannot tell its moves from better ones.
-    for (int level = MIN_LEVEL + 2; level < FULL_LEVEL && level_rule(level).plies < JUDGE_DEPTH + 1; ++level)
+    // The levels that choose among near moves; a judge barely deeper than the
+    // engine's own pick of the levels above cannot tell its moves from better ones.
+    for (int level = MIN_LEVEL + 2; level < FULL_LEVEL && level_rule(level).margin > 0; ++level)
         EXPECT_LT(lost[level], lost[level - 2]) << "level " << level;
     EXPECT_GT(lost[MIN_LEVEL], 0);
 }
