@@ -295,7 +295,7 @@ void level_turn(const Table& table, Move& move) {
         choose_level_move(now, request, chosen);
     }
     move = chosen.move;
-    if (chosen.forced) std::printf("\nforced: the only legal move\n");
+    if (chosen.forced) std::printf("\nforced move: the only legal one\n");
     else if (chosen.blunder) std::printf("\nlevel %d: a random move\n", request.level);
     else
         std::printf("\nlevel %d: one of %d moves near the best, %d %s deep\n", request.level, chosen.candidates,
