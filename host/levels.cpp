@@ -24,7 +24,7 @@ constexpr LevelRule RULES[FULL_LEVEL - 1] = {
     {1, 250, 150, 150},  // 1: one ply, a wide choice, often a random move
     {2, 200, 100, 110},  // 2
     {4, 110, 50, 60},    // 3
-    {5, 60, 30, 20},     // 4
+    {5, 50, 25, 15},     // 4
     {7, 20, 10, 0},      // 5
     // 6 and 7: the engine's own pick at a capped depth; a search of each
     // move that deep would not fit a short move time.
