@@ -25,7 +25,7 @@ constexpr LevelRule RULES[FULL_LEVEL - 1] = {
     {2, 200, 100, 110},  // 2
     {4, 110, 50, 60},    // 3
     {5, 50, 25, 15},     // 4
-    {7, 20, 10, 0},      // 5
+    {7, 30, 15, 5},      // 5
     // 6 and 7: the engine's own pick at a capped depth; a search of each
     // move that deep would not fit a short move time.
     {9, 0, 1, 0},
