@@ -64,6 +64,8 @@ public:
         : outer_(outer),
           end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                       std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9)))) {
+        // Raised at once when already over: the engine reads only the flag.
+        if (over()) flag_ = 1;
         watcher_ = std::thread([this] {
             std::unique_lock lock(mutex_);
             while (!done_) {
