@@ -1,5 +1,6 @@
 // tavrin match: two engines play each opening twice with the colours swapped;
 // tavrin match-stats: the statistics of such matches from their PDN files.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,42 +26,92 @@ namespace {
 constexpr const char* GAME_PROCESS_OPTION = "--game-process";
 constexpr const char* GAME_OUTPUT_OPTION = "--game-output";
 
+// An engine of the match as the command line names it, with its level.
+struct EngineChoice {
+    std::string path = "builtin";  // 'builtin', 'random' or a library's path
+    int level = FULL_LEVEL;
+    bool level_given = false;
+};
+
 struct MatchCommand {
-    std::vector<std::string> engine_paths;
+    std::vector<EngineChoice> engines;
     std::string openings_path;
     bool algebraic = false;
     int hash_mb = 0;
     MatchOptions options;
 };
 
-bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
-    command.engine_paths = arguments.values("--engine");
-    if (command.engine_paths.size() > 2) {
-        error = "a match has two engines: --engine is given " + std::to_string(command.engine_paths.size()) + " times";
+constexpr const char* RANDOM_PLAYER = "random";
+
+// The engines in the order given; each --level sets the engine named just
+// before it, or the first engine when it comes before any.
+bool read_engines(const Arguments& arguments, std::vector<EngineChoice>& engines, std::string& error) {
+    const size_t given = arguments.values("--engine").size();
+    if (given > 2) {
+        error = "a match has two engines: --engine is given " + std::to_string(given) + " times";
         return false;
     }
-    while (command.engine_paths.size() < 2) command.engine_paths.push_back("builtin");
+    engines.assign(2, EngineChoice{});
+    int current = 0;
+    int named = 0;
+    for (const auto& [option, text] : arguments.options) {
+        if (option == "--engine") {
+            current = named++;
+            engines[current].path = text;
+        } else if (option == "--level") {
+            EngineChoice& engine = engines[current];
+            if (engine.level_given) {
+                error = "--level is given twice for engine " + std::to_string(current + 1) +
+                        ": give it once after each --engine";
+                return false;
+            }
+            Arguments one;
+            one.options = {{option, text}};
+            if (!read_count(one, "--level", MIN_LEVEL, FULL_LEVEL, engine.level, error)) return false;
+            engine.level_given = true;
+        }
+    }
+    for (const EngineChoice& engine : engines)
+        if (engine.level_given && engine.path != "builtin") {
+            error = "--level is for the built-in engine: '" + engine.path + "' has none";
+            return false;
+        }
+    return true;
+}
+
+bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
+    if (!read_engines(arguments, command.engines, error)) return false;
     command.algebraic = arguments.flag("--algebraic");
     if (const char* path = arguments.value("--openings")) command.openings_path = path;
     MatchOptions& options = command.options;
     options.worker.task_option = GAME_PROCESS_OPTION;
     options.worker.output_option = GAME_OUTPUT_OPTION;
     options.max_seconds = -1;
+    int64_t seed = 1;
     if (!read_count(arguments, "--games", 1, 1000000, options.games, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, options.seconds, error) ||
         !read_seconds(arguments, "--max-time", 0, 1e6, options.max_seconds, error) ||
         !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
         !read_count(arguments, "--concurrency", 1, 64, options.concurrency, error) ||
-        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options.shard, options.shards, error))
+        !read_hash(arguments, command.hash_mb, error) || !read_shard(arguments, options.shard, options.shards, error) ||
+        !read_count(arguments, "--seed", int64_t{0}, int64_t{UINT32_MAX}, seed, error))
         return false;
+    options.seed = static_cast<uint64_t>(seed);
     if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
     return true;
 }
 
-bool prepare_player(const std::string& path, int hash_mb, MatchPlayer& player, std::string& error) {
-    if (!load_engine(path.c_str(), player.engine, error)) return false;
+bool prepare_player(const EngineChoice& choice, int hash_mb, MatchPlayer& player, std::string& error) {
+    if (choice.path == RANDOM_PLAYER) {
+        player.random = true;
+        player.name = "Random mover";
+        return true;
+    }
+    if (!load_engine(choice.path.c_str(), player.engine, error)) return false;
     if (hash_mb > 0 && !set_engine_hash(player.engine, hash_mb, error)) return false;
-    player.name = engine_name(player.engine, "engine") + " (" + path + ")";
+    player.level = choice.level;
+    player.name = engine_name(player.engine, "engine") + " (" + choice.path +
+                  (choice.level_given ? ", level " + std::to_string(choice.level) : std::string()) + ")";
     return true;
 }
 
@@ -100,8 +151,8 @@ int run_game_process(const Arguments& arguments, MatchCommand& command) {
     const char* output_path = arguments.value(GAME_OUTPUT_OPTION);
     if (output_path == nullptr || !read_count(arguments, GAME_PROCESS_OPTION, 1, 1000000, round, error))
         return usage_error(arguments, std::string(GAME_PROCESS_OPTION) + " needs " + GAME_OUTPUT_OPTION);
-    if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
-        !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error) ||
+    if (!prepare_player(command.engines[0], command.hash_mb, players[0], error) ||
+        !prepare_player(command.engines[1], command.hash_mb, players[1], error) ||
         !match_openings(command, openings, error))
         return command_error(arguments, error, 2);
     return play_game_process(players, openings, command.options, round, output_path);
@@ -120,8 +171,8 @@ int match_main(const Arguments& arguments) {
         return command_error(arguments, "--pdn: " + error, 2);
     // A stream takes the games once, when the match is over.
     const bool streamed = pdn_path != nullptr && is_stream_output(pdn_path);
-    if (!prepare_player(command.engine_paths[0], command.hash_mb, players[0], error) ||
-        !prepare_player(command.engine_paths[1], command.hash_mb, players[1], error))
+    if (!prepare_player(command.engines[0], command.hash_mb, players[0], error) ||
+        !prepare_player(command.engines[1], command.hash_mb, players[1], error))
         return usage_error(arguments, error);
     if (!match_openings(command, openings, error)) return command_error(arguments, error, 2);
     const MatchOptions& options = command.options;
@@ -177,9 +228,16 @@ int match_stats_main(const Arguments& arguments) {
 
 constexpr OptionEntry OPTIONS[] = {
     {"--engine", "PATH",
-     "an engine: 'builtin' or the path of an engine library; give it twice, once "
-     "for each side of the match (default builtin for either)",
+     "an engine: 'builtin', the path of an engine library, or 'random' for random "
+     "legal moves; give it twice, once for each side of the match (default builtin for either)",
      true},
+    {"--level", "N",
+     "the strength of the built-in engine named just before (the first engine when "
+     "none is), 1 to 8; 8, the default, is the full engine",
+     true},
+    {"--seed", "N",
+     "the random draws of the levels below 8 and of 'random', 0 to 4294967295 "
+     "(default 1): the same seed plays the same moves at the same depths"},
     {"--games", "N", "games to play, 1 to 1000000 (default: each opening twice)"},
     {"--time", "S", "seconds a move, 0 to 1000000 (default 0.1)"},
     MAX_TIME_OPTION,
@@ -213,6 +271,7 @@ constexpr const char MATCH_DETAILS[] =
     "each engine's longest and median move time.\n\n"
     "examples:\n"
     "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
+    "  tavrin match --engine builtin --level 3 --engine builtin --level 4\n"
     "  tavrin match --engine a.so --engine b.so --shard 3/8 --pdn shard3.pdn";
 
 const CommandEntry match_command = {.name = "match",

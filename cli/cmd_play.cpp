@@ -1,11 +1,13 @@
 // tavrin play: a game on the terminal between people and engines.
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "host/engine_library.h"
 #include "host/game.h"
 #include "host/game_clock.h"
+#include "host/levels.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -38,7 +41,8 @@ struct PlayOptions {
     std::string engine_path = "builtin";
     bool algebraic = false;
     int move_cap = DEFAULT_MOVE_CAP;
-    int hash_mb = 0;  // the engine's own default
+    int hash_mb = 0;    // the engine's own default
+    int64_t seed = -1;  // the levels' random draws; -1 from the clock
 };
 
 // The game at the terminal: the table of play and what the prompt adds.
@@ -54,6 +58,7 @@ struct Terminal {
     bool pdn_streamed = false;  // a FIFO, a device or standard output: written once, at the end
     PdnCollection pdn;
     bool engine_failed = false;
+    uint64_t seed = 0;  // the game's, from which each level move draws
 };
 
 constexpr const char* PROMPT_HELP =
@@ -150,6 +155,27 @@ SearchOutcome think(Terminal& terminal, const SearchOrder& order) {
     EngineStatus status{};
     SearchOutcome outcome;
     terminal.table.search_started();
+    if (order.kind == SearchKind::move && order.level < FULL_LEVEL) {
+        // A level's move: the level chooser within the move's time, which
+        // Ctrl-C cuts short as it does the engine's search.
+        LevelRequest request;
+        request.level = order.level;
+        request.seconds = order.seconds;
+        request.seed = move_seed(terminal.seed, 1, terminal.table.game().moves.size());
+        request.stop = &stop;
+        LevelMove chosen;
+        {
+            const MoveStop guard(&stop, order.max_seconds);
+            const InterruptTarget interrupt(&stop);
+            outcome.ok = level_answer(order.position, request, outcome.answer, chosen, outcome.error);
+        }
+        if (!outcome.ok || chosen.forced) return outcome;
+        if (chosen.blunder) std::printf("level %d: a random move\n", request.level);
+        else
+            std::printf("level %d: one of %d moves near the best, %d %s deep\n", request.level, chosen.candidates,
+                        chosen.plies, chosen.plies == 1 ? "ply" : "plies");
+        return outcome;
+    }
     {
         std::mutex lines_lock;
         std::vector<std::string> lines;
@@ -399,10 +425,15 @@ bool read_play_options(const Arguments& arguments, PlayOptions& options, std::st
     options.algebraic = arguments.flag("--algebraic");
     if (const char* path = arguments.value("--engine")) options.engine_path = path;
     int level = FULL_LEVEL;
+    if (arguments.flag("--level") && options.engine_path != "builtin") {
+        error = "--level is for the built-in engine: '" + echoed(options.engine_path) + "' has none";
+        return false;
+    }
     if (!read_players(arguments, options, error) ||
         !read_seconds(arguments, "--time", 0, 1e6, options.players.seconds, error) ||
         !read_seconds(arguments, "--max-time", 0, 1e6, options.players.max_seconds, error) ||
-        !read_count(arguments, "--level", 1, FULL_LEVEL, level, error) ||
+        !read_count(arguments, "--level", MIN_LEVEL, FULL_LEVEL, level, error) ||
+        !read_count(arguments, "--seed", int64_t{0}, int64_t{UINT32_MAX}, options.seed, error) ||
         !read_clock(arguments, options.clock, error) ||
         !read_count(arguments, "--max-moves", 0, 100000, options.move_cap, error) ||
         !read_hash(arguments, options.hash_mb, error))
@@ -466,6 +497,7 @@ int play_main(const Arguments& arguments) {
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)
                                                     : usage_error(arguments, error);
     terminal.engine_name = engine_name(terminal.engine, "engine");
+    terminal.seed = terminal.options.seed >= 0 ? static_cast<uint64_t>(terminal.options.seed) : std::random_device{}();
     const BySide<bool>& engine = terminal.options.players.engine;
     terminal.from_black = !engine[BLACK] && engine[WHITE];
     std::printf("%s: White %s, Black %s. Type 'help' for help.\n", terminal.engine_name.c_str(),
@@ -502,7 +534,10 @@ constexpr OptionEntry OPTIONS[] = {
      "iteration under way, so a move often takes two to three times as long"},
     MAX_TIME_OPTION,
     {"--clock", "M+S", "play on clocks: M minutes a side, S seconds more after each move (5+3; 10)"},
-    {"--level", "N", "the engine's strength, 1 (a beginner's) to 8 (its full strength, the default)"},
+    {"--level", "N",
+     "the built-in engine's strength, 1 (a beginner's match) to 8 (the full engine, the default); "
+     "a hint is always the full engine's"},
+    {"--seed", "N", "the random draws of the levels below 8, 0 to 4294967295 (default: from the clock)"},
     FEN_OPTION,
     {"--load", "FILE", "continue a game of a PDN file, '-' for standard input (not with --fen)"},
     {"--game", "N", "which game of the --load file, 1 for the first (default: the last)"},

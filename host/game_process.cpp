@@ -59,7 +59,7 @@ std::vector<ScheduledGame> schedule_games(const std::vector<Opening>& openings, 
 }
 
 std::string play_in_game_process(const MatchPlayer players[2], const ScheduledGame& game, const MatchOptions& options) {
-    MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options);
+    MatchGame played = play_match_game(players, *game.opening, game.first_is_white, options, game.round);
     set_tag(played.record, "Round", std::to_string(game.round));
     return times_lines(played) + write_pdn(played.record, false);
 }

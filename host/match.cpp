@@ -45,10 +45,33 @@ void show_progress(FILE* progress, const MatchResult& result, int done, int tota
     std::fflush(progress);
 }
 
+// A player's move: an engine's through its getmove at the full level, the
+// level chooser's below it, or a random one.
+bool player_move(const MatchPlayer& player, const Position& position, const MatchOptions& options, int* stop,
+                 uint64_t seed, Move& move, std::string& error) {
+    if (player.random || player.level < FULL_LEVEL) {
+        LevelRequest request;
+        request.level = player.level;
+        request.seconds = options.seconds;
+        request.stop = stop;
+        request.seed = seed;
+        LevelMove chosen;
+        const bool moved =
+            player.random ? random_move(position, seed, move) : choose_level_move(position, request, chosen);
+        if (!moved) error = "no legal move to choose";
+        else if (!player.random) move = chosen.move;
+        return moved;
+    }
+    EngineAnswer answer;
+    if (!ask_engine(player.engine, position, options.seconds, stop, answer, error)) return false;
+    move = answer.move;
+    return true;
+}
+
 }  // namespace
 
 MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, bool first_is_white,
-                          const MatchOptions& options) {
+                          const MatchOptions& options, int round) {
     MatchGame played;
     Game game = new_game(opening.start, options.move_cap);
     for (const Move& move : opening.moves)
@@ -59,13 +82,14 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
     while (game.outcome == Outcome::ongoing) {
         const int side = current_position(game).side;
         const MatchPlayer& player = side == WHITE ? white : black;
-        EngineAnswer answer;
+        Move move{};
         std::string error;
         bool ok;
+        const uint64_t seed = move_seed(options.seed, static_cast<uint64_t>(round), game.moves.size());
         const auto asked = std::chrono::steady_clock::now();
         {
             const MoveStop guard(&stop, options.max_seconds);
-            ok = ask_engine(player.engine, current_position(game), options.seconds, &stop, answer, error);
+            ok = player_move(player, current_position(game), options, &stop, seed, move, error);
         }
         const int index = (side == WHITE) == first_is_white ? 0 : 1;
         played.move_seconds[index].push_back(
@@ -74,7 +98,7 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
             end_game(game, loss_for(side), player.name + ": " + error);
             break;
         }
-        add_move(game, answer.move);
+        add_move(game, move);
     }
     played.record = record_of(game);
     set_tag(played.record, "Event", "Tavrin match");

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/engine_library.h"
+#include "host/levels.h"
 #include "host/match_stats.h"
 #include "host/openings.h"
 #include "host/pdn.h"
@@ -25,6 +27,10 @@ struct MatchOptions {
     // This run plays only pairs k (0-based) with k % shards == shard - 1, so
     // that several runs share a match; rounds keep their numbers in the whole.
     int shard = 1, shards = 1;
+    // The random draws of the levels below the full engine and of the random
+    // mover, each move's from this, the game's round and the ply: a match
+    // replays from its seed.
+    uint64_t seed = 1;
     // Windows: how a game process is told its game (the round), and the
     // openings' text when it came from standard input.
     WorkerCommandLine worker;
@@ -33,6 +39,10 @@ struct MatchOptions {
 struct MatchPlayer {
     EngineLibrary engine;
     std::string name;  // as the records show it
+    // Below FULL_LEVEL the built-in engine's move at that level (levels.h),
+    // whatever `engine` is; FULL_LEVEL asks `engine` through its getmove.
+    int level = FULL_LEVEL;
+    bool random = false;  // a random legal move instead of any engine's
 };
 
 // One game of a match and the time each engine took for each of its moves.
@@ -56,9 +66,9 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
                       FILE* progress, const std::function<void(const MatchResult&)>& finished = {});
 
 // One game of the match: the opening, then the engines in turn, the first
-// player with White when `first_is_white`.
+// player with White when `first_is_white`; `round` seeds its random draws.
 MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, bool first_is_white,
-                          const MatchOptions& options);
+                          const MatchOptions& options, int round = 1);
 
 // The longest and the median of a list of move times (0 for an empty one).
 struct MoveTimes {

@@ -262,7 +262,7 @@ TableAnswer PlayTable::set_players(const Players& players) {
         return refused(Refusal::bad_move_time,
                        {"move_seconds_limit"_kind, "time per move must be from 0 to 1000000 seconds"});
     for (const int side : {WHITE, BLACK})
-        if (players.level[side] < 1 || players.level[side] > FULL_LEVEL)
+        if (players.level[side] < MIN_LEVEL || players.level[side] > FULL_LEVEL)
             return refused(Refusal::bad_level, {"level_range"_kind, "a level must be from 1 to 8"});
     players_ = players;
     held_ = false;
@@ -486,10 +486,13 @@ void PlayTable::drop_search() { search_.reset(); }
 // ---- the record -------------------------------------------------------------
 
 std::string PlayTable::player_name(int side, const std::string& engine_name) const {
-    const bool person = moved_by_person_[side], engine = moved_by_engine_[side];
-    if (person && engine) return "Human and " + engine_name;
-    if (person || engine) return person ? "Human" : engine_name;
-    return players_.engine[side] ? engine_name : "Human";
+    const int level = players_.level[side];
+    const std::string engine =
+        level >= FULL_LEVEL ? engine_name : engine_name + " (level " + std::to_string(level) + ")";
+    const bool by_person = moved_by_person_[side], by_engine = moved_by_engine_[side];
+    if (by_person && by_engine) return "Human and " + engine;
+    if (by_person || by_engine) return by_person ? "Human" : engine;
+    return players_.engine[side] ? engine : "Human";
 }
 
 GameRecord PlayTable::record(const std::string& engine_name) const {

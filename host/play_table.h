@@ -14,15 +14,13 @@
 #include "host/engine_calls.h"
 #include "host/game.h"
 #include "host/game_clock.h"
+#include "host/levels.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "host/reason.h"
 #include "host/status_line.h"
 
 namespace tavrin::host {
-
-// The strongest level: the engine's own move at the time given.
-inline constexpr int FULL_LEVEL = 8;
 
 struct Players {
     BySide<bool> engine = {false, true};  // White a person, Black the engine

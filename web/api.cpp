@@ -166,6 +166,11 @@ Reply players_action(Session& session, const Json& body, Json&) {
         !player_field(body, "black", players.engine[BLACK], error) ||
         !number_field(body, "seconds", players.seconds, error))
         return {400, request_error(error)};
+    // Each side's level, 8 (the full engine) when not given.
+    for (const auto& [side, name] : {std::pair{WHITE, "white_level"}, std::pair{BLACK, "black_level"}})
+        if (body.contains(name) &&
+            !int_field(body, name, host::MIN_LEVEL, host::FULL_LEVEL, players.level[side], error))
+            return {400, request_error(error)};
     return session.set_players(players);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
@@ -76,7 +77,11 @@ Json record_json(const host::GameRecord& record) {
 }  // namespace
 
 Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log)
-    : id_(std::move(id)), engine_(engine), engine_name_(std::move(engine_name)), log_(std::move(log)) {
+    : id_(std::move(id)),
+      engine_(engine),
+      engine_name_(std::move(engine_name)),
+      log_(std::move(log)),
+      seed_(std::random_device{}()) {
     log_.note("game " + tag() + ": started");
 }
 
@@ -136,6 +141,22 @@ void Session::start_search(const host::SearchOrder& order) {
     request.seconds = order.seconds;
     request.max_seconds = order.max_seconds;
     request.yields = order.yields;
+    // A level below the full engine chooses on the engine's thread, within
+    // the move's time, and answers as the engine's search would.
+    std::shared_ptr<host::EngineAnswer> level_answer;
+    if (order.kind == host::SearchKind::move && order.level < host::FULL_LEVEL) {
+        level_answer = std::make_shared<host::EngineAnswer>();
+        host::LevelRequest level;
+        level.level = order.level;
+        level.seconds = order.seconds;
+        level.seed = host::move_seed(seed_, 1, table_.game().moves.size());
+        request.task = [position = order.position, level, level_answer](int* stop, std::string& error) {
+            host::LevelRequest asked = level;
+            asked.stop = stop;
+            host::LevelMove chosen;
+            return host::level_answer(position, asked, *level_answer, chosen, error);
+        };
+    }
     // The ticket is known only once queued: the callbacks read it from a
     // cell written under the session's lock, which they take first.
     const auto ticket = std::make_shared<uint64_t>(0);
@@ -146,8 +167,13 @@ void Session::start_search(const host::SearchOrder& order) {
     request.on_line = [self, ticket](const std::string& line) {
         if (auto session = self.lock()) session->on_line(ticket, line);
     };
-    request.on_done = [self, ticket](const SearchResult& result) {
-        if (auto session = self.lock()) session->on_done(ticket, result);
+    request.on_done = [self, ticket, level_answer](const SearchResult& result) {
+        auto session = self.lock();
+        if (!session) return;
+        if (!level_answer || !result.ok) return session->on_done(ticket, result);
+        SearchResult chosen = result;
+        chosen.answer = *level_answer;
+        session->on_done(ticket, chosen);
     };
     *ticket = engine_.search(std::move(request));
     ticket_ = *ticket;
@@ -328,7 +354,9 @@ Json Session::state() {
                   {"players",
                    {{"white", players.engine[WHITE] ? "engine" : "human"},
                     {"black", players.engine[BLACK] ? "engine" : "human"},
-                    {"seconds", players.seconds}}},
+                    {"seconds", players.seconds},
+                    {"white_level", players.level[WHITE]},
+                    {"black_level", players.level[BLACK]}}},
                   {"outcome", outcome_json(game)},
                   {"analysis", table_.analysis()},
                   {"held", table_.engine_waits()},

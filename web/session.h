@@ -158,6 +158,7 @@ private:
     std::vector<std::weak_ptr<SessionWatcher>> watchers_;
     Clock::time_point last_used_ = Clock::now();
 
+    const uint64_t seed_;  // the game's, from which each level move draws
     host::PlayTable table_;
     uint64_t ticket_ = 0;         // of the table's search with the engine; 0 for none
     uint64_t ticket_search_ = 0;  // the number of that search in the table

@@ -757,6 +757,23 @@ def time_menu(page):
     page.wait(lambda: page.find("#seconds").get_attribute("value") == "0.1", "the time per move back at 0.1 s")
 
 
+def level_menus(page):
+    """A side's level: offered from 1 to 8, shut for a person's side, and
+    kept by the browser for the next game of the server."""
+    choose_sides(page, "human", "engine")
+    levels = [o.get_attribute("value") for o in page.find("#black-level").find_elements(By.TAG_NAME, "option")]
+    check(levels == [str(n) for n in range(1, 9)], f"the level menu offers {levels}")
+    check(not page.find("#white-level").is_enabled(), "the level of a person's side is shut")
+    Select(page.find("#black-level")).select_by_value("2")
+    page.wait(lambda: page.find("#black-level").get_attribute("value") == "2", "level 2 for Black")
+    # A new game of the server, as a new tab gets: the level comes back.
+    page.driver.execute_script("sessionStorage.clear()")
+    page.driver.refresh()
+    page.wait(lambda: page.find("#black-level").get_attribute("value") == "2", "level 2 kept for the next game")
+    Select(page.find("#black-level")).select_by_value("8")
+    page.wait(lambda: page.find("#black-level").get_attribute("value") == "8", "level 8 again")
+
+
 def reconnection(page, servers, url, tavrin):
     """The server stops: the page says it waits; it comes back on the same
     port without the game: the page says so and plays a new one."""
@@ -1003,6 +1020,7 @@ def main():
             time_menu(page)
             sixteen_tabs(page, url)
             reconnection(page, servers, url, args.tavrin)
+            level_menus(page)
             check_no_script_errors(driver)
             check(driver.execute_script("return document.documentElement.lang") == "en",
                   "a browser that prefers English is not shown the page in English")

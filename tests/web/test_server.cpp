@@ -260,6 +260,14 @@ const BadRequest BAD_REQUESTS[] = {
     {"ply_negative", "show", R"({"ply":-1})", 400, "from 0", "bad_request"},
     {"zero_seconds", "players", R"({"white":"human","black":"engine","seconds":0})", 400, "0.05 to 600",
      "move_seconds_range"},
+    {"level_zero", "players", R"({"white":"human","black":"engine","seconds":1,"black_level":0})", 400,
+     "'black_level' must be a whole number from 1 to 8", "bad_request"},
+    {"level_nine", "players", R"({"white":"engine","black":"engine","seconds":1,"white_level":9})", 400,
+     "'white_level' must be a whole number from 1 to 8", "bad_request"},
+    {"level_in_words", "players", R"({"white":"human","black":"engine","seconds":1,"black_level":"easy"})", 400,
+     "'black_level'", "bad_request"},
+    {"level_not_whole", "players", R"({"white":"human","black":"engine","seconds":1,"black_level":2.5})", 400,
+     "'black_level'", "bad_request"},
     {"unknown_player", "players", R"({"white":"robot","black":"engine","seconds":1})", 400, "\"human\" or \"engine\"",
      "bad_request"},
     {"analysis_not_bool", "analysis", R"({"on":"yes"})", 400, "true or false", "bad_request"},
@@ -1104,6 +1112,36 @@ TEST_F(ServerTest, StepsThroughTheGameAndPlaysOnFromAnEarlierPosition) {
     ASSERT_EQ(moved.status, 200) << moved.body;
     EXPECT_EQ(moved.body["moves"].size(), 2u);
     EXPECT_EQ(moved.body["redo"], 0);
+}
+
+// Each engine side plays at its own level, which the state reports and the
+// record names; a side's level is 8, the full engine, unless given.
+TEST_F(ServerTest, EachEngineSidePlaysAtItsLevel) {
+    const std::string id = new_session();
+    EXPECT_EQ(state(id)["players"]["white_level"], 8);
+    EXPECT_EQ(state(id)["players"]["black_level"], 8);
+    ASSERT_EQ(
+        act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 0.05}, {"black_level", 2}}).status,
+        200);
+    Json players = state(id)["players"];
+    EXPECT_EQ(players["white_level"], 8);
+    EXPECT_EQ(players["black_level"], 2);
+    const auto page = open_page(id);
+    ASSERT_EQ(
+        act(id, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 0.05}, {"white_level", 1}}).status,
+        200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }));
+    const Json move = state(id)["moves"][0];
+    // A level's move keeps a line: the plies it searched and the move.
+    ASSERT_FALSE(move["line"].is_null()) << move;
+    EXPECT_NE(move["line"].dump().find(move["numeric"].get<std::string>()), std::string::npos) << move;
+    const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn"});
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_NE(saved.body.find(" (level 1)\"]"), std::string::npos) << saved.body;
+    EXPECT_NE(saved.body.find("[Black \"Human\"]"), std::string::npos) << saved.body;
+    // Back to the full engine when no level is given.
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 0.05}}).status, 200);
+    EXPECT_EQ(state(id)["players"]["white_level"], 8);
 }
 
 TEST_F(ServerTest, UndoTakesBackToThePersonsTurnAndRedoReplays) {

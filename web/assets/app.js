@@ -9,7 +9,7 @@ import * as clock from "./clock.js";
 import { confirmReplace, confirmReplaceRest, showKeys, translateDialogs, wireDialogs } from "./dialogs.js";
 import { renderEngine } from "./engine-panel.js";
 import { act, start } from "./game.js";
-import { askSeconds, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
+import { askSeconds, fillLevels, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
 import { setLanguage, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
 import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
@@ -113,6 +113,14 @@ function wire() {
     if (ui.sound) moveSound(false);  // heard once now, and allowed from this click on
   });
   for (const id of ["white", "black"]) $(id).addEventListener("change", () => act("players", players()));
+  fillLevels();
+  for (const side of ["white", "black"]) {
+    $(`${side}-level`).addEventListener("change", (e) => {
+      ui.levels[side] = Number(e.target.value);
+      savePrefs();
+      act("players", players());
+    });
+  }
   $("seconds").addEventListener("change", () => ($("seconds").value === "other" ? askSeconds() : act("players", players())));
   $("hint").addEventListener("click", () => act("hint"));
   $("move-now").addEventListener("click", () => act(state.held ? "resume" : "stop"));

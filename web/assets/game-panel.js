@@ -18,9 +18,24 @@ function showSeconds(seconds) {
   menu.value = value;
 }
 
-// The sides and the time per move as the menus give them.
-export function players() {
-  return { white: $("white").value, black: $("black").value, seconds: Number($("seconds").value) };
+// The level menus, 1 to 8, in the page's language: filled once, named again
+// after a change of language.
+export function fillLevels() {
+  for (const id of ["white-level", "black-level"]) {
+    const menu = $(id);
+    if (menu.options.length === 0)
+      for (let level = 1; level <= 8; level += 1) menu.add(new Option(String(level), String(level)));
+    menu.options[0].textContent = t("players.level.lowest");
+    menu.options[7].textContent = t("players.level.full");
+  }
+}
+
+// The sides, their levels and the time per move as the menus give them.
+export function players(seconds = Number($("seconds").value)) {
+  return {
+    white: $("white").value, black: $("black").value, seconds,
+    white_level: Number($("white-level").value), black_level: Number($("black-level").value),
+  };
 }
 
 // "other...": the person types the seconds; the server says when they are
@@ -32,13 +47,14 @@ export function askSeconds() {
     showSeconds(state.players.seconds);
     return;
   }
-  act("players", { white: $("white").value, black: $("black").value, seconds }).then((answer) => {
+  act("players", players(seconds)).then((answer) => {
     if (answer && !answer.ok) showSeconds(state.players.seconds);
   });
 }
 
 // The menus' figures in the page's language: "5 s", "3 min + 2 s".
 export function translateMenus() {
+  fillLevels();
   for (const option of $("seconds").options)
     if (option.value !== "other") option.textContent = t("players.seconds.option", { seconds: option.value });
   for (const option of $("clock-control").options) {
@@ -51,6 +67,10 @@ export function renderControls() {
   $("engine-name").textContent = state.engine;
   $("white").value = state.players.white;
   $("black").value = state.players.black;
+  for (const side of ["white", "black"]) {
+    $(`${side}-level`).value = String(state.players[`${side}_level`]);
+    $(`${side}-level`).disabled = state.players[side] !== "engine";
+  }
   showSeconds(state.players.seconds);
   const searching = state.search && (state.search.state === "running" || state.search.state === "waiting");
   const at = state.ply, end = state.moves.length;

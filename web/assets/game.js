@@ -100,6 +100,10 @@ async function restart(info = null) {
   setConnection(null);
   accept(answer.data);
   connect();
+  // A new game plays at the levels this browser keeps.
+  const { players } = state;
+  if (players.white_level !== ui.levels.white || players.black_level !== ui.levels.black)
+    act("players", { ...players, white_level: ui.levels.white, black_level: ui.levels.black });
 }
 
 // The game this tab had before a reload, or a new one.

@@ -10,6 +10,7 @@ export const $ = (id) => document.getElementById(id);
 
 const PREFS_KEY = "tavrin-prefs";
 const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) || "{}");
+function knownLevel(level) { return Number.isInteger(level) && level >= 1 && level <= 8 ? level : 8; }
 
 export const ui = {
   flipped: !!prefs.flipped,
@@ -20,6 +21,7 @@ export const ui = {
   // Picked on the page, or else the browser's; only a pick is kept.
   language: chooseLanguage(prefs.language, navigator.languages || [navigator.language]),
   languagePicked: !!prefs.language,
+  levels: { white: knownLevel(prefs.levels?.white), black: knownLevel(prefs.levels?.black) },  // 1 to 8
   moved: null,          // the move just made, to be shown moving once
   entry: NO_ENTRY,      // the move being entered on the board (picker.js)
   setup: null,          // the board being set up, 32 letters, or null
@@ -34,7 +36,7 @@ setLanguage(ui.language);
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
     flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound,
-    language: ui.languagePicked ? ui.language : undefined }));
+    language: ui.languagePicked ? ui.language : undefined, levels: ui.levels }));
 }
 
 // The game's state; null until the server has sent one.
