@@ -76,7 +76,7 @@ bool PlayTable::engine_waits() const {
 }
 
 bool PlayTable::person_may_move() const {
-    if (at_end() && game_.outcome != Outcome::ongoing) return false;
+    if ((at_end() && game_.outcome != Outcome::ongoing) || lost_on_time_) return false;
     if (searching() && search_->kind == SearchKind::move) return false;
     return analysis_ || !players_.engine[shown_position().side];
 }
@@ -135,11 +135,23 @@ bool PlayTable::check_clock(double now) {
     if (side == 0) return false;
     if (searching() && (search_->kind == SearchKind::move || search_->kind == SearchKind::draw)) search_.reset();
     end_now(loss_for(side), flag_fall_reason(side), now);
+    lost_on_time_ = true;
     return true;
+}
+
+// A game lost on time stays lost. The clock keeps no history of its times,
+// so taking moves back would leave the fallen side at zero and lose the game
+// again at once; handing time back would let the loser buy it by pressing
+// Undo. A player expects neither: the board may still be stepped through,
+// and a new game (or a loaded one) starts a fresh clock.
+TableAnswer PlayTable::time_lost(Kind kind, const std::string& what) const {
+    Reason over = end_reason(game_);
+    return refused(Refusal::lost_on_time, {kind, "the game was lost on time: " + what, {}, {std::move(over)}});
 }
 
 TableAnswer PlayTable::may_play() const {
     if (at_end() && game_.outcome != Outcome::ongoing) return game_over();
+    if (lost_on_time_) return time_lost("move_after_time_loss"_kind, "no move can be played in it");
     if (searching() && search_->kind == SearchKind::move)
         return refused(Refusal::engine_thinking,
                        {"engine_thinking_move"_kind, "the engine is thinking: wait for its move or press Move now"});
@@ -186,6 +198,7 @@ TableAnswer PlayTable::undo(double now) {
     check_clock(now);
     if (game_.moves.empty())
         return refused(Refusal::no_move_to_undo, {"nothing_to_undo"_kind, "there is no move to take back"});
+    if (lost_on_time_) return time_lost("undo_after_time_loss"_kind, "its moves cannot be taken back");
     search_.reset();
     // Back to the last position where a person is to move, when one plays.
     const int taken = analysis_ ? 0 : take_back_to_human(game_, persons());
@@ -200,6 +213,7 @@ TableAnswer PlayTable::redo(double now) {
     check_clock(now);
     if (game_.undone.empty())
         return refused(Refusal::no_move_to_redo, {"nothing_to_redo"_kind, "there is no move to replay"});
+    if (lost_on_time_) return time_lost("redo_after_time_loss"_kind, "its moves cannot be replayed");
     search_.reset();
     const int played = analysis_ ? static_cast<int>(redo_move(game_)) : redo_to_human(game_, persons());
     shift_reports(redo_reports_, reports_, played);
@@ -238,6 +252,7 @@ TableAnswer PlayTable::start_from(const Position& start, const TimeControl& cont
     moved_by_person_ = {false, false};
     moved_by_engine_ = {false, false};
     notice_ = {};
+    lost_on_time_ = false;
     return {};
 }
 
@@ -255,6 +270,7 @@ void PlayTable::load(GameRecord record, Reason notice) {
     moved_by_person_ = {false, false};
     moved_by_engine_ = {false, false};
     notice_ = std::move(notice);
+    lost_on_time_ = false;
 }
 
 TableAnswer PlayTable::set_players(const Players& players) {

@@ -59,6 +59,7 @@ enum class Refusal {
     draw_on_your_move,    // offered while the engine makes its move
     draw_being_weighed,   // offered again before the answer
     draw_decided,         // the position is decided: no draw to offer
+    lost_on_time,         // undo, redo or a move away from a game lost on time
 };
 
 // What an operation of the table answers: done, or refused with the reason
@@ -133,6 +134,8 @@ public:
     bool person_may_move() const;
     // The side a person plays: the one to move when both do; 0 when the engine plays both.
     int person_side() const;
+    // The game ended by a flag fall: no undo, redo or move can reopen it.
+    bool lost_on_time() const { return lost_on_time_; }
     // Moves played or taken back: a game someone would miss.
     bool has_moves() const { return !game_.moves.empty() || !game_.undone.empty(); }
 
@@ -184,6 +187,7 @@ public:
 private:
     TableAnswer may_play() const;
     TableAnswer game_over() const;
+    TableAnswer time_lost(Kind kind, const std::string& what) const;
     void play_found(const Move& move, double now);
     void take_back_to(int ply);
     BySide<bool> persons() const { return {!players_.engine[WHITE], !players_.engine[BLACK]}; }
@@ -221,6 +225,8 @@ private:
     BySide<bool> moved_by_person_ = {false, false};
     BySide<bool> moved_by_engine_ = {false, false};
     Reason notice_;
+    // The game ended by a flag fall: its clock cannot be wound back.
+    bool lost_on_time_ = false;
 };
 
 }  // namespace tavrin::host

@@ -229,6 +229,68 @@ TEST(PlayTable, TheClockChargesEachSideAndAFlagFallEndsTheGame) {
     EXPECT_EQ(people.game().outcome, Outcome::black_wins);
 }
 
+// Taking moves back after a flag fall would leave the fallen side at zero
+// and lose the game again at once: every way back into it is refused, with
+// its reason, while the board may still be stepped through.
+TEST(PlayTable, AGameLostOnTimeCannotBeReopened) {
+    PlayTable table = table_from(START_FEN, {1, 0}, 0);
+    ASSERT_TRUE(table.set_players(both_people()).done());
+    ASSERT_TRUE(table.play(entry_of("c3-d4"), 1).done());
+    ASSERT_TRUE(table.play(entry_of("f6-g5"), 2).done());
+    ASSERT_TRUE(table.undo(3).done());
+    ASSERT_EQ(table.game().undone.size(), 1u);
+    ASSERT_TRUE(table.check_clock(62.5)) << "Black's time ran out";
+    ASSERT_EQ(table.game().outcome, Outcome::white_wins);
+    EXPECT_TRUE(table.lost_on_time());
+
+    struct Case {
+        const char* name;
+        TableAnswer answer;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"undo", table.undo(63), "undo_after_time_loss"},
+        {"redo", table.redo(63), "redo_after_time_loss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.answer.refusal, Refusal::lost_on_time);
+        EXPECT_STREQ(c.answer.reason.kind.name, c.kind);
+        ASSERT_EQ(c.answer.reason.cause.size(), 1u);
+        EXPECT_STREQ(c.answer.reason.cause[0].kind.name, "time_ran_out");
+    }
+    EXPECT_EQ(table.game().moves.size(), 1u);
+    EXPECT_EQ(table.game().undone.size(), 1u);
+    EXPECT_EQ(table.game().outcome, Outcome::white_wins);
+
+    // An earlier position may be shown, but no move is played from it.
+    ASSERT_TRUE(table.show(0).done());
+    EXPECT_FALSE(table.person_may_move());
+    const TableAnswer away = table.play(entry_of("c3-b4"), 64);
+    EXPECT_EQ(away.refusal, Refusal::lost_on_time);
+    EXPECT_STREQ(away.reason.kind.name, "move_after_time_loss");
+    EXPECT_EQ(table.game().moves.size(), 1u);
+
+    // A new game starts with a fresh clock and takes moves back again.
+    ASSERT_TRUE(table.start_from(position_of(START_FEN), {1, 0}, 100).done());
+    EXPECT_FALSE(table.lost_on_time());
+    ASSERT_TRUE(table.play(entry_of("c3-d4"), 101).done());
+    EXPECT_TRUE(table.undo(102).done());
+
+    // A flag fall at the start position: nothing to take back, as before.
+    PlayTable start = table_from(START_FEN, {1, 0}, 0);
+    ASSERT_TRUE(start.check_clock(60.5));
+    EXPECT_EQ(start.undo(61).refusal, Refusal::no_move_to_undo);
+
+    // A game that ended otherwise still takes its moves back.
+    PlayTable resigned = table_from(START_FEN, {1, 0}, 0);
+    ASSERT_TRUE(resigned.set_players(both_people()).done());
+    ASSERT_TRUE(resigned.play(entry_of("c3-d4"), 1).done());
+    ASSERT_TRUE(resigned.resign(2).done());
+    EXPECT_TRUE(resigned.undo(3).done());
+    EXPECT_EQ(resigned.game().outcome, Outcome::ongoing);
+}
+
 TEST(PlayTable, ResignationEndsTheGameForThePersonsSide) {
     PlayTable table = table_from(START_FEN);
     ASSERT_TRUE(table.resign(0).done());

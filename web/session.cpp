@@ -347,6 +347,7 @@ Json Session::state() {
                   {"ply", shown_ply},
                   {"moves", moves},
                   {"redo", game.undone.size()},
+                  {"lost_on_time", table_.lost_on_time()},
                   {"last", shown_ply > 0 ? move_json(game.positions[static_cast<size_t>(shown_ply) - 1],
                                                      game.moves[static_cast<size_t>(shown_ply) - 1])
                                          : Json(nullptr)},

@@ -74,8 +74,11 @@ export function renderControls() {
   showSeconds(state.players.seconds);
   const searching = state.search && (state.search.state === "running" || state.search.state === "waiting");
   const at = state.ply, end = state.moves.length;
-  $("undo").disabled = end === 0;
-  $("redo").disabled = state.redo === 0;
+  // A game lost on time stays lost (the server refuses to reopen it); one
+  // that is over has nobody left to resign or to offer a draw.
+  $("undo").disabled = end === 0 || state.lost_on_time;
+  $("redo").disabled = state.redo === 0 || state.lost_on_time;
+  $("resign").disabled = $("offer-draw").disabled = !!state.outcome;
   $("nav-first").disabled = $("nav-back").disabled = at === 0;
   $("nav-last").disabled = $("nav-forward").disabled = at === end;
   $("hint").disabled = searching || state.legal.length === 0;
