@@ -453,6 +453,10 @@ HttpResponse Api::answer(const HttpRequest& request) {
             HttpResponse refusal;
             session = session_at(id, refusal);
             if (!session) return refusal;
+            if (request.method == "POST" && request.tab && !session->watched_by(*request.tab))
+                return error_response(409, {"tab_not_watching"_kind,
+                                            "this tab does not watch the game: reload it, or close it and play in "
+                                            "the tab that does"});
         }
         return route->handler(Call{request, query, session.get(), sessions_, limits_});
     } catch (const std::exception&) {
@@ -487,6 +491,8 @@ std::string Api::socket_refusal() {
     return error_message({"socket_sends_only"_kind,
                           "this socket only sends the game's state; send an action as POST /api/sessions/ID/ACTION"});
 }
+
+std::string Api::tab_message(const std::string& tab) { return json_text({{"kind", "tab"}, {"tab", tab}}); }
 
 std::string Api::state_message(Session& session) { return json_text({{"kind", "state"}, {"state", session.state()}}); }
 

@@ -38,6 +38,12 @@ struct ServerLimits {
 inline constexpr unsigned short CLOSE_TOO_MANY_TABS = 4429;
 inline constexpr unsigned short CLOSE_GAME_DROPPED = 4404;
 
+// A page's actions carry the tab token its WebSocket granted in this header.
+// An action that carries one is taken only while that socket watches the
+// game: a tab sent away (too many tabs) or cut off would otherwise play on a
+// board it no longer sees. A client that is no page sends no such header.
+inline constexpr const char* TAB_HEADER = "X-Tavrin-Tab";
+
 class Api {
 public:
     Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log);
@@ -63,6 +69,8 @@ public:
     // The reply to any message a page sends on its WebSocket, which takes
     // no actions: {"kind": "error", "error": ...}.
     static std::string socket_refusal();
+    // {"kind": "tab", "tab": TOKEN}: the first message of a watching socket.
+    static std::string tab_message(const std::string& tab);
     // {"kind": "state", "state": ...}
     static std::string state_message(Session& session);
     // {"kind": "error", "error": ...}

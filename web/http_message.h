@@ -2,6 +2,7 @@
 // apart from the library that reads and writes them on the connection.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@ struct HttpRequest {
     std::string host;    // the Host header
     std::string origin;  // the Origin header, empty when absent
     std::string content_type;
+    // A page's tab token (the X-Tavrin-Tab header), which its socket granted;
+    // none from a client that is no page.
+    std::optional<std::string> tab;
     bool chunked = false;  // a Transfer-Encoding header was sent
     unsigned long long content_length = 0;
     bool upgrade = false;  // asks for a WebSocket

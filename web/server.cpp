@@ -78,6 +78,7 @@ HttpRequest request_of(const Request& request, const http::request_parser<http::
     head.host = std::string(request[http::field::host]);
     head.origin = std::string(request[http::field::origin]);
     head.content_type = std::string(request[http::field::content_type]);
+    if (const auto tab = request.find(TAB_HEADER); tab != request.end()) head.tab = std::string(tab->value());
     head.chunked = request.count(http::field::transfer_encoding) > 0;
     head.content_length = parser.content_length().value_or(0);
     head.upgrade = websocket::is_upgrade(request);
@@ -188,13 +189,15 @@ private:
         if (error) return;
         accepted_ = true;
         request_ = {};
-        if (!session_->watch(shared_from_this(), server_.limits.sockets_per_session)) {
+        const std::optional<std::string> tab = session_->watch(shared_from_this(), server_.limits.sockets_per_session);
+        if (!tab) {
             const char* why = "this game is open in too many tabs";
             replies_.push_back(Api::error_message({"too_many_tabs"_kind, why}));
             close_with(CLOSE_TOO_MANY_TABS, why);
             return;
         }
         watching_ = true;
+        replies_.push_back(Api::tab_message(*tab));
         state_due_ = true;
         flush();
         read();

@@ -9,6 +9,7 @@
 #include "host/move_stop.h"
 #include "host/notation.h"
 #include "host/status_line.h"
+#include "web/session_table.h"
 
 namespace tavrin::web {
 namespace {
@@ -88,7 +89,7 @@ Session::Session(std::string id, EngineService& engine, std::string engine_name,
 void Session::changed() {
     ++version_;
     for (const auto& watcher : watchers_)
-        if (const auto live = watcher.lock()) live->state_changed();
+        if (const auto live = watcher.page.lock()) live->state_changed();
 }
 
 void Session::touch() { last_used_ = Clock::now(); }
@@ -405,24 +406,32 @@ uint64_t Session::version() {
     return version_;
 }
 
-bool Session::watch(const std::shared_ptr<SessionWatcher>& watcher, int limit) {
+std::optional<std::string> Session::watch(const std::shared_ptr<SessionWatcher>& watcher, int limit) {
     std::lock_guard lock(mutex_);
     touch();
-    std::erase_if(watchers_, [](const auto& known) { return known.expired(); });
-    if (closed_ || static_cast<int>(watchers_.size()) >= limit) return false;
-    watchers_.push_back(watcher);
+    std::erase_if(watchers_, [](const auto& known) { return known.page.expired(); });
+    if (closed_ || static_cast<int>(watchers_.size()) >= limit) return std::nullopt;
+    // As unguessable as the game's id: a tab knows only its own.
+    std::string tab = new_session_id();
+    watchers_.push_back({watcher, tab});
     if (const auto order = table_.next_search(now())) {
         start_search(*order);
         changed();
     }
-    return true;
+    return tab;
+}
+
+bool Session::watched_by(const std::string& tab) {
+    std::lock_guard lock(mutex_);
+    return !tab.empty() && std::any_of(watchers_.begin(), watchers_.end(),
+                                       [&tab](const auto& known) { return known.tab == tab && !known.page.expired(); });
 }
 
 void Session::unwatch(const SessionWatcher* watcher) {
     std::lock_guard lock(mutex_);
     touch();
     std::erase_if(watchers_, [watcher](const auto& known) {
-        const auto live = known.lock();
+        const auto live = known.page.lock();
         return !live || live.get() == watcher;
     });
     if (!watchers_.empty()) return;
@@ -441,7 +450,7 @@ void Session::unwatch(const SessionWatcher* watcher) {
 
 int Session::watchers() {
     std::lock_guard lock(mutex_);
-    std::erase_if(watchers_, [](const auto& known) { return known.expired(); });
+    std::erase_if(watchers_, [](const auto& known) { return known.page.expired(); });
     return static_cast<int>(watchers_.size());
 }
 

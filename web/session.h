@@ -95,10 +95,14 @@ public:
     uint64_t version();
 
     // The pages watching the game. Engine work is done only while a page
-    // watches: when the last one goes, the running search is stopped. False,
-    // adding nothing, when `limit` pages watch already or the game is closed.
-    bool watch(const std::shared_ptr<SessionWatcher>& watcher, int limit);
+    // watches: when the last one goes, the running search is stopped. The
+    // page's tab token, which its actions carry to show that they come from
+    // a page that sees the game as it is; nothing, adding nothing, when
+    // `limit` pages watch already or the game is closed.
+    std::optional<std::string> watch(const std::shared_ptr<SessionWatcher>& watcher, int limit);
     void unwatch(const SessionWatcher* watcher);
+    // Whether `tab` is the token of a page that watches the game now.
+    bool watched_by(const std::string& tab);
     int watchers();
     // Dropped by the server: stops its search and tells its watchers.
     void close();
@@ -155,7 +159,11 @@ private:
     std::mutex mutex_;
     uint64_t version_ = 1;
     bool closed_ = false;
-    std::vector<std::weak_ptr<SessionWatcher>> watchers_;
+    struct Watching {
+        std::weak_ptr<SessionWatcher> page;
+        std::string tab;
+    };
+    std::vector<Watching> watchers_;
     Clock::time_point last_used_ = Clock::now();
 
     const uint64_t seed_;  // the game's, from which each level move draws

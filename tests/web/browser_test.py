@@ -704,6 +704,37 @@ def sixteen_tabs(page, url):
     driver.switch_to.window(first)
 
 
+def third_tab_refused(page, url):
+    """The game opened in a third tab: its socket is sent away, its controls
+    are disabled, and a move it sends anyway is refused, not played."""
+    driver = page.driver
+    first = driver.current_window_handle
+    game = driver.execute_script("return sessionStorage.getItem('tavrin-session')")
+    moves = len(page.moves())
+    others = []
+    for _ in range(2):
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        driver.execute_script("sessionStorage.setItem('tavrin-session', arguments[0])", game)
+        driver.refresh()
+        page.board_ready()
+        others.append(driver.current_window_handle)
+    page.wait(lambda: page.connection() != "", "the third tab told it is one too many")
+    check("too many tabs" in page.connection(), f"the third tab says {page.connection()!r}")
+    for control in ("undo", "new-game", "hint", "resign", "white", "seconds"):
+        check(not page.find(f"#{control}").is_enabled(), f"{control} is disabled in a refused tab")
+    status = driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "import('/api.js').then((api) => api.postAction(arguments[0], 'move', { text: 'c3-d4' }))"
+        ".then((answer) => done([answer.status, answer.data.error_kind]));", game)
+    check(status == [409, "tab_not_watching"], f"a refused tab's move is answered {status}")
+    for tab in others:
+        driver.switch_to.window(tab)
+        driver.close()
+    driver.switch_to.window(first)
+    page.wait(lambda: len(page.moves()) == moves, "the game as it was in the first tab")
+
+
 def new_game(page):
     """New game, saying yes when the page asks before replacing moves."""
     had_moves = len(page.moves()) > 0
@@ -734,6 +765,8 @@ def clocks_and_resign(page, out):
     page.wait(lambda: not page.find("#banner").get_attribute("hidden"), "the end of the game")
     check("White resigned" in page.find("#banner").text, f"the banner says {page.find('#banner').text!r}")
     check(not driver.find_elements(By.CSS_SELECTOR, ".clock.running"), "the clocks stop with the game")
+    for button in ("resign", "offer-draw"):
+        check(not page.find(f"#{button}").is_enabled(), f"{button} is disabled once the game is over")
     Select(page.find("#clock-control")).select_by_value("0")
     new_game(page)
     page.wait(lambda: not page.find("#clocks").is_displayed(), "a new game without clocks")
@@ -1019,6 +1052,7 @@ def main():
             game_analysis(page, args.out)
             time_menu(page)
             sixteen_tabs(page, url)
+            third_tab_refused(page, url)
             reconnection(page, servers, url, args.tavrin)
             level_menus(page)
             check_no_script_errors(driver)

@@ -1499,6 +1499,64 @@ TEST_F(ServerTest, SocketsPerGameAreBoundedAndTheThirdToldWhy) {
     EXPECT_EQ(third.close_reason(), "this game is open in too many tabs");
 }
 
+// A page's actions carry the token its socket granted: a tab sent away, or
+// one whose socket has gone, would otherwise play on a board it no longer
+// sees. A client that is no page sends no token and is answered as before.
+TEST_F(ServerTest, ActionsCarryingATabTokenComeOnlyFromAWatchingTab) {
+    const std::string id = new_session();
+    TestSocket first(port_, id), second(port_, id);
+    const auto granted = first.next_of("tab"), other = second.next_of("tab");
+    ASSERT_TRUE(granted && other);
+    const std::string tab = (*granted)["tab"], other_tab = (*other)["tab"];
+    EXPECT_EQ(tab.size(), 32u);
+    EXPECT_NE(tab, other_tab) << "each tab its own token";
+
+    TestSocket third(port_, id);
+    const auto refused = third.next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["kind"], "error") << "a refused socket is granted no token: " << *refused;
+    ASSERT_TRUE(third.wait_closed());
+
+    const auto move_from = [&](const std::optional<std::string>& token, const std::string& move) {
+        HttpCall request{"POST", "/api/sessions/" + id + "/move", Json{{"text", move}}.dump()};
+        if (token) request.headers.emplace_back("X-Tavrin-Tab", *token);
+        return answer_of(call(request));
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> token;
+    };
+    const Case strangers[] = {
+        {"no token at all (the refused tab's)", std::string()},
+        {"a token never granted", std::string(32, 'a')},
+        {"another game's token", std::string("0123456789abcdef0123456789abcdef")},
+    };
+    for (const Case& c : strangers) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = move_from(c.token, "c3-d4");
+        EXPECT_EQ(answer.status, 409) << answer.body;
+        EXPECT_EQ(answer.body["error_kind"], "tab_not_watching") << answer.body;
+    }
+    EXPECT_TRUE(state(id)["moves"].empty()) << "no stranger's move was played";
+
+    const Answer played = move_from(tab, "c3-d4");
+    ASSERT_EQ(played.status, 200) << played.body;
+    EXPECT_EQ(played.body["moves"].size(), 1u);
+    EXPECT_EQ(act(id, "undo").status, 200) << "a client that is no page sends no token";
+
+    // Its socket gone, the tab's token is refused too; the other tab plays on.
+    first.drop();
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    Answer after;
+    do {
+        std::this_thread::sleep_for(20ms);
+        after = move_from(tab, "c3-d4");
+    } while (after.status == 200 && act(id, "undo").status == 200 && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(after.status, 409) << after.body;
+    EXPECT_EQ(after.body["error_kind"], "tab_not_watching");
+    EXPECT_EQ(move_from(other_tab, "c3-d4").status, 200);
+}
+
 TEST_F(ServerTest, SocketsOpenOnlyOnAGameAndFromThisServersPage) {
     const std::string id = new_session();
     const auto upgrade = [&](const std::string& game, const std::string& origin) {

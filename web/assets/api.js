@@ -8,10 +8,17 @@ export const UNREACHABLE = "unreachable";
 export const CLOSE_TOO_MANY_TABS = 4429;
 export const CLOSE_GAME_DROPPED = 4404;
 
+// The token this tab's socket was granted, "" while none watches: every
+// request carries it, and the server takes a game's actions only from a tab
+// whose socket watches the game, so that a tab sent away (or cut off) does
+// not play on a board it no longer sees.
+let tab = "";
+export function setTab(token) { tab = token || ""; }
+
 // A body is sent as JSON, or as it stands when its type is given. The answer
 // is { ok, status, data }, status 0 when the server did not answer.
 export async function request(method, path, body, type) {
-  const options = { method, headers: {} };
+  const options = { method, headers: { "X-Tavrin-Tab": tab } };
   if (body !== undefined) {
     options.headers["Content-Type"] = type || "application/json";
     options.body = type ? body : JSON.stringify(body);
@@ -49,17 +56,19 @@ export function pdnAddress(id, algebraic, annotated = false) {
   return `/api/sessions/${id}/pdn?${annotated ? "annotated=1&" : ""}notation=${algebraic ? "algebraic" : "numeric"}`;
 }
 
-// The game's WebSocket: `onState(state)` for each state it brings,
-// `onError(message)` for a refusal (the message holds its reason as "error"),
-// `onOpen()` and `onClose(event)`.
-export function openSocket(id, { onOpen, onState, onError, onClose }) {
+// The game's WebSocket: `onTab(token)` for the tab's token it grants first,
+// `onState(state)` for each state it brings, `onError(message)` for a
+// refusal (the message holds its reason as "error"), `onOpen()` and
+// `onClose(event)`.
+export function openSocket(id, { onOpen, onTab, onState, onError, onClose }) {
   const scheme = location.protocol === "https:" ? "wss" : "ws";
   const socket = new WebSocket(`${scheme}://${location.host}/api/sessions/${id}/socket`);
   socket.onopen = () => onOpen();
   socket.onmessage = (event) => {
     let message;
     try { message = JSON.parse(event.data); } catch (error) { return; }
-    if (message.kind === "state") onState(message.state);
+    if (message.kind === "tab") onTab(message.tab);
+    else if (message.kind === "state") onState(message.state);
     else if (message.kind === "error") onError(message);
   };
   socket.onclose = (event) => onClose(event);

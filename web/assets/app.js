@@ -24,7 +24,7 @@ let board = null;
 // A square picked on the board (0: the entry dropped).
 function onPick(square) {
   if (ui.setup) return placePiece(square);
-  if (!state) return;
+  if (!state || ui.refused) return;
   const { entry, move, refusal } = pick(state, ui.entry, square);
   ui.entry = entry;
   if (move) return playMove(move);
@@ -50,7 +50,16 @@ function render() {
   renderControls();
   renderEngine();
   moveList.renderMoves();
+  if (ui.refused) disableActions();
   renderStatus();
+}
+
+// What only changes this page's view stays; every control that would send
+// the game an action is disabled, as the server refuses them all.
+const VIEW_ONLY = new Set(["flip", "numbers", "algebraic", "animate", "sound", "language", "copy-fen", "fen", "keys-button"]);
+function disableActions() {
+  for (const control of document.querySelectorAll("button, select, input, textarea"))
+    if (!VIEW_ONLY.has(control.id) && !control.closest("dialog")) control.disabled = true;
 }
 
 function renderBoard() {

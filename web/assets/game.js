@@ -12,6 +12,8 @@ import { errorKind, render, renderStatus, setConnection, setState, showError, st
 const SESSION_KEY = "tavrin-session";
 let socket = null;
 const retry = { timer: 0, delay: 1000 };
+// What waits for the socket's tab token: an action sent before it would be refused.
+let onWatching = null;
 
 // A newer state of the game, or the first of another one.
 export function accept(next) {
@@ -59,12 +61,26 @@ function connect() {
       setConnection(null);
       if (errorKind() === api.UNREACHABLE) showError(null);
     },
+    onTab(token) {
+      api.setTab(token);
+      ui.refused = false;
+      const waiting = onWatching;
+      onWatching = null;
+      if (waiting) waiting();
+    },
     onState: accept,
     onError: (message) => showError(reasonOf(message, "error")),
     onClose(event) {
       if (socket !== opened) return;
       socket = null;
-      if (event.code === api.CLOSE_TOO_MANY_TABS) return setConnection({ kind: "too_many_tabs", text: event.reason });
+      api.setTab("");
+      if (event.code === api.CLOSE_TOO_MANY_TABS) {
+        // Sent away for good: the server refuses this tab's actions, and the
+        // page offers none.
+        ui.refused = true;
+        setConnection({ kind: "too_many_tabs", text: event.reason });
+        return render();
+      }
       if (event.code === api.CLOSE_GAME_DROPPED) return restart({ key: "info.dropped" });
       setConnection({ key: "connection.reconnecting" });
       clearTimeout(retry.timer);
@@ -99,11 +115,13 @@ async function restart(info = null) {
   ui.info = info;
   setConnection(null);
   accept(answer.data);
+  // A new game plays at the levels this browser keeps, once its socket watches.
+  onWatching = () => {
+    const { players } = state;
+    if (players.white_level !== ui.levels.white || players.black_level !== ui.levels.black)
+      act("players", { ...players, white_level: ui.levels.white, black_level: ui.levels.black });
+  };
   connect();
-  // A new game plays at the levels this browser keeps.
-  const { players } = state;
-  if (players.white_level !== ui.levels.white || players.black_level !== ui.levels.black)
-    act("players", { ...players, white_level: ui.levels.white, black_level: ui.levels.black });
 }
 
 // The game this tab had before a reload, or a new one.

@@ -30,6 +30,7 @@ export const ui = {
   error: null,
   info: null,           // what happened to the game meanwhile (a new one after a restart)
   connection: null,     // the state of the socket, in the header
+  refused: false,       // the server sent this tab's socket away: it offers no action
 };
 setLanguage(ui.language);
 

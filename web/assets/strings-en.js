@@ -322,6 +322,7 @@ export const EN = {
   "why.pdn_busy": "the server is busy reading other PDN files: try again in a moment",
   "why.pdn_content_type": "send the PDN file as it stands (Content-Type: application/x-pdn)",
   "why.too_many_games": "too many games are open, each one watched or with moves used in the last {minutes} minutes; close a tab or try again later",
+  "why.tab_not_watching": "this tab does not watch the game: reload it, or close it and play in the tab that does",
   "why.too_many_tabs": "this game is open in too many tabs",
   "why.no_such_game": "no such game: it may have been dropped after a long pause; reload the page",
   "why.not_found": "no such page or game",
