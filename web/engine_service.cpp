@@ -21,7 +21,7 @@ EngineService::~EngineService() { shut_down(); }
 void EngineService::raise_stop() { std::atomic_ref<int>(stop_flag_).store(1, std::memory_order_relaxed); }
 
 void EngineService::make_way(const SearchRequest& waiting) {
-    if (running_ != 0 && running_yields_ && !(running_resumable_ && waiting.resumable)) {
+    if (running_ != 0 && running_yields_ && !running_firm_ && !(running_resumable_ && waiting.resumable)) {
         yielded_ = true;
         stop_asked_ = true;
         raise_stop();
@@ -86,6 +86,7 @@ void EngineService::work() {
             running_ = job.ticket;
             running_yields_ = job.search.yields;
             running_resumable_ = job.search.resumable;
+            running_firm_ = job.search.resumable && job.search.times_yielded >= MAX_STEP_YIELDS;
             stop_asked_ = false;
             yielded_ = false;
         }

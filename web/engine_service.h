@@ -27,6 +27,9 @@ struct SearchResult {
     bool yielded = false;       // stopped because another request needed the engine
 };
 
+// A resumable step gives way this many times, then runs to its end.
+inline constexpr int MAX_STEP_YIELDS = 2;
+
 struct SearchRequest {
     host::Position position;
     double seconds = 1.0;    // the budget handed to getmove
@@ -36,6 +39,11 @@ struct SearchRequest {
     // it yields to other requests, but makes no other such step yield, so
     // that two of these take turns instead of stopping each other for ever.
     bool resumable = false;
+    // How often this step has given way already, as its owner counts. One
+    // that has given way MAX_STEP_YIELDS times gives way no more: it runs to
+    // its end while the others wait, so that a busy server cannot starve a
+    // long work by stopping each of its steps before it finishes.
+    int times_yielded = 0;
     // Work of the host's own on the engine's thread instead of a getmove,
     // given the stop flag: true when it succeeded, else the reason in `error`.
     std::function<bool(int* stop, std::string& error)> task;
@@ -88,7 +96,8 @@ private:
     uint64_t running_ = 0;  // ticket of the running job, 0 for none
     bool running_yields_ = false;
     bool running_resumable_ = false;
-    bool stop_asked_ = false;  // for the running search
+    bool running_firm_ = false;  // a step that has given way enough: it yields no more
+    bool stop_asked_ = false;    // for the running search
     bool yielded_ = false;
     int stop_flag_ = 0;  // the running search's flag, read by the engine
     std::thread worker_;

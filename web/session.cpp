@@ -571,12 +571,17 @@ void Session::queue_annotation_step() {
     request.position = annotation.game->positions[annotation.run->done()];
     request.yields = true;
     request.resumable = true;
+    request.times_yielded = annotation.times_yielded;
+    annotation.step_running = false;
     request.task = [game = annotation.game, index = annotation.run->done(), depth = annotation.depth,
                     engine = engine_.library(), found](int* stop, std::string& error) {
         return host::analyse_position(*game, index, annotation_search(engine, depth, stop), *found, error);
     };
     const auto ticket = std::make_shared<uint64_t>(0);
     const std::weak_ptr<Session> self = weak_from_this();
+    request.on_start = [self, ticket] {
+        if (auto session = self.lock()) session->on_annotation_start(ticket);
+    };
     request.on_done = [self, ticket, found](const SearchResult& result) {
         if (auto session = self.lock()) session->on_annotation_step(ticket, result, std::move(*found));
     };
@@ -595,14 +600,25 @@ void Session::on_annotation_step(const TicketCell& ticket, const SearchResult& r
     annotation.ticket = 0;
     if (result.ok) {
         annotation.run->record(std::move(found));
+        annotation.times_yielded = 0;
         queue_annotation_step();
         if (annotation.state == AnnotationState::done) log_.note("game " + tag() + ": the game's analysis is done");
     } else if (result.yielded) {
-        queue_annotation_step();  // another game's engine move went first: this position again
+        // Another game's engine move went first: this position again, firmer
+        // each time (engine_service.h, MAX_STEP_YIELDS).
+        ++annotation.times_yielded;
+        queue_annotation_step();
     } else {
         annotation.state = AnnotationState::failed;
         annotation.error = engine_error(result.error);
     }
+    changed();
+}
+
+void Session::on_annotation_start(const TicketCell& ticket) {
+    std::lock_guard lock(mutex_);
+    if (!annotation_ || annotation_->ticket == 0 || annotation_->ticket != *ticket) return;
+    annotation_->step_running = true;
     changed();
 }
 
@@ -692,6 +708,10 @@ Json Session::annotation_json() const {
             {"annotator", annotation.annotator},
             {"done", done},
             {"total", game.positions.size()},
+            // Whether the engine works on the game now, or waits for other
+            // games' moves (and how often its position gave way to them).
+            {"waiting", annotation.state == AnnotationState::running && !annotation.step_running},
+            {"gave_way", annotation.times_yielded},
             {"plies", game.moves.size()},
             {"moves", moves},
             {"summary", summary},

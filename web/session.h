@@ -120,7 +120,9 @@ private:
         std::string annotator;
         std::vector<host::MoveNote> notes;  // one read from a PDN: its notes and comment
         std::string comment;
-        uint64_t ticket = 0;  // of the position being analysed; 0 for none
+        uint64_t ticket = 0;        // of the position being analysed; 0 for none
+        int times_yielded = 0;      // how often that position's step gave way to another game
+        bool step_running = false;  // the engine works on it now, not another game
         AnnotationState state = AnnotationState::running;
         host::Reason error;
     };
@@ -145,6 +147,7 @@ private:
     double now() const;
     Json clock_json() const;
     void queue_annotation_step();
+    void on_annotation_start(const TicketCell& ticket);
     void on_annotation_step(const TicketCell& ticket, const SearchResult& result, host::PositionAnalysis found);
     void stop_annotation(AnnotationState state);
     void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged

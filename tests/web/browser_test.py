@@ -711,13 +711,14 @@ def third_tab_refused(page, url):
     first = driver.current_window_handle
     game = driver.execute_script("return sessionStorage.getItem('tavrin-session')")
     moves = len(page.moves())
+    fen = page.find("#fen").get_attribute("value")
     others = []
     for _ in range(2):
         driver.switch_to.new_window("tab")
         driver.get(url)
         driver.execute_script("sessionStorage.setItem('tavrin-session', arguments[0])", game)
         driver.refresh()
-        page.board_ready()
+        page.wait(lambda: page.find("#fen").get_attribute("value") == fen, "the game in another tab")
         others.append(driver.current_window_handle)
     page.wait(lambda: page.connection() != "", "the third tab told it is one too many")
     check("too many tabs" in page.connection(), f"the third tab says {page.connection()!r}")

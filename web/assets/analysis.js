@@ -159,7 +159,11 @@ function renderControls() {
     bar.max = found.total;
     bar.value = found.done;
     const counted = { done: found.done, total: found.total, depth: found.depth };
-    if (running) text = t("annotate.running", counted);
+    if (running) {
+      text = t("annotate.running", counted);
+      // Said as it is: the engine may be busy with other games' moves.
+      if (found.waiting) text += ` ${t(found.gave_way > 0 ? "annotate.gave_way" : "annotate.waiting")}`;
+    }
     else if (found.state === "done") text = t("annotate.done", counted);
     else if (found.state === "loaded") text = found.annotator ? t("annotate.loaded_by", { annotator: found.annotator }) : t("annotate.loaded");
     else if (found.state === "failed") text = t("annotate.failed", { error: say(found, "error") });

@@ -163,6 +163,8 @@ export const EN = {
   "annotate.stop": "Stop analysis",
   "annotate.depth": "Depth",
   "annotate.running": "Analysing the game at depth {depth}: {done} of {total} positions",
+  "annotate.waiting": "(waiting for the engine)",
+  "annotate.gave_way": "(waiting: the engine plays another game's move first)",
   "annotate.done": "Analysed at depth {depth}.",
   "annotate.loaded": "Analysis from the PDN.",
   "annotate.loaded_by": "Analysis from the PDN ({annotator}).",

@@ -160,6 +160,8 @@ export const RU = {
   "annotate.stop": "Остановить анализ",
   "annotate.depth": "Глубина",
   "annotate.running": "Анализ партии на глубине {depth}: {done} из {total} {total|позиции|позиций|позиций}",
+  "annotate.waiting": "(ожидание движка)",
+  "annotate.gave_way": "(ожидание: движок сначала делает ход в другой партии)",
   "annotate.done": "Проанализировано на глубине {depth}.",
   "annotate.loaded": "Анализ из PDN.",
   "annotate.loaded_by": "Анализ из PDN ({annotator}).",
