@@ -31,6 +31,9 @@ struct ServerLimits {
     // A WebSocket silent this long is pinged; silent twice as long, closed.
     std::chrono::milliseconds ping_time{10000};
     int threads = 2;  // that run the connections
+    // Open connections at once, WebSockets too; 0 for as many as the
+    // process's descriptors allow, less a reserve (connection_budget.h).
+    size_t max_connections = 0;
 };
 
 // The page's WebSocket closes with one of these codes, its reason in words,

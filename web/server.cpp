@@ -27,6 +27,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "web/background_work.h"
+#include "web/connection_budget.h"
 
 namespace tavrin::web {
 namespace {
@@ -50,6 +51,10 @@ constexpr size_t MAX_QUEUED_REPLIES = 16;
 constexpr auto STOP_GRACE = std::chrono::milliseconds(300);
 // A failed accept (no descriptor left) is tried again after this.
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
+// Descriptors kept from the connections' cap: the files read, the listener,
+// the engine's and the log's, and a connection accepted past the cap, which
+// holds one until it is closed.
+constexpr size_t DESCRIPTOR_RESERVE = 64;
 // How long a connection that is being closed still reads what its client sends.
 constexpr auto LINGER = std::chrono::seconds(1);
 // Requests whose work waits for the background thread, each holding its body
@@ -111,6 +116,8 @@ struct Server::Impl {
         : limits(server_limits),
           log(server_log),
           api(engine, std::move(engine_name), server_limits, std::move(server_log)),
+          budget(server_limits.max_connections != 0 ? server_limits.max_connections
+                                                    : connection_cap(raise_descriptor_limit(), DESCRIPTOR_RESERVE)),
           acceptor(asio::make_strand(context)),
           grace(acceptor.get_executor()),
           retry(acceptor.get_executor()),
@@ -123,8 +130,10 @@ struct Server::Impl {
     }
 
     void accept();
-    void add(const std::shared_ptr<Connection>& connection);
+    // False when it cannot be kept (the cap, with nobody idle to close).
+    bool add(const std::shared_ptr<Connection>& connection, bool idle);
     void remove(const Connection* connection);
+    void set_idle(const Connection* connection, bool idle);
     void shut_down_all();
 
     const ServerLimits limits;
@@ -132,6 +141,7 @@ struct Server::Impl {
     Api api;
     std::mutex mutex;  // of the three below
     std::map<const Connection*, std::weak_ptr<Connection>> connections;
+    ConnectionBudget budget;
     bool stopping = false;
     bool destroying = false;
     // Declared last, destroyed first: its handlers hold the connections.
@@ -156,7 +166,7 @@ public:
     ~SocketConnection() override { server_.remove(this); }
 
     void start() {
-        server_.add(shared_from_this());
+        if (!server_.add(shared_from_this(), false)) return;
         beast::get_lowest_layer(ws_).expires_never();
         websocket::stream_base::timeout timeout{};
         timeout.handshake_timeout = server_.limits.header_time;
@@ -301,7 +311,7 @@ public:
     ~HttpConnection() override { server_.remove(this); }
 
     void start() {
-        server_.add(shared_from_this());
+        if (!server_.add(shared_from_this(), true)) return;
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read_header(); });
     }
 
@@ -319,11 +329,13 @@ private:
         // The length is judged by the routes, after the host and the type.
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream_.expires_after(server_.limits.header_time);
+        server_.set_idle(this, true);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](error_code error, size_t) { self->on_header(error); });
     }
 
     void on_header(error_code error) {
+        server_.set_idle(this, false);
         if (error == http::error::header_limit) {
             // The parser takes the request line as soon as it has come whole.
             const bool line = !parser_->get().target().empty();
@@ -468,15 +480,33 @@ void Server::Impl::accept() {
     });
 }
 
-void Server::Impl::add(const std::shared_ptr<Connection>& connection) {
+bool Server::Impl::add(const std::shared_ptr<Connection>& connection, bool idle) {
     std::lock_guard lock(mutex);
+    const ConnectionBudget::Admission admission = budget.admit(connection.get(), idle);
+    if (!admission.admitted) {
+        asio::post(connection->executor(), [connection] { connection->shut_down(); });
+        return false;
+    }
+    if (admission.close != nullptr) {
+        // The connection idle the longest makes way: its client asks nothing.
+        const auto old = connections.find(static_cast<const Connection*>(admission.close));
+        if (old != connections.end())
+            if (auto live = old->second.lock()) asio::post(live->executor(), [live] { live->shut_down(); });
+    }
     connections.emplace(connection.get(), connection);
     if (stopping) asio::post(connection->executor(), [connection] { connection->shut_down(); });
+    return true;
+}
+
+void Server::Impl::set_idle(const Connection* connection, bool idle) {
+    std::lock_guard lock(mutex);
+    budget.set_idle(connection, idle);
 }
 
 void Server::Impl::remove(const Connection* connection) {
     std::lock_guard lock(mutex);
     connections.erase(connection);
+    budget.remove(connection);
     if (stopping && !destroying && connections.empty()) asio::post(acceptor.get_executor(), [this] { grace.cancel(); });
 }
 
