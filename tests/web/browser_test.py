@@ -452,6 +452,28 @@ def forced_move(page):
     check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
 
 
+def bar_share(page):
+    """The white part of the evaluation bar, in per cent."""
+    return float(page.find("#eval-fill").get_attribute("style").split("height:")[1].split("%")[0])
+
+
+def forced_bar(page):
+    """A forced hint weighs nothing: the evaluation bar keeps the engine's
+    evaluation of two men up for Black instead of falling back to even."""
+    choose_sides(page, "human", "human")
+    set_up(page, "B:W29:B1,2,3")
+    choose_sides(page, "human", "engine")
+    page.wait(lambda: len(page.moves()) == 1 and page.find("#eval-text").text != "–", "the engine's move")
+    page.wait(lambda: bar_share(page) < 35, "the bar showing Black ahead")
+    before = bar_share(page)
+    page.button("hint")
+    page.wait(lambda: "forced" in page.find("#search-state").text, "the forced hint")
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "polyline.hint-arrow"), "the hint's arrow")
+    check(bar_share(page) == before, f"a forced hint moved the bar from {before}% to {bar_share(page)}%")
+    text = page.find("#eval-text").text
+    check("forced move" in text and "0.00" not in text, f"the forced hint's evaluation is shown as {text!r}")
+
+
 def loop_captures(page):
     """A compulsory capture that comes back to its square, entered on the
     board alone: the piece, its square again (the page asks which way and
@@ -1011,6 +1033,7 @@ def main():
             stale_messages(page)
             animation(page)
             forced_move(page)
+            forced_bar(page)
             loop_captures(page)
             loaded_game_waits(page)
             large_collection(page, args.out)
