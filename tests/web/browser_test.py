@@ -472,6 +472,11 @@ def forced_bar(page):
     check(bar_share(page) == before, f"a forced hint moved the bar from {before}% to {bar_share(page)}%")
     text = page.find("#eval-text").text
     check("forced move" in text and "0.00" not in text, f"the forced hint's evaluation is shown as {text!r}")
+    # The engine's closing eval 0 of a forced move is no score: no row says it.
+    rows = page.driver.find_elements(By.CSS_SELECTOR, "#lines tbody tr")
+    check(rows and "final" not in rows[0].get_attribute("class"), "a forced hint's closing line is the bold top row")
+    check(all("0.00" not in row.text and "forced" in row.text for row in rows),
+          f"a forced hint's lines read {[row.text for row in rows]}")
 
 
 def loop_captures(page):

@@ -70,12 +70,15 @@ export function renderEngine() {
   const share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
   $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
   $("eval-bar").title = figures ? t("evalbar.now", { eval: evalText(figures) }) : t("evalbar.title");
-  const shownLines = lines.length ? lines : latest ? [latest] : [];
+  const shownLines = lines.length ? lines : latest && !report.earlier ? [latest] : [];
   for (const line of [...shownLines].reverse()) {
     const row = rows.insertRow();
-    if (line.kind !== "thinking") row.className = "final";
+    const unweighed = unweighedRow(report, line);
+    if (unweighed) row.className = "unweighed";
+    else if (line.kind !== "thinking") row.className = "final";
     const moves = line.pv.length ? line.pv : line.move ? [line.move] : [];
-    const cells = [line.depth, evalText(line), groupDigits(line.nodes), groupDigits(line.nps), ""];
+    const score = unweighed ? t(`engine.row.${unweighed}`) : evalText(line);
+    const cells = [line.depth, score, groupDigits(line.nodes), groupDigits(line.nps), ""];
     cells.forEach((text, i) => {
       const cell = row.insertCell();
       cell.textContent = text;
@@ -85,6 +88,17 @@ export function renderEngine() {
       }
     });
   }
+}
+
+// "forced" or "stopped" for a line whose score is no result: every line of
+// a forced move, which weighs nothing, and the closing line of a stopped
+// search with the iteration it cut short ([eval 0], as a rule); else "".
+function unweighedRow(report, line) {
+  if (!report) return "";
+  if (report.forced) return "forced";
+  if (!report.stopped) return "";
+  if (line.kind === "interrupted") return "stopped";
+  return line.kind === "thinking" && (!report.line || line.depth > report.line.depth) ? "stopped" : "";
 }
 
 // A variation's moves, each kept whole when the line wraps.
