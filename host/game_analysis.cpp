@@ -17,8 +17,11 @@ constexpr int MAX_FORCED_PLIES = 64;
 
 int clamped(int score) { return std::clamp(score, -LOSS_CLAMP, LOSS_CLAMP); }
 
-// Engine points as hundredths of a man, rounded half away from zero.
+}  // namespace
+
 int hundredths_of_points(int points) { return points >= 0 ? (points + 1) / 2 : -((1 - points) / 2); }
+
+namespace {
 
 // The value of `position` for its side to move: its forced moves played
 // through, then a search; a side without a move has lost.

@@ -21,6 +21,10 @@ namespace tavrin::host {
 // Engine points in one man.
 inline constexpr int POINTS_PER_MAN = 200;
 
+// Engine points as hundredths of a man, rounded half away from zero: the
+// figure the annotated PDN writes, and the one every host shows.
+int hundredths_of_points(int points);
+
 // What the marks and the summary read, in engine points (a man 200), from the
 // mover's view.
 inline constexpr int DUBIOUS_LOSS = 60;       // a move that loses 0.3 men is ?!

@@ -1,7 +1,9 @@
 #include "web/game_json.h"
 
 #include "board/square_numbers.h"
+#include "host/game_analysis.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "host/status_line.h"
 
 namespace tavrin::web {
@@ -37,6 +39,8 @@ Json variation_json(const host::Position& searched, const std::vector<std::strin
 }
 
 }  // namespace
+
+Json men_json(int points) { return host::eval_text(host::hundredths_of_points(points)); }
 
 Json position_json(const host::Position& position) {
     Json squares = Json::array();
@@ -102,6 +106,7 @@ Json line_json(const host::Position& searched, const StatusLine& line) {
                  {"eval", line.eval},
                  {"white_eval", searched.side == WHITE ? line.eval : -line.eval},
                  {"nodes", line.nodes}};
+    json["white_men"] = men_json(json["white_eval"].get<int>());
     json["nps"] = line.seconds > 0 ? Json(static_cast<long long>(line.nodes / line.seconds)) : Json(nullptr);
     Move move;
     json["move"] = host::engine_move(searched, line.move, move) ? notation_json(searched, move) : Json(nullptr);

@@ -41,8 +41,12 @@ void put_reason(Json& object, const std::string& field, const host::Reason& reas
 // or null while the game goes on.
 Json outcome_json(const host::Game& game);
 
+// Engine points as men, "-2.24", rounded as the annotated PDN writes them,
+// so that the page and the saved game show the same figure.
+Json men_json(int points);
+
 // An engine's status line for the position it searched: depth, move, eval
-// from the mover's and from White's view, seconds, nodes, nodes per second and
+// from the mover's and from White's view (and the latter in men, "white_men"), seconds, nodes, nodes per second and
 // the principal variation in both notations. Null for a text that is no
 // search line.
 Json status_line_json(const host::Position& searched, const std::string& text);

@@ -375,8 +375,10 @@ Json Session::state() {
 // The figures last known for the position shown: the search for the move
 // played from it, or else the one for the move into it, or else the reply's
 // (the same game a ply apart); moves taken back count too, so that an undo
-// keeps them. A forced move, which weighs nothing, is told as one. Null when
-// the engine searched at none of these.
+// keeps them. A forced move, which weighs nothing, is told as one, with the
+// figures of the last search before it that weighed something ("line",
+// "earlier": true), so that its evaluation does not fall back to even. Null
+// when the engine searched at none of these.
 Json Session::known_figures() const {
     const host::Game& game = table_.game();
     const auto& reports = table_.reports();
@@ -389,14 +391,26 @@ Json Session::known_figures() const {
         return ply < played ? &reports[static_cast<size_t>(ply)]
                             : &redo_reports[redo_reports.size() - 1 - static_cast<size_t>(ply - played)];
     };
-    for (const int ply : {shown, shown - 1, shown + 1}) {
-        const auto* line = report_at(ply);
-        if (!line || !*line || !((*line)->figures || (*line)->forced)) continue;
+    const auto searched_at = [&](int ply) {
         host::Position searched = game.positions[static_cast<size_t>(std::min(ply, played))];
         for (int next = played; next < ply; ++next)
             searched =
                 host::play_move(searched, game.undone[game.undone.size() - 1 - static_cast<size_t>(next - played)]);
-        return search_report_json(searched, **line);
+        return searched;
+    };
+    for (const int ply : {shown, shown - 1, shown + 1}) {
+        const auto* line = report_at(ply);
+        if (!line || !*line || !((*line)->figures || (*line)->forced)) continue;
+        Json known = search_report_json(searched_at(ply), **line);
+        if ((*line)->figures) return known;
+        for (int before = ply - 1; before >= 0; --before) {
+            const auto* earlier = report_at(before);
+            if (!earlier || !*earlier || !(*earlier)->figures) continue;
+            known["line"] = search_report_json(searched_at(before), **earlier)["line"];
+            known["earlier"] = true;
+            break;
+        }
+        return known;
     }
     return nullptr;
 }
@@ -667,6 +681,7 @@ Json Session::annotation_json() const {
         for (size_t i = 0; i < analysis.moves.size(); ++i) {
             const host::MoveAssessment& move = analysis.moves[i];
             moves.push_back({{"eval", move.eval_after},
+                             {"men", men_json(move.eval_after)},
                              {"nag", move.nag},
                              {"forced", move.forced},
                              {"loss", move.loss},
@@ -695,6 +710,7 @@ Json Session::annotation_json() const {
             const host::EngineNote& note = annotation.notes[i].engine;
             const int nag = is_mark(note.nag) ? note.nag : 0;
             moves.push_back({{"eval", note.eval ? Json(*note.eval * POINTS_PER_HUNDREDTH) : Json(nullptr)},
+                             {"men", note.eval ? Json(host::eval_text(*note.eval)) : Json(nullptr)},
                              {"nag", nag},
                              {"better", line_json(game.positions[i], nag != 0 ? note.line : std::vector<Move>{})}});
         }

@@ -340,7 +340,48 @@ def phone_scroll(page):
         "return Math.max(input.right - dialog.right, dialog.right - window.innerWidth);")
     check(overflow <= 0, f"the PDN dialog's file input overflows by {overflow} px")
     page.button("pdn-cancel")
+    touch_sizes(page)
     driver.set_window_size(1200, 900)
+
+
+# Every control a finger can reach that is smaller than 44x44 px: buttons,
+# menus, links drawn as buttons, and check boxes with their labels.
+SMALL_CONTROLS = """
+const small = [];
+const shown = (e) => e.offsetParent !== null || getComputedStyle(e).position === "fixed";
+for (const e of document.querySelectorAll("button, select, a.button, input[type=checkbox]")) {
+  const target = e.type === "checkbox" ? (e.closest("label") || e) : e;
+  if (!shown(e) || e.closest("dialog:not([open])")) continue;
+  const box = target.getBoundingClientRect();
+  if (box.width < 43.5 || box.height < 43.5)
+    small.push(`${e.id || e.className || e.tagName} ${box.width.toFixed(0)}x${box.height.toFixed(0)}`);
+}
+return small;
+"""
+
+# The smallest rendered size in px of the board's coordinates and numbers.
+BOARD_TEXT_SIZE = """
+let least = Infinity;
+for (const text of document.querySelectorAll(".board text.coord, .board text.number"))
+  least = Math.min(least, parseFloat(getComputedStyle(text).fontSize) * text.getScreenCTM().a);
+return least;
+"""
+
+
+def touch_sizes(page):
+    """At 390x844 every control is at least 44x44 px, and the board's
+    coordinates and square numbers at least 11 px."""
+    driver = page.driver
+    driver.execute_script("window.scrollTo(0, 0)")
+    small = driver.execute_script(SMALL_CONTROLS)
+    check(not small, f"on a phone these controls are under 44x44 px: {small}")
+    numbers = page.find("#numbers")
+    if not numbers.is_selected():
+        driver.execute_script("arguments[0].click()", numbers)
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, ".board text.number"), "the square numbers")
+    size = driver.execute_script(BOARD_TEXT_SIZE)
+    check(size >= 11, f"on a phone the board's coordinates or numbers are {size:.1f} px")
+    driver.execute_script("arguments[0].click()", numbers)
 
 
 def arrow_keys(page):
@@ -450,6 +491,33 @@ def forced_move(page):
     text = page.find("#eval-text").text
     check("forced move" in text and "0.00" not in text, f"the engine's forced move is shown as {text!r}")
     check("forced move" in page.moves()[1].text, f"the move list shows {page.moves()[1].text!r}")
+
+
+def bar_share(page):
+    """The white part of the evaluation bar, in per cent."""
+    return float(page.find("#eval-fill").get_attribute("style").split("height:")[1].split("%")[0])
+
+
+def forced_bar(page):
+    """A forced hint weighs nothing: the evaluation bar keeps the engine's
+    evaluation of two men up for Black instead of falling back to even."""
+    choose_sides(page, "human", "human")
+    set_up(page, "B:W29:B1,2,3")
+    choose_sides(page, "human", "engine")
+    page.wait(lambda: len(page.moves()) == 1 and page.find("#eval-text").text != "–", "the engine's move")
+    page.wait(lambda: bar_share(page) < 35, "the bar showing Black ahead")
+    before = bar_share(page)
+    page.button("hint")
+    page.wait(lambda: "forced" in page.find("#search-state").text, "the forced hint")
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "polyline.hint-arrow"), "the hint's arrow")
+    check(bar_share(page) == before, f"a forced hint moved the bar from {before}% to {bar_share(page)}%")
+    text = page.find("#eval-text").text
+    check("forced move" in text and "0.00" not in text, f"the forced hint's evaluation is shown as {text!r}")
+    # The engine's closing eval 0 of a forced move is no score: no row says it.
+    rows = page.driver.find_elements(By.CSS_SELECTOR, "#lines tbody tr")
+    check(rows and "final" not in rows[0].get_attribute("class"), "a forced hint's closing line is the bold top row")
+    check(all("0.00" not in row.text and "forced" in row.text for row in rows),
+          f"a forced hint's lines read {[row.text for row in rows]}")
 
 
 def loop_captures(page):
@@ -627,6 +695,28 @@ def load_pdn_text(page, text):
         page.answer_question("replaces the game")
 
 
+# The contrast (WCAG) of each analysis mark's text in the move list with the
+# background it is drawn on, the highlighted move's included.
+MARK_CONTRAST = """
+const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
+const luminance = ([r, g, b]) => {
+  const lin = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+const background = (e) => {
+  for (; e; e = e.parentElement) {
+    const colour = rgb(getComputedStyle(e).backgroundColor);
+    if (colour.length < 4 || colour[3] > 0) return colour;
+  }
+  return [255, 255, 255];
+};
+return [...document.querySelectorAll("#move-list .mark")].map((mark) => {
+  const [a, b] = [luminance(rgb(getComputedStyle(mark).color)), luminance(background(mark))].sort((x, y) => y - x);
+  return [mark.closest("button").className + " " + mark.textContent, (a + 0.05) / (b + 0.05)];
+});
+"""
+
+
 def game_analysis(page, out):
     """Analyse game on a short game: a point per move on the graph, ?? on the
     blunder, the better move as an arrow, the graph's clicks and keys, the
@@ -649,6 +739,8 @@ def game_analysis(page, out):
     page.wait(lambda: current_ply(page) == "3", "the move of the point clicked")
     page.find("#eval-graph").send_keys(Keys.ARROW_UP)
     page.wait(lambda: current_ply(page) == "1", "the marked move before")
+    low = driver.execute_script(MARK_CONTRAST)
+    check(low and all(ratio >= 4.5 for _, ratio in low), f"the marks' contrast: {low}")
     page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, "polyline.hint-arrow"), "the better move's arrow")
     check("better" in page.find("#annotate-better").text, "the panel gives the better line")
     page.find("#eval-graph").send_keys(Keys.ARROW_RIGHT)
@@ -1045,6 +1137,7 @@ def main():
             stale_messages(page)
             animation(page)
             forced_move(page)
+            forced_bar(page)
             loop_captures(page)
             loaded_game_waits(page)
             large_collection(page, args.out)

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/game_analysis.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "host/position_text.h"
 #include "tests/host_test_support.h"
 #include "web/game_json.h"
@@ -33,6 +35,33 @@ TEST(StatusLine, VariationInBothNotationsAsFarAsItIsLegal) {
     black.side = BLACK;
     EXPECT_EQ(status_line_json(black, "[thinking] [depth 3] [move 9-13] [time 0] [eval 20] [nodes 5]")["white_eval"],
               -20);
+}
+
+// The page shows the server's figure in men, rounded once as the annotated
+// PDN writes it: -447 points is -2.24 on both, where the page's own rounding
+// of -2.235 said -2.23.
+TEST(StatusLine, MenRoundedAsTheSavedGameHasThem) {
+    const struct {
+        int white_eval;
+        const char* men;
+    } cases[] = {{-447, "-2.24"}, {447, "2.24"}, {-1, "-0.01"}, {1, "0.01"}, {0, "0.00"}, {200, "1.00"}, {-3, "-0.02"}};
+    host::Position start;
+    std::string error;
+    ASSERT_TRUE(host::parse_fen(host::START_FEN, start, error));
+    host::Position black = start;
+    black.side = BLACK;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.white_eval);
+        EXPECT_EQ(men_json(c.white_eval), c.men);
+        EXPECT_EQ(host::eval_text(host::hundredths_of_points(c.white_eval)), c.men);
+        const std::string white_line =
+            "[thinking] [depth 3] [move 22-18] [time 0] [eval " + std::to_string(c.white_eval) + "] [nodes 5]";
+        EXPECT_EQ(status_line_json(start, white_line)["white_men"], c.men);
+        // From Black's view the engine writes the other sign.
+        const std::string black_line =
+            "[thinking] [depth 3] [move 9-13] [time 0] [eval " + std::to_string(-c.white_eval) + "] [nodes 5]";
+        EXPECT_EQ(status_line_json(black, black_line)["white_men"], c.men);
+    }
 }
 
 // The page shows the last finished iteration's figures: never the score of an

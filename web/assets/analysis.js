@@ -4,6 +4,7 @@
 // this only draws what the state says and asks for moves to be shown.
 
 import { say, t } from "./i18n.js";
+import { menText } from "./engine-panel.js";
 
 const $ = (id) => document.getElementById(id);
 const SVG = "http://www.w3.org/2000/svg";
@@ -42,10 +43,10 @@ export function better(ply) {
 
 function markWords(ply) { return markName(ply) ? t(`mark.${markName(ply)}`) : ""; }
 
-function menText(points) {
-  if (Math.abs(points) >= DECISIVE) return t(points > 0 ? "eval.wins.white" : "eval.wins.black");
-  const men = points / MAN_POINTS;
-  return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
+// A move's evaluation: the server's figure in men, as the saved PDN has it.
+function moveEval(move) {
+  if (Math.abs(move.eval) >= DECISIVE) return t(move.eval > 0 ? "eval.wins.white" : "eval.wins.black");
+  return menText(move.men);
 }
 
 // ---- The graph ----------------------------------------------------------
@@ -95,7 +96,7 @@ function drawGraph() {
       "data-ply": ply,
     });
     const title = element("title", {});
-    title.textContent = `${moveName(ply)}${mark(ply)}: ${menText(move.eval)}`;
+    title.textContent = `${moveName(ply)}${mark(ply)}: ${moveEval(move)}`;
     point.append(title);
     graph.append(point);
   });
@@ -181,10 +182,10 @@ function renderBetter() {
   const line = $("annotate-better");
   if (move && MARKS[move.nag]) {
     const instead = move.better.map(hooks.notation).join(" ");
-    const parts = { move: `${moveName(state.ply)}${mark(state.ply)}`, mark: markWords(state.ply), eval: menText(move.eval), instead };
+    const parts = { move: `${moveName(state.ply)}${mark(state.ply)}`, mark: markWords(state.ply), eval: moveEval(move), instead };
     line.textContent = t(instead ? "annotate.better" : "annotate.marked", parts);
   } else if (move && move.eval !== null) {
-    line.textContent = `${moveName(state.ply)}: ${menText(move.eval)}`;
+    line.textContent = `${moveName(state.ply)}: ${moveEval(move)}`;
   } else {
     line.textContent = "";
   }

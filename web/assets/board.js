@@ -135,7 +135,7 @@ export function create(element, onPick) {
     if (v.numbers) {
       for (let square = 1; square <= 32; square++) {
         const { col, row } = screenCell(square, v.flipped);
-        parts.push(`<text x="${MARGIN + col * SQUARE + 5}" y="${MARGIN + row * SQUARE + 19}" font-size="17" font-weight="700" fill="#fff3dc" stroke="#5b3b24" stroke-width="3" paint-order="stroke" pointer-events="none" class="number">${square}</text>`);
+        parts.push(`<text x="${MARGIN + col * SQUARE + 5}" y="${MARGIN + row * SQUARE + 4}" dominant-baseline="hanging" font-size="17" font-weight="700" fill="#fff3dc" stroke="#5b3b24" stroke-width="3" paint-order="stroke" pointer-events="none" class="number">${square}</text>`);
       }
     }
     for (const square of v.steps || []) {

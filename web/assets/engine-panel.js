@@ -4,7 +4,6 @@
 import { t } from "./i18n.js";
 import { $, notation, state } from "./page.js";
 
-const MAN_POINTS = 200;       // the engine's evaluation counts a man 200 points
 const DECISIVE = 4950;        // from here on a score is a won or lost game
 
 export function evalText(line) {
@@ -14,9 +13,17 @@ export function evalText(line) {
     const side = white > 0 ? "white" : "black";
     return plies > 0 ? t(`eval.wins_in.${side}`, { plies }) : t(`eval.wins.${side}`);
   }
-  const men = white / MAN_POINTS;
-  return (men > 0 ? "+" : men < 0 ? "−" : "") + Math.abs(men).toFixed(2);
+  return menText(line.white_men);
 }
+
+// The server's figure in men ("-2.24", rounded once, as the saved PDN has it)
+// with its sign as the page writes it.
+export function menText(men) {
+  if (men.startsWith("-")) return `−${men.slice(1)}`;
+  return /^[0.]+$/.test(men) ? men : `+${men}`;
+}
+
+let barWhite = 0;  // the bar's evaluation, White's view, kept through forced moves
 
 function groupDigits(n) { return n == null ? "" : Math.round(n).toLocaleString("en-US"); }
 
@@ -29,8 +36,10 @@ function shownFigures() {
 }
 
 // The evaluation of a report: its last finished iteration's, never the
-// score of one cut short; a forced move weighs nothing.
-export function reportText(report) {
+// score of one cut short; a forced move weighs nothing, and is shown with
+// the evaluation known before it (`before`, figures of an earlier search).
+export function reportText(report, before = null) {
+  if (report && report.forced && !report.line && before) report = { ...report, line: before };
   if (report && report.line) return report.forced ? t("engine.forced.after", { eval: evalText(report.line) }) : evalText(report.line);
   return report && report.forced ? t("engine.forced") : "–";
 }
@@ -51,17 +60,25 @@ export function renderEngine() {
   $("search-state").textContent = label;
   const { report, lines } = shownFigures();
   const latest = report ? report.line : null;
-  $("eval-text").textContent = reportText(report);
-  const white = latest ? latest.white_eval : 0;
+  $("eval-text").textContent = reportText(report, state.known && state.known.line);
+  // A forced move or hint weighs nothing: the bar keeps the evaluation it
+  // showed, rather than falling back to even under a won game's banner.
+  const figures = latest || (state.known && state.known.line);
+  if (figures) barWhite = figures.white_eval;
+  else if (!(report && report.forced)) barWhite = 0;
+  const white = barWhite;
   const share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
   $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
-  $("eval-bar").title = latest ? t("evalbar.now", { eval: evalText(latest) }) : t("evalbar.title");
-  const shownLines = lines.length ? lines : latest ? [latest] : [];
+  $("eval-bar").title = figures ? t("evalbar.now", { eval: evalText(figures) }) : t("evalbar.title");
+  const shownLines = lines.length ? lines : latest && !report.earlier ? [latest] : [];
   for (const line of [...shownLines].reverse()) {
     const row = rows.insertRow();
-    if (line.kind !== "thinking") row.className = "final";
+    const unweighed = unweighedRow(report, line);
+    if (unweighed) row.className = "unweighed";
+    else if (line.kind !== "thinking") row.className = "final";
     const moves = line.pv.length ? line.pv : line.move ? [line.move] : [];
-    const cells = [line.depth, evalText(line), groupDigits(line.nodes), groupDigits(line.nps), ""];
+    const score = unweighed ? t(`engine.row.${unweighed}`) : evalText(line);
+    const cells = [line.depth, score, groupDigits(line.nodes), groupDigits(line.nps), ""];
     cells.forEach((text, i) => {
       const cell = row.insertCell();
       cell.textContent = text;
@@ -71,6 +88,17 @@ export function renderEngine() {
       }
     });
   }
+}
+
+// "forced" or "stopped" for a line whose score is no result: every line of
+// a forced move, which weighs nothing, and the closing line of a stopped
+// search with the iteration it cut short ([eval 0], as a rule); else "".
+function unweighedRow(report, line) {
+  if (!report) return "";
+  if (report.forced) return "forced";
+  if (!report.stopped) return "";
+  if (line.kind === "interrupted") return "stopped";
+  return line.kind === "thinking" && (!report.line || line.depth > report.line.depth) ? "stopped" : "";
 }
 
 // A variation's moves, each kept whole when the line wraps.

@@ -143,6 +143,8 @@ export const EN = {
   "engine.draw.done": "draw offer weighed",
   "engine.draw.stopped": "draw offer stopped",
   "engine.draw.failed": "draw offer failed",
+  "engine.row.forced": "forced",
+  "engine.row.stopped": "stopped",
   "engine.forced": "forced move",
   "engine.forced.after": "{eval} (forced move)",
   "engine.forced.label": "{label} (forced move)",

@@ -140,6 +140,8 @@ export const RU = {
   "engine.draw.done": "предложение ничьей обдумано",
   "engine.draw.stopped": "обдумывание ничьей остановлено",
   "engine.draw.failed": "обдумать ничью не удалось",
+  "engine.row.forced": "единственный",
+  "engine.row.stopped": "прервано",
   "engine.forced": "единственный ход",
   "engine.forced.after": "{eval} (единственный ход)",
   "engine.forced.label": "{label} (единственный ход)",
