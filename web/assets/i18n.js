@@ -49,8 +49,8 @@ function plural(name, count, forms) {
 }
 
 // One part of a template: {name}, {name:form} or {name|one|few|many}.
-function part(name, spec, params) {
-  const [head, ...forms] = spec.split("|");
+function part(name, written, params) {
+  const [head, ...forms] = written.split("|");
   const [key, form] = head.split(":");
   const value = params[key];
   if (forms.length > 0) return plural(name, value, forms);
@@ -61,7 +61,7 @@ function part(name, spec, params) {
 
 // A template of a table filled in; the names of its parts, for the tests.
 export function format(template, params = {}, name = current) {
-  return template.replace(/\{([^{}]+)\}/g, (_, spec) => part(name, spec, params));
+  return template.replace(/\{([^{}]+)\}/g, (_, written) => part(name, written, params));
 }
 
 export function partNames(template) {
