@@ -224,12 +224,17 @@ Reason unreachable(const Position& position) {
             if (value == EMPTY || !(value & colour)) continue;
             ++pieces;
             if ((value & MAN) && is_promotion_cell(colour, cell)) {
-                const std::string square = std::to_string(cell_to_square(cell));
+                const int number = cell_to_square(cell);
+                const std::string square = std::to_string(number);
                 const std::string row = colour == WHITE ? "1-4" : "29-32";
                 return {"position_man_on_crowning_row"_kind,
                         std::string(name) + " man on " + square + ": a man on its crowning row (" + row +
                             ") would be a king",
-                        {{"side", side}, {"square", square}, {"row", row}}};
+                        {{"side", side},
+                         {"square", square},
+                         {"row", row},
+                         {"square_algebraic", square_name(number)},
+                         {"row_algebraic", colour == WHITE ? "b8-h8" : "a1-g1"}}};
             }
         }
         if (pieces > PIECES_PER_SIDE)

@@ -10,7 +10,9 @@ import { dirname, join } from "node:path";
 import { describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { chooseLanguage, format, partNames, say, sayReason, setLanguage, t, TABLES } from "../../web/assets/i18n.js";
+import {
+  chooseLanguage, format, partNames, say, sayReason, setLanguage, setSquareNotation, t, TABLES,
+} from "../../web/assets/i18n.js";
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const ASSETS = join(ROOT, "web", "assets");
@@ -146,6 +148,14 @@ describe("the server's reasons", () => {
       setLanguage("ru");
       assert.equal(sayReason(reason), ru);
     }
+    // A square is said as the page writes moves.
+    const crowned = { kind: "position_man_on_crowning_row", text: "White man on 1: ...",
+      params: { side: "white", square: "1", row: "1-4", square_algebraic: "b8", row_algebraic: "b8-h8" } };
+    setLanguage("en");
+    setSquareNotation(true);
+    assert.equal(sayReason(crowned), "White man on b8: a man on its crowning row (b8-h8) would be a king");
+    setSquareNotation(false);
+    assert.equal(sayReason(crowned), "White man on 1: a man on its crowning row (1-4) would be a king");
     // As an answer holds it: FIELD, FIELD_kind and FIELD_params.
     setLanguage("ru");
     const answer = { error: "there is no move to take back", error_kind: "nothing_to_undo", error_params: {} };

@@ -438,7 +438,7 @@ TEST_F(ServerTest, ARefusedFenNamesItsCauseByKind) {
         {"B:W2,22:B9",
          "impossible_position",
          "position_man_on_crowning_row",
-         {{"side", "white"}, {"square", "2"}, {"row", "1-4"}}},
+         {{"side", "white"}, {"square", "2"}, {"row", "1-4"}, {"square_algebraic", "d8"}, {"row_algebraic", "b8-h8"}}},
         {"W:W17-32:B1-4",
          "impossible_position",
          "position_too_many_pieces",

@@ -10,7 +10,7 @@ import { confirmReplace, confirmReplaceRest, showKeys, translateDialogs, wireDia
 import { renderEngine } from "./engine-panel.js";
 import { act, start } from "./game.js";
 import { askSeconds, fillLevels, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
-import { setLanguage, t, translatePage } from "./i18n.js";
+import { setLanguage, setSquareNotation, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
 import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
 import { marks, NO_ENTRY, pick } from "./picker.js";
@@ -114,7 +114,12 @@ function wire() {
   $("redo").addEventListener("click", () => act("redo"));
   $("flip").addEventListener("click", () => { ui.flipped = !ui.flipped; savePrefs(); render(); });
   $("numbers").addEventListener("change", (e) => { ui.numbers = e.target.checked; savePrefs(); render(); });
-  $("algebraic").addEventListener("change", (e) => { ui.algebraic = e.target.checked; savePrefs(); render(); });
+  $("algebraic").addEventListener("change", (e) => {
+    ui.algebraic = e.target.checked;
+    setSquareNotation(ui.algebraic);
+    savePrefs();
+    render();
+  });
   $("animate").addEventListener("change", (e) => { ui.animate = e.target.checked; savePrefs(); });
   $("sound").addEventListener("change", (e) => {
     ui.sound = e.target.checked;

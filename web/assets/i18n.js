@@ -73,9 +73,23 @@ export function t(key, params = {}) { return format(lookup(key), params); }
 
 // A reason of the server, {kind, text, params}: the table's words for its
 // kind, or its English text.
+// Squares in a reason are said as the page writes moves: a part NAME sent
+// with NAME_algebraic beside it (the server gives both, "5" and "a7") takes
+// the letters when the page writes moves in letters.
+let algebraicSquares = false;
+export function setSquareNotation(algebraic) { algebraicSquares = !!algebraic; }
+
+function squaresAsWritten(params) {
+  if (!algebraicSquares) return params;
+  const written = { ...params };
+  for (const [name, value] of Object.entries(params))
+    if (name.endsWith("_algebraic")) written[name.slice(0, -"_algebraic".length)] = value;
+  return written;
+}
+
 export function sayReason(reason) {
   if (!reason) return "";
-  if (reason.kind && has(`why.${reason.kind}`)) return t(`why.${reason.kind}`, reason.params || {});
+  if (reason.kind && has(`why.${reason.kind}`)) return t(`why.${reason.kind}`, squaresAsWritten(reason.params || {}));
   return reason.text || "";
 }
 

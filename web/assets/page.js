@@ -3,7 +3,7 @@
 // way on the page. Every rule (legal moves, notation, game end, FEN, PDN) is
 // the server's; the page only keeps what it was sent.
 
-import { chooseLanguage, message, setLanguage } from "./i18n.js";
+import { chooseLanguage, message, setLanguage, setSquareNotation } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 
 export const $ = (id) => document.getElementById(id);
@@ -33,6 +33,7 @@ export const ui = {
   refused: false,       // the server sent this tab's socket away: it offers no action
 };
 setLanguage(ui.language);
+setSquareNotation(ui.algebraic);
 
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
