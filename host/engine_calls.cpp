@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/game.h"
+#include "host/status_line.h"
 
 namespace tavrin::host {
 namespace {
@@ -20,6 +21,20 @@ std::string last_line(const char* text) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     const size_t newline = line.rfind('\n');
     return newline == std::string::npos ? line : line.substr(newline + 1);
+}
+
+using LineHandler = std::function<void(const std::string& line)>;
+
+void hand_on_line(const char* text, void* context) {
+    const auto& on_line = *static_cast<const std::pair<const LineHandler*, const Position*>*>(context);
+    std::string line(text);
+    StatusLine read;
+    if (parse_status_line(line, read) && read.kind == LineKind::thinking) {
+        char pv[builtin::LINE_TEXT_SIZE] = "";
+        builtin::table_line(on_line.second->board, on_line.second->side, pv);
+        line.append(" [PV").append(pv).append("]");
+    }
+    (*on_line.first)(line);
 }
 
 }  // namespace
@@ -75,6 +90,32 @@ bool ask_engine(const EngineLibrary& engine, const Position& position, double se
     answer.move = *move;
     answer.result_code = code;
     answer.status = last_line(status.data());
+    return true;
+}
+
+bool ask_builtin_engine(const Position& position, double seconds, const int* stop, const LineHandler& on_line,
+                        EngineAnswer& answer, std::string& error) {
+    std::pair<const LineHandler*, const Position*> context{&on_line, &position};
+    builtin::SearchRequest request;
+    request.seconds = seconds;
+    request.stop = stop;
+    request.echo = true;
+    request.on_line = on_line ? hand_on_line : nullptr;
+    request.line_context = &context;
+    Board board = position.board;
+    const builtin::SearchResult searched = builtin::search(board, position.side, request);
+    MoveList list;
+    const int count = legal_moves(position, list);
+    HostMove record{};
+    if (searched.moved) move_to_host(searched.move, record);
+    const Move* move = find_played_move(position, list, count, board, record);
+    if (move == nullptr) {
+        error = "the engine's search gave no move";
+        return false;
+    }
+    answer.move = *move;
+    answer.result_code = builtin::move_result(searched.score, searched.moved);
+    answer.status = last_line(searched.status);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "board/board.h"
@@ -41,6 +42,15 @@ bool ask_engine(const EngineLibrary& engine, const Position& position, double se
 // while the engine writes its lines into it.
 bool ask_engine(const EngineLibrary& engine, const Position& position, double seconds, int* stop, EngineStatus& status,
                 EngineAnswer& answer, std::string& error);
+
+// The built-in engine searching as getmove does (the time alone, keys from
+// the clock), each status line handed to `on_line` on the engine's thread as
+// it is written. A "[thinking]" line is handed with the line of play the
+// table holds once its iteration is done ("[PV ...]", as "[done]" writes it):
+// read there, between iterations, it is the line of that depth.
+bool ask_builtin_engine(const Position& position, double seconds, const int* stop,
+                        const std::function<void(const std::string& line)>& on_line, EngineAnswer& answer,
+                        std::string& error);
 
 // Sends "set hashsize MB"; false with a reason when the engine refuses it.
 bool set_engine_hash(const EngineLibrary& engine, int megabytes, std::string& error);

@@ -141,6 +141,51 @@ TEST(BuiltinSearch, HandsOnEveryLineAndTheTablesLine) {
     EXPECT_EQ(done.substr(done.find("[PV") + 3), std::string(line) + "]");
 }
 
+struct TableLines {
+    host::Position position;
+    std::vector<std::string> lines;  // each status line, then the table's line after it
+};
+
+void read_table_line(const char* line, void* context) {
+    auto& read = *static_cast<TableLines*>(context);
+    char text[builtin::LINE_TEXT_SIZE];
+    builtin::table_line(read.position.board, read.position.side, text);
+    read.lines.push_back(line);
+    read.lines.push_back(text);
+}
+
+// Read between iterations, the table's line changes nothing of the search:
+// node for node and line for line it is the search without it, and each
+// iteration's line begins with its move.
+TEST(BuiltinSearch, ReadingTheTablesLineAfterEachIterationChangesNothing) {
+    for (const char* fen : FENS) {
+        TableLines read{position_of(fen), {}};
+        builtin::SearchRequest request;
+        request.depth = 11;
+        request.seed = 7;
+        request.on_line = collect_line;
+        std::vector<std::string> plain_lines;
+        request.line_context = &plain_lines;
+        Board plain_board = read.position.board;
+        const builtin::SearchResult plain = builtin::search(plain_board, read.position.side, request);
+        request.on_line = read_table_line;
+        request.line_context = &read;
+        Board board = read.position.board;
+        const builtin::SearchResult got = builtin::search(board, read.position.side, request);
+        EXPECT_EQ(got.nodes, plain.nodes) << fen;
+        EXPECT_EQ(got.score, plain.score) << fen;
+        EXPECT_EQ(board, plain_board) << fen;
+        ASSERT_EQ(read.lines.size(), 2 * plain_lines.size()) << fen;
+        for (size_t i = 0; i < plain_lines.size(); ++i) {
+            EXPECT_EQ(without_time(read.lines[2 * i]), without_time(plain_lines[i])) << fen;
+            const std::string& line = plain_lines[i];
+            const size_t move = line.find("[move ") + 6;
+            std::string first = line.substr(move, line.find(']', move) - move);
+            EXPECT_EQ(read.lines[2 * i + 1].substr(0, first.size() + 1), " " + first) << fen << ": " << line;
+        }
+    }
+}
+
 // A raised flag ends the search with the last finished iteration's move; the
 // next search no longer reads that flag.
 TEST(BuiltinSearch, StopsOnARaisedFlagAndLetsGoOfIt) {

@@ -110,9 +110,13 @@ void EngineService::run_search(const Job& job) {
             if (stop_asked_) raise_stop();
         }
         const host::StatusWatch watch(status, request.on_line, STATUS_POLL);
-        result.ok = request.task ? request.task(&stop_flag_, result.error)
-                                 : host::ask_engine(engine_, request.position, request.seconds, &stop_flag_, status,
-                                                    result.answer, result.error);
+        if (request.task) result.ok = request.task(&stop_flag_, result.error);
+        else if (request.table_lines && engine_.handle == nullptr)
+            result.ok = host::ask_builtin_engine(request.position, request.seconds, &stop_flag_, request.on_line,
+                                                 result.answer, result.error);
+        else
+            result.ok = host::ask_engine(engine_, request.position, request.seconds, &stop_flag_, status, result.answer,
+                                         result.error);
     }
     {
         std::lock_guard lock(mutex_);

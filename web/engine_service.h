@@ -44,6 +44,10 @@ struct SearchRequest {
     // its end while the others wait, so that a busy server cannot starve a
     // long work by stopping each of its steps before it finishes.
     int times_yielded = 0;
+    // With the built-in engine, each "[thinking]" line carries the line of
+    // play the table holds after its iteration (host::ask_builtin_engine);
+    // an engine library's lines stay as it writes them.
+    bool table_lines = false;
     // Work of the host's own on the engine's thread instead of a getmove,
     // given the stop flag: true when it succeeded, else the reason in `error`.
     std::function<bool(int* stop, std::string& error)> task;

@@ -168,6 +168,7 @@ void Session::start_search(const host::SearchOrder& order) {
     request.on_line = [self, ticket](const std::string& line) {
         if (auto session = self.lock()) session->on_line(ticket, line);
     };
+    request.table_lines = true;
     request.on_done = [self, ticket, level_answer](const SearchResult& result) {
         auto session = self.lock();
         if (!session) return;
@@ -343,6 +344,9 @@ Json Session::state() {
     Json state = {{"id", id_},
                   {"version", version_},
                   {"engine", engine_name_},
+                  // Whether each iteration's line comes with its line of play
+                  // (the built-in engine's table), or only its move.
+                  {"lines_from_table", engine_.library().handle == nullptr},
                   {"position", position_json(shown)},
                   {"start_side", side_key(game.positions.front().side)},
                   {"ply", shown_ply},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/legal_moves.h"
+#include "board/make_move.h"
 #include "engine/move_request.h"
 #include "eval/evaluate.h"
 #include "hash/keys.h"
@@ -53,9 +54,21 @@ SearchResult search(Board& board, int side, const SearchRequest& request) {
     return result;
 }
 
+int move_result(int score, bool moved) { return result_code(score, moved); }
+
 bool stop_raised(const int* flag) { return stop_flag_raised(flag); }
 
-void table_line(const Board& board, int side, char text[LINE_TEXT_SIZE]) { build_pv(board, text, side); }
+void table_line(const Board& board, int side, char text[LINE_TEXT_SIZE]) {
+    // Read between two iterations, the line must leave the search as it
+    // found it: the ply count its moves raise and the table's last slot.
+    const int saved_ply = ply;
+    const int saved_slot = tt_last_slot;
+    const uint32_t saved_check = tt_last_check;
+    build_pv(board, text, side);
+    ply = saved_ply;
+    tt_last_slot = saved_slot;
+    tt_last_check = saved_check;
+}
 
 int evaluate(const Board& board, int side) { return tavrin::evaluate(board, side); }
 

@@ -96,6 +96,10 @@ struct SearchResult {
 // Searches the position and plays the chosen move on `board`.
 SearchResult search(Board& board, int side, const SearchRequest& request);
 
+// getmove's result for a search's score: 1 winning, 2 losing (or no legal
+// move), 3 otherwise.
+int move_result(int score, bool moved);
+
 // Whether a stop flag (null for none) is raised; another thread or a signal
 // handler may raise it at any time. The search reads its flag with the same.
 bool stop_raised(const int* flag);
@@ -103,7 +107,8 @@ bool stop_raised(const int* flag);
 inline constexpr int LINE_TEXT_SIZE = 256;
 // The line of play the table holds from a position after a search, as the
 // [done] line writes its principal variation: up to ten moves, each a space
-// and its notation ("22-17", "22x15").
+// and its notation ("22-17", "22x15"). A line callback may read it after an
+// iteration: the search goes on as it would have.
 void table_line(const Board& board, int side, char text[LINE_TEXT_SIZE]);
 
 // ---- The evaluation ----------------------------------------------------------

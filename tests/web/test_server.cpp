@@ -1187,6 +1187,32 @@ TEST_F(ServerTest, MoveNowMakesTheEngineMoveAtOnce) {
     EXPECT_EQ(after["search"]["report"], report);
 }
 
+// Each finished iteration shows the line the engine's table holds after it,
+// not its move alone; the last one is the line the search closes with.
+TEST_F(ServerTest, EachIterationOfASearchShowsItsLine) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 0.3}}).status, 200);
+    ASSERT_EQ(act(id, "hint").status, 200);
+    ASSERT_TRUE(wait_for(
+        id, [](const Json& s) { return search_state(s) == "done"; }, 20s));
+    const Json lines = state(id)["search"]["lines"];
+    ASSERT_GE(lines.size(), 3u) << lines;
+    const Json& closing = lines.back();
+    ASSERT_EQ(closing["kind"], "done") << closing;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const Json& line = lines[i];
+        ASSERT_EQ(line["kind"], "thinking") << line;
+        // Several moves deep from the third iteration on, led by the move of its depth.
+        ASSERT_FALSE(line["pv"].empty()) << line;
+        EXPECT_EQ(line["pv"][0], line["move"]) << line;
+        if (line["depth"].get<int>() >= 5) {
+            EXPECT_GE(line["pv"].size(), 3u) << line;
+        }
+    }
+    EXPECT_EQ(lines[lines.size() - 2]["pv"], closing["pv"]);
+}
+
 TEST_F(ServerTest, AnEnginesForcedMoveIsToldAsOneAndNeverWeighedAtEven) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);

@@ -36,10 +36,11 @@ function shownFigures() {
 }
 
 // The evaluation of a report: its last finished iteration's, never the
-// score of one cut short; a forced move weighs nothing, and is shown with
-// the evaluation known before it (`before`, figures of an earlier search).
+// score of one cut short; a forced move weighs nothing (one shallow
+// iteration at most), and is shown with the evaluation known before it
+// (`before`, figures of an earlier search) when there is one.
 export function reportText(report, before = null) {
-  if (report && report.forced && !report.line && before) report = { ...report, line: before };
+  if (report && report.forced && before) report = { ...report, line: before };
   if (report && report.line) return report.forced ? t("engine.forced.after", { eval: evalText(report.line) }) : evalText(report.line);
   return report && report.forced ? t("engine.forced") : "–";
 }
@@ -58,12 +59,14 @@ export function renderEngine() {
     if (search.report && search.report.forced && search.state !== "waiting") label = t("engine.forced.label", { label });
   }
   $("search-state").textContent = label;
+  $("line-note").textContent = search ? t(state.lines_from_table ? "engine.line_note.table" : "engine.line_note.moves") : "";
   const { report, lines } = shownFigures();
   const latest = report ? report.line : null;
   $("eval-text").textContent = reportText(report, state.known && state.known.line);
   // A forced move or hint weighs nothing: the bar keeps the evaluation it
   // showed, rather than falling back to even under a won game's banner.
-  const figures = latest || (state.known && state.known.line);
+  const known = state.known && state.known.line;
+  const figures = report && report.forced ? known || latest : latest || known;
   if (figures) barWhite = figures.white_eval;
   else if (!(report && report.forced)) barWhite = 0;
   const white = barWhite;

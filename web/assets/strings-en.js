@@ -125,6 +125,8 @@ export const EN = {
   "engine.nodes": "Nodes",
   "engine.nps": "Nodes/s",
   "engine.line": "Best line",
+  "engine.line_note.table": "Each depth's line is the one the engine's table holds once that depth is done.",
+  "engine.line_note.moves": "This engine writes its line only when its search ends: until then each depth shows its move.",
   "engine.thinking": "thinking…",
   "engine.hinting": "finding a hint…",
   "engine.analysing": "analysing…",
