@@ -273,6 +273,24 @@ void PlayTable::load(GameRecord record, Reason notice) {
     lost_on_time_ = false;
 }
 
+void PlayTable::restore(GameRecord record, const Players& players, bool held, bool as_loaded,
+                        const TimeControl& control, const BySide<double>& left, double now) {
+    const Outcome written = record_outcome(record);
+    const std::string termination = tag_text(record, "Termination");
+    load(std::move(record));
+    if (!as_loaded) loaded_.reset();
+    if (game_.outcome == Outcome::ongoing && written != Outcome::ongoing)
+        end_game(game_, written, termination.empty() ? std::string("the game was ended") : termination);
+    if (set_players(players).done()) held_ = held;
+    if (time_control_error(control).text.empty() && control.on()) {
+        clock_ = start_clock(control, game_.positions.back().side, now);
+        for (const int side : {WHITE, BLACK})
+            if (left[side] >= 0 && left[side] <= control.minutes * 60 + 1e6) clock_.left[side] = left[side];
+        if (game_.outcome != Outcome::ongoing) stop_clock(clock_, now);
+        lost_on_time_ = game_.outcome != Outcome::ongoing && (clock_.left[WHITE] <= 0 || clock_.left[BLACK] <= 0);
+    }
+}
+
 TableAnswer PlayTable::set_players(const Players& players) {
     if (!(players.seconds >= 0 && players.seconds <= MAX_MOVE_SECONDS) || !(players.max_seconds <= MAX_MOVE_SECONDS))
         return refused(Refusal::bad_move_time,
