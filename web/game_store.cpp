@@ -156,7 +156,7 @@ void GameStore::save(const std::string& key, std::string text, const StoredGame&
         if (const std::string gap = blank_line_after(tail); !gap.empty()) pieces_.push_back({gap, "", {}});
         by_key_[key] = pieces_.size();
         pieces_.push_back({std::move(text), key, std::move(stored)});
-        pieces_.push_back({"\n", "", {}});
+        pieces_.push_back({"\n\n", "", {}});  // a blank line after each game, as write_pdn ends one
     }
     ++queued_;
     if (done) waiting_.push_back(std::move(done));
