@@ -257,6 +257,9 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     if (!host::load_engine(settings.engine, engine, error)) return command_error(arguments, error, 2);
     const std::string name = host::engine_name(engine, "engine");
 
+    // Before any thread starts, the store's writer among them: they inherit
+    // the blocked stop signals.
+    StopSignals signals;
     // A games file that cannot be kept (unreadable, or no PDN) is left as it
     // is, and the server does not start: the board would lose its games.
     const std::string games = settings.games.empty() ? web::default_games_path(error) : settings.games;
@@ -267,7 +270,6 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
             arguments,
             "cannot keep the board's games: " + error + "; move the file away or name another with --games FILE", 2);
 
-    StopSignals signals;
     const auto console = std::make_shared<ServerConsole>();
     web::ServerLog log{[console](const std::string& line) { console->line(line); }, settings.verbose};
     web::EngineService service(engine);

@@ -36,6 +36,17 @@ function drawList() {
   $("games-next").disabled = last >= data.total;
 }
 
+// A player's name as the board writes it ("Human", "Tavrin (level 3)",
+// "Human and Tavrin") in the page's words; any other name as written.
+function playerName(name) {
+  if (!name) return "?";
+  const level = /^(.*) \(level ([1-8])\)$/.exec(name);
+  if (level) return `${playerName(level[1])} (${t("games.level", { level: level[2] })})`;
+  if (name === "Human") return t("players.human");
+  if (name.startsWith("Human and ")) return t("games.human_and", { engine: playerName(name.slice("Human and ".length)) });
+  return name;
+}
+
 function gameItem(game) {
   const item = document.createElement("li");
   const body = document.createElement("div");
@@ -44,7 +55,7 @@ function gameItem(game) {
   const button = document.createElement("button");
   button.type = "button";
   button.dataset.key = game.key;
-  const players = `${game.white || "?"} – ${game.black || "?"}`;
+  const players = `${playerName(game.white)} – ${playerName(game.black)}`;
   const date = game.date && game.date !== "?" && !game.date.includes("?") ? game.date : game.saved.slice(0, 10);
   button.textContent = t("games.entry", { players, result: game.result, date, moves: moveCount(game.moves) });
   if (!game.readable) button.textContent += ` (${t("games.unreadable")})`;

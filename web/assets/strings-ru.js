@@ -216,6 +216,8 @@ export const RU = {
   "games.none": "Сохранённых партий пока нет: каждая партия, сыгранная или загруженная на этой доске, сохраняется по ходу игры.",
   "games.not_kept": "Этот сервер не сохраняет партии.",
   "games.entry": "{players}, {result}, {date}, {moves} {moves|ход|хода|ходов}",
+  "games.level": "уровень {level}",
+  "games.human_and": "Человек и {engine}",
   "games.unreadable": "не читается",
   "games.newer": "Новее",
   "games.older": "Старше",
