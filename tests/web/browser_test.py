@@ -1052,7 +1052,7 @@ def my_games(page, out, russian=False):
     page.wait(lambda: len(page.moves()) == chosen["moves"], f"the chosen game's {chosen['moves']} plies")
     # Kept across a reload, as any game of the tab's.
     driver.refresh()
-    page.board_ready()
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, 'rect[data-square="22"]'), "the board after a reload")
     page.wait(lambda: len(page.moves()) == chosen["moves"], "the chosen game after a reload")
     check_no_script_errors(driver)
 
@@ -1208,11 +1208,12 @@ def russian_game(page, out):
     Select(page.find("#language")).select_by_value("ru")
     page.wait(lambda: "неверное поле «33»" in page.find("#setup-error").text, "the FEN's refusal in Russian again")
     page.button("setup-cancel")
-    # New game asks in Russian; a draw offered at the start is agreed.
+    # New game asks in Russian; a draw offered at the start is agreed. The
+    # sides first, so that the engine makes no move of the new game.
+    choose_sides(page, "human", "engine")
     page.button("new-game")
     page.answer_question("Новая партия заменит партию на доске")
     page.wait(lambda: len(page.moves()) == 0, "the new game")
-    choose_sides(page, "human", "engine")
     page.button("offer-draw")
     page.wait(lambda: "ничья по соглашению" in page.find("#banner").text, "the draw agreed")
     check_russian(page, "a draw agreed")

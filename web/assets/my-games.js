@@ -56,8 +56,12 @@ function gameItem(game) {
   button.type = "button";
   button.dataset.key = game.key;
   const players = `${playerName(game.white)} – ${playerName(game.black)}`;
-  const date = game.date && game.date !== "?" && !game.date.includes("?") ? game.date : game.saved.slice(0, 10);
-  button.textContent = t("games.entry", { players, result: game.result, date, moves: moveCount(game.moves) });
+  const date = game.date && !game.date.includes("?") ? game.date : game.saved.slice(0, 10);
+  // The time of its last save (UTC in the file), as this computer's clock shows it.
+  const saved = new Date(`${game.saved.replace(" ", "T")}Z`);
+  const time = Number.isNaN(saved.getTime()) ? ""
+    : saved.toLocaleTimeString(document.documentElement.lang, { hour: "2-digit", minute: "2-digit" });
+  button.textContent = t("games.entry", { players, result: game.result, date, time, moves: moveCount(game.moves) });
   if (!game.readable) button.textContent += ` (${t("games.unreadable")})`;
   button.addEventListener("click", () => open(game.key));
   body.append(button);

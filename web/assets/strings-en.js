@@ -218,7 +218,7 @@ export const EN = {
   "games.count": "{total} {total|game|games} kept here, the newest first:",
   "games.none": "No game is kept yet: every game played or loaded on this board is kept as it goes.",
   "games.not_kept": "This server keeps no games.",
-  "games.entry": "{players}, {result}, {date}, {moves} {moves|move|moves}",
+  "games.entry": "{players}, {result}, {date} {time}, {moves} {moves|move|moves}",
   "games.level": "level {level}",
   "games.human_and": "Human and {engine}",
   "games.unreadable": "cannot be read",

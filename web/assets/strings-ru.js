@@ -215,7 +215,7 @@ export const RU = {
   "games.count": "Здесь {total|сохранена|сохранены|сохранено} {total} {total|партия|партии|партий}, новые сначала:",
   "games.none": "Сохранённых партий пока нет: каждая партия, сыгранная или загруженная на этой доске, сохраняется по ходу игры.",
   "games.not_kept": "Этот сервер не сохраняет партии.",
-  "games.entry": "{players}, {result}, {date}, {moves} {moves|ход|хода|ходов}",
+  "games.entry": "{players}, {result}, {date} {time}, {moves} {moves|ход|хода|ходов}",
   "games.level": "уровень {level}",
   "games.human_and": "Человек и {engine}",
   "games.unreadable": "не читается",
