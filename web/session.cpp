@@ -798,7 +798,8 @@ void Session::new_key() {
 }
 
 bool Session::worth_saving() const {
-    return restored_ || table_.has_moves() || table_.loaded().has_value() ||
+    // A new game from the start without clocks holds nothing a page would miss.
+    return restored_ || table_.has_moves() || table_.loaded().has_value() || table_.clock().control.on() ||
            host::to_fen(table_.game().positions.front()) != host::START_FEN;
 }
 

@@ -1868,7 +1868,13 @@ TEST_F(StoredGamesTest, ARestartGivesTheGameBackWithItsSettings) {
     ASSERT_EQ(
         act(loaded, "pdn", {{"text", "[Event \"Club\"]\n[White \"Ann\"]\n[Black \"Bob\"]\n\n1. c3-d4 *\n"}}).status,
         200);
-    const std::string keys[] = {before["key"], state(set_up)["key"], state(loaded)["key"]};
+    // A game on clocks before its first move is kept too; a new game from the
+    // start without clocks or moves holds nothing to keep.
+    const std::string clocked = new_session();
+    ASSERT_EQ(act(clocked, "new", {{"minutes", 3}, {"increment", 2}}).status, 200);
+    const std::string untouched = new_session();
+    const std::string keys[] = {before["key"], state(set_up)["key"], state(loaded)["key"], state(clocked)["key"],
+                                state(untouched)["key"]};
 
     restart();
     EXPECT_EQ(get("/api/sessions/" + id).status, 404) << "the new server knows no page's game";
@@ -1893,13 +1899,17 @@ TEST_F(StoredGamesTest, ARestartGivesTheGameBackWithItsSettings) {
     EXPECT_EQ(record.body["record"]["event"], "Club");
     EXPECT_EQ(record.body["record"]["white"], "Ann");
     EXPECT_TRUE(record.body["held"]) << "the engine's move in a loaded game still waits for the person's word";
+    const Answer clock = reopen(keys[3]);
+    ASSERT_EQ(clock.status, 201);
+    EXPECT_EQ(clock.body["clock"]["minutes"], 3);
+    EXPECT_EQ(reopen(keys[4]).status, 404);
 
     // It plays on, saved on in the same entry of the file.
     const std::string again = back.body["id"];
     ASSERT_EQ(act(again, "move", {{"text", "b2-c3"}}).status, 200);
     const std::string text = file_text();
     EXPECT_EQ(count(text, keys[0]), 1u) << text;
-    EXPECT_EQ(count(text, "[TavrinKey "), 3u) << text;
+    EXPECT_EQ(count(text, "[TavrinKey "), 4u) << text;
     restart();
     const Answer third = reopen(keys[0]);
     ASSERT_EQ(third.status, 201);

@@ -140,8 +140,8 @@ async function recover(info) {
   restart(info);
 }
 
-// A stored game chosen under "My games" becomes this tab's game; false with
-// the answer when it cannot be opened.
+// A stored game chosen under "My games" becomes this tab's game; the answer
+// says why when it cannot be opened.
 export async function openStored(key) {
   const answer = await api.openStoredGame(key);
   if (answer.ok) begin(answer.data, { key: "info.opened" });
