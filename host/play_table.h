@@ -153,8 +153,9 @@ public:
     // A game saved earlier, back as it was: its record (kept as a loaded one
     // only when `as_loaded`), its players, whether its engine move waited,
     // and its clocks with `left` for each side, the side to move's running
-    // from `now`. An end its moves do not show (a resignation, a flag fall)
-    // comes from the record's result and Termination tag.
+    // from `now` (a time below 0: its control's). An end its moves do not
+    // show (a resignation, a flag fall) comes from the record's result and
+    // Termination tag.
     void restore(GameRecord record, const Players& players, bool held, bool as_loaded, const TimeControl& control,
                  const BySide<double>& left, double now);
     TableAnswer set_players(const Players& players);

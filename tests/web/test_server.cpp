@@ -1873,8 +1873,14 @@ TEST_F(StoredGamesTest, ARestartGivesTheGameBackWithItsSettings) {
     const std::string clocked = new_session();
     ASSERT_EQ(act(clocked, "new", {{"minutes", 3}, {"increment", 2}}).status, 200);
     const std::string untouched = new_session();
-    const std::string keys[] = {before["key"], state(set_up)["key"], state(loaded)["key"], state(clocked)["key"],
-                                state(untouched)["key"]};
+    // An end that the moves do not show.
+    const std::string resigned = new_session();
+    ASSERT_EQ(act(resigned, "move", {{"text", "c3-d4"}}).status, 200);
+    ASSERT_EQ(act(resigned, "resign").status, 200);
+    const Json given_up = state(resigned)["outcome"];
+    ASSERT_TRUE(given_up.is_object());
+    const std::string keys[] = {before["key"],         state(set_up)["key"],    state(loaded)["key"],
+                                state(clocked)["key"], state(untouched)["key"], state(resigned)["key"]};
 
     restart();
     EXPECT_EQ(get("/api/sessions/" + id).status, 404) << "the new server knows no page's game";
@@ -1903,13 +1909,19 @@ TEST_F(StoredGamesTest, ARestartGivesTheGameBackWithItsSettings) {
     ASSERT_EQ(clock.status, 201);
     EXPECT_EQ(clock.body["clock"]["minutes"], 3);
     EXPECT_EQ(reopen(keys[4]).status, 404);
+    const Answer over = reopen(keys[5]);
+    ASSERT_EQ(over.status, 201);
+    EXPECT_EQ(over.body["outcome"]["result"], given_up["result"]);
+    EXPECT_EQ(over.body["outcome"]["reason"], given_up["reason"]);
+    EXPECT_EQ(over.body["outcome"]["reason_kind"], "resigned") << "said in the page's words, by its kind";
+    EXPECT_EQ(over.body["outcome"]["reason_params"], given_up["reason_params"]);
 
     // It plays on, saved on in the same entry of the file.
     const std::string again = back.body["id"];
     ASSERT_EQ(act(again, "move", {{"text", "b2-c3"}}).status, 200);
     const std::string text = file_text();
     EXPECT_EQ(count(text, keys[0]), 1u) << text;
-    EXPECT_EQ(count(text, "[TavrinKey "), 4u) << text;
+    EXPECT_EQ(count(text, "[TavrinKey "), 5u) << text;
     restart();
     const Answer third = reopen(keys[0]);
     ASSERT_EQ(third.status, 201);
