@@ -119,6 +119,7 @@ function passing(answer) { return answer.status === 0 || answer.status >= 500; }
 // This tab's game becomes `data`, a game new to it.
 function begin(data, info) {
   sessionStorage.setItem(SESSION_KEY, data.id);
+  api.setTab("");  // the token was the game before's
   retry.delay = 1000;
   setState(null);
   ui.info = info;
