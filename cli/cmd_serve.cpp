@@ -16,6 +16,7 @@
 #include "host/engine_library.h"
 #include "web/api.h"
 #include "web/engine_service.h"
+#include "web/game_store.h"
 #include "web/server.h"
 
 #if defined(_WIN32)
@@ -55,6 +56,7 @@ struct ServeSettings {
     std::string host = "127.0.0.1";
     int port = DEFAULT_PORT;
     const char* engine = nullptr;  // the built-in one
+    std::string games;             // the games file; empty for the user's data folder's
     bool open = false;
     bool verbose = false;
     bool double_clicked = false;  // in a window of its own, started from Explorer
@@ -255,11 +257,23 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     if (!host::load_engine(settings.engine, engine, error)) return command_error(arguments, error, 2);
     const std::string name = host::engine_name(engine, "engine");
 
+    // Before any thread starts, the store's writer among them: they inherit
+    // the blocked stop signals.
     StopSignals signals;
+    // A games file that cannot be kept (unreadable, or no PDN) is left as it
+    // is, and the server does not start: the board would lose its games.
+    const std::string games = settings.games.empty() ? web::default_games_path(error) : settings.games;
+    if (games.empty()) return command_error(arguments, error, 2);
+    const auto store = web::GameStore::open(games, error);
+    if (!store)
+        return command_error(
+            arguments,
+            "cannot keep the board's games: " + error + "; move the file away or name another with --games FILE", 2);
+
     const auto console = std::make_shared<ServerConsole>();
     web::ServerLog log{[console](const std::string& line) { console->line(line); }, settings.verbose};
     web::EngineService service(engine);
-    web::Server server(service, name, {}, log);
+    web::Server server(service, name, {}, log, store.get());
     int port = server.bind(settings.host, settings.port, error);
     // A second double-click finds the first one's port taken: any other will do.
     if (port == 0 && settings.double_clicked) port = server.bind(settings.host, 0, error);
@@ -271,6 +285,7 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     if (settings.double_clicked)
         console->line("The board is open at " + url + " in your web browser; closing this window stops it.");
     else console->line(name + " serves its board at " + url + "  (Ctrl-C stops it)");
+    console->line("The games are kept in " + store->path());
     if (!web::is_loopback_address(settings.host))
         console->line("Warning: anyone who can reach port " + std::to_string(port) +
                       " of this computer can use the engine.");
@@ -293,6 +308,7 @@ int serve_main(const Arguments& arguments) {
     if (!read_count(arguments, "--port", 0, 65535, settings.port, error)) return usage_error(arguments, error);
     if (const char* host = arguments.value("--host")) settings.host = host;
     settings.engine = arguments.value("--engine");
+    if (const char* games = arguments.value("--games")) settings.games = games;
     settings.open = arguments.flag("--open");
     settings.verbose = arguments.flag("--verbose");
     return run_server(settings, arguments);
@@ -306,6 +322,11 @@ constexpr OptionEntry OPTIONS[] = {
      "the address to listen on; default 127.0.0.1, this computer only. Any other "
      "address lets everyone who can reach it use the engine"},
     ENGINE_OPTION,
+    {"--games", "FILE",
+     "the PDN file the board keeps its games in, saved after every move; default "
+     "$XDG_DATA_HOME/tavrin/games.pdn or ~/.local/share/tavrin/games.pdn (%APPDATA%\\Tavrin\\games.pdn "
+     "on Windows). Games in it that the board did not write are kept as they are; a file that is not PDN is "
+     "never overwritten: the server does not start"},
     {"--open", nullptr, "open the page in the system's web browser"},
     {"--verbose", nullptr, "show the engine's lines too, each tagged with its game"},
 };
@@ -316,12 +337,15 @@ constexpr const char DETAILS[] =
     "Starts a web server for the board and prints the address to open. The page\n"
     "plays against the engine (each side human or engine), analyses, gives hints,\n"
     "takes moves back, sets up positions and loads and saves PDN. Each browser tab\n"
-    "holds a game of its own; the engine serves one search at a time. The terminal\n"
+    "holds a game of its own; the engine serves one search at a time. Every game\n"
+    "is saved as it goes in the games file (--games), so that a page gets its game\n"
+    "back after a restart and lists the earlier ones under \"My games\". The terminal\n"
     "shows each game started and ended. Ctrl-C stops the server, the engine first.\n"
     "On Windows, tavrin.exe started by a double-click runs 'serve --open'.\n\n"
     "examples:\n"
     "  tavrin serve\n"
-    "  tavrin serve --port 9000 --open";
+    "  tavrin serve --port 9000 --open\n"
+    "  tavrin serve --games ~/checkers/board-games.pdn";
 
 const CommandEntry serve_command = {.name = "serve",
                                     .summary = "play and analyse on a board in a web browser",

@@ -8,6 +8,22 @@
 namespace tavrin::host {
 namespace {
 
+Reason resigned_reason(int side) {
+    return {"resigned"_kind, std::string(side_name(side)) + " resigned", {{"side", side_key(side)}}};
+}
+
+const Reason DRAW_AGREED = {"draw_agreed"_kind, "a draw agreed"};
+
+// The end a record's Termination tag gives: one of the table's own, known by
+// its words, with its kind and parts; any other as written.
+Reason written_end(const std::string& termination) {
+    for (const int side : {WHITE, BLACK})
+        for (Reason known : {resigned_reason(side), flag_fall_reason(side)})
+            if (known.text == termination) return known;
+    if (termination == DRAW_AGREED.text) return DRAW_AGREED;
+    return {"", termination};
+}
+
 // An analysis runs until it is stopped; the engine still ends it by itself at
 // a decided score, a single legal move or its deepest iteration.
 constexpr double ANALYSIS_SECONDS = 1e6;
@@ -273,6 +289,29 @@ void PlayTable::load(GameRecord record, Reason notice) {
     lost_on_time_ = false;
 }
 
+void PlayTable::restore(GameRecord record, const Players& players, bool held, bool as_loaded,
+                        const TimeControl& control, const BySide<double>& left, double now) {
+    const Outcome written = record_outcome(record);
+    const std::string termination = tag_text(record, "Termination");
+    load(std::move(record));
+    if (!as_loaded) loaded_.reset();
+    // A result with its reason is an end the board wrote; a file's result
+    // alone leaves its game open, as a loaded game is.
+    if (game_.outcome == Outcome::ongoing && written != Outcome::ongoing && !termination.empty()) {
+        Reason reason = written_end(termination);
+        lost_on_time_ = std::string_view(reason.kind.name) == "time_ran_out";
+        if (reason.kind.empty()) end_game(game_, written, termination);
+        else end_game(game_, written, std::move(reason));
+    }
+    if (set_players(players).done()) held_ = held;
+    if (time_control_error(control).text.empty() && control.on()) {
+        clock_ = start_clock(control, game_.positions.back().side, now);
+        for (const int side : {WHITE, BLACK})
+            if (left[side] >= 0) clock_.left[side] = left[side];
+        if (game_.outcome != Outcome::ongoing) stop_clock(clock_, now);
+    }
+}
+
 TableAnswer PlayTable::set_players(const Players& players) {
     if (!(players.seconds >= 0 && players.seconds <= MAX_MOVE_SECONDS) || !(players.max_seconds <= MAX_MOVE_SECONDS))
         return refused(Refusal::bad_move_time,
@@ -337,8 +376,7 @@ TableAnswer PlayTable::resign(double now) {
                        {"resign_engine_both"_kind, "the engine plays both sides: nobody can resign"});
     search_.reset();
     analysis_ = false;
-    end_now(loss_for(side), {"resigned"_kind, std::string(side_name(side)) + " resigned", {{"side", side_key(side)}}},
-            now);
+    end_now(loss_for(side), resigned_reason(side), now);
     edited_ = true;
     shown_ = static_cast<int>(game_.moves.size());
     notice_ = {};
@@ -459,7 +497,7 @@ void PlayTable::answer_draw_offer(const SearchOutcome& outcome, double now) {
         return;
     }
     if (std::abs(line.eval) <= DRAW_ACCEPT_POINTS) {
-        end_now(Outcome::draw, {"draw_agreed"_kind, "a draw agreed"}, now);
+        end_now(Outcome::draw, DRAW_AGREED, now);
         edited_ = true;
         notice_ = {};
         return;

@@ -150,6 +150,14 @@ public:
                            int move_cap = DEFAULT_MOVE_CAP);
     // A game read from PDN; `notice` says what to know of its reading.
     void load(GameRecord record, Reason notice = {});
+    // A game saved earlier, back as it was: its record (kept as a loaded one
+    // only when `as_loaded`), its players, whether its engine move waited,
+    // and its clocks with `left` for each side, the side to move's running
+    // from `now` (a time below 0: its control's). An end its moves do not
+    // show (a resignation, a flag fall) comes from the record's result and
+    // Termination tag.
+    void restore(GameRecord record, const Players& players, bool held, bool as_loaded, const TimeControl& control,
+                 const BySide<double>& left, double now);
     TableAnswer set_players(const Players& players);
     TableAnswer ask_hint(double now);
     void set_analysis(bool on);

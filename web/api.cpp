@@ -19,6 +19,8 @@ constexpr std::string_view JSON_TYPE = "application/json";
 constexpr std::string_view PDN_TYPE = "application/x-pdn";
 constexpr size_t SESSION_ID_LENGTH = 32;
 constexpr size_t MAX_FEN = 400;
+// The stored games listed at once, however many the file holds.
+constexpr size_t STORED_GAMES_PAGE = 50;
 // More games than a PDN text of the largest body can hold.
 constexpr int MAX_GAME_NUMBER = 1000000;
 
@@ -248,15 +250,49 @@ HttpResponse json_action(const Call& call) {
     return answered(call, reply, answer);
 }
 
-HttpResponse new_session(const Call& call) {
-    const auto session = call.sessions.create();
+HttpResponse new_session(const Call& call) { return json_response(201, call.sessions.create()->state()); }
+
+// {"key": K}: the stored game K as a game of its own (or the one open
+// already), saved on under its key.
+HttpResponse open_stored_game(const Call& call) {
+    Json body;
+    std::string key, error;
+    if (!read_body(call.request.body, body, error) || !string_field(body, "key", SESSION_ID_LENGTH, key, error))
+        return Api::error_response(400, request_error(error));
+    host::Reason refusal;
+    const auto session = is_session_id(key) ? call.sessions.reopen(key, refusal) : nullptr;
     if (!session)
-        return Api::error_response(
-            503, {"too_many_games"_kind,
-                  "too many games are open, each one watched or with moves used in the last " +
-                      std::to_string(call.limits.idle.count() / 60) + " minutes; close a tab or try again later",
-                  {{"minutes", std::to_string(call.limits.idle.count() / 60)}}});
+        return Api::error_response(404, refusal.text.empty()
+                                            ? host::Reason{"no_stored_game"_kind, "no such game in the games file"}
+                                            : refusal);
     return json_response(201, session->state());
+}
+
+// The board's stored games, the newest first, a page at a time from game
+// ?from=F (1-based).
+HttpResponse stored_games(const Call& call) {
+    std::optional<int> from;
+    if (!query_number(call.query, "from", from))
+        return Api::error_response(400, {"bad_game_number"_kind, "'game' and 'from' are whole numbers from 1"});
+    GameStore* store = call.sessions.store();
+    size_t total = 0;
+    const size_t first = static_cast<size_t>(from.value_or(1) - 1);
+    Json games = Json::array();
+    if (store != nullptr)
+        for (const StoredGame& game : store->list(first, STORED_GAMES_PAGE, total))
+            games.push_back({{"key", game.key},
+                             {"white", game.white},
+                             {"black", game.black},
+                             {"result", game.result},
+                             {"date", game.date},
+                             {"saved", game.saved},
+                             {"moves", game.plies},
+                             {"readable", game.readable}});
+    return json_response(200, {{"games", games},
+                               {"from", first + 1},
+                               {"page", STORED_GAMES_PAGE},
+                               {"total", total},
+                               {"stored", store != nullptr}});
 }
 
 HttpResponse game_state(const Call& call) { return json_response(200, call.session->state()); }
@@ -316,6 +352,8 @@ constexpr std::string_view PAGE_FILE = "/{file}";
 constexpr Route ROUTES[] = {
     {"GET", PAGE_FILE, page_file, {}},
     {"POST", "/api/sessions", new_session, JSON_TYPE},
+    {"GET", "/api/games", stored_games, {}},
+    {"POST", "/api/games/open", open_stored_game, JSON_TYPE},
     {"GET", "/api/sessions/{id}", game_state, {}},
     {"GET", "/api/sessions/{id}/socket", game_socket, {}},
     {"POST", "/api/sessions/{id}/move", json_action<move_action>, JSON_TYPE},
@@ -389,8 +427,9 @@ bool is_loopback_address(const std::string& host) {
     return host == "localhost" || host == "::1" || (host.rfind("127.", 0) == 0 && is_ip_v4(host));
 }
 
-Api::Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log)
-    : limits_(limits), sessions_(engine, std::move(engine_name), limits.max_sessions, limits.idle, std::move(log)) {}
+Api::Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log, GameStore* store)
+    : limits_(limits),
+      sessions_(engine, std::move(engine_name), limits.max_sessions, limits.idle, std::move(log), store) {}
 
 void Api::listen_at(const std::string& host, int port) {
     host_ = host;

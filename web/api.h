@@ -20,7 +20,7 @@
 namespace tavrin::web {
 
 struct ServerLimits {
-    size_t max_sessions = 16;
+    size_t max_sessions = 16;            // a soft bound (session_table.h)
     std::chrono::seconds idle{30 * 60};  // an unwatched game is dropped after this
     size_t max_body = 2 << 20;           // bytes; a PDN file is the largest body
     int sockets_per_session = 2;         // a duplicated tab shares its game
@@ -49,7 +49,9 @@ inline constexpr const char* TAB_HEADER = "X-Tavrin-Tab";
 
 class Api {
 public:
-    Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log);
+    // With a store, every game is saved there as it goes (game_store.h).
+    Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log,
+        GameStore* store = nullptr);
 
     const ServerLimits& limits() const { return limits_; }
     // The address the server listens on: a request must name it, or this

@@ -10,13 +10,16 @@
 
 #include "web/api.h"
 #include "web/engine_service.h"
+#include "web/game_store.h"
 #include "web/server_log.h"
 
 namespace tavrin::web {
 
 class Server {
 public:
-    Server(EngineService& engine, std::string engine_name, ServerLimits limits = {}, ServerLog log = {});
+    // With a store, the games are saved there as they go; it must outlive the server.
+    Server(EngineService& engine, std::string engine_name, ServerLimits limits = {}, ServerLog log = {},
+           GameStore* store = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

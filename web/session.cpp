@@ -1,8 +1,13 @@
 #include "web/session.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <tuple>
 
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
@@ -77,12 +82,14 @@ Json record_json(const host::GameRecord& record) {
 
 }  // namespace
 
-Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log)
+Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log, GameStore* store)
     : id_(std::move(id)),
       engine_(engine),
       engine_name_(std::move(engine_name)),
       log_(std::move(log)),
-      seed_(std::random_device{}()) {
+      seed_(std::random_device{}()),
+      store_(store),
+      key_(new_session_id()) {
     log_.note("game " + tag() + ": started");
 }
 
@@ -113,6 +120,7 @@ void Session::follow_table() {
     const auto& search = table_.search();
     if (ticket_ != 0 && !(table_.searching() && search->number == ticket_search_)) cancel_search();
     note_end();
+    save_game();
     changed();
     if (closed_ || watchers_.empty()) return;
     if (const auto order = table_.next_search(now())) start_search(*order);
@@ -220,6 +228,7 @@ Reply Session::start_from(const host::Position& start, const host::TimeControl& 
     const host::TableAnswer done = table_.start_from(start, control, now());
     if (!done.done()) return answer(done);
     drop_stale_annotation();
+    new_key();
     log_.note("game " + tag() + ": new game from " + host::to_fen(start));
     return answer(done);
 }
@@ -231,6 +240,7 @@ Reply Session::load(host::GameRecord record, host::Reason notice) {
     log_.note("game " + tag() + ": loaded " + host::tag_text(record, "White") + " - " +
               host::tag_text(record, "Black") + ", " + std::to_string(record.game.moves.size()) + " plies");
     table_.load(std::move(record), std::move(notice));
+    new_key();
     return answer({});
 }
 
@@ -342,6 +352,7 @@ Json Session::state() {
     const host::Players& players = table_.players();
     const std::optional<Move> hint = table_.hint();
     Json state = {{"id", id_},
+                  {"key", key_},
                   {"version", version_},
                   {"engine", engine_name_},
                   // Whether each iteration's line comes with its line of play
@@ -373,6 +384,7 @@ Json Session::state() {
                   {"clock", clock_json()},
                   {"annotation", annotation_json()}};
     put_reason(state, "notice", table_.notice());
+    put_reason(state, "save_error", save_error_);
     return state;
 }
 
@@ -736,6 +748,170 @@ Json Session::annotation_json() const {
             {"moves", moves},
             {"summary", summary},
             {"summary_parts", parts}};
+}
+
+}  // namespace tavrin::web
+
+// ---- The game on disk -------------------------------------------------------
+
+namespace tavrin::web {
+namespace {
+
+// The settings of the board that a stored game carries, so that its record
+// alone gives it back: who plays each side, at which level, the time per
+// move, the clocks, and whether the engine's move waits (a loaded game).
+constexpr const char* SETTING_PREFIX = "Tavrin";
+constexpr const char* WHITE_TAG = "TavrinWhite";  // "human" or "engine"
+constexpr const char* BLACK_TAG = "TavrinBlack";
+constexpr const char* WHITE_LEVEL_TAG = "TavrinWhiteLevel";
+constexpr const char* BLACK_LEVEL_TAG = "TavrinBlackLevel";
+constexpr const char* SECONDS_TAG = "TavrinSeconds";
+constexpr const char* CLOCK_TAG = "TavrinClock";           // "5+3": minutes, and seconds added a move
+constexpr const char* CLOCK_LEFT_TAG = "TavrinClockLeft";  // "287.5 290.25": seconds left to White, Black
+constexpr const char* HELD_TAG = "TavrinHeld";             // "1"
+constexpr const char* LOADED_TAG = "TavrinLoaded";         // "1": a game loaded from PDN, kept as its record
+
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// A number written by number_text, or nothing for any other text.
+std::optional<double> number_of(std::string_view text) {
+    if (text.empty() || text.size() > 30) return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string Session::key() {
+    std::lock_guard lock(mutex_);
+    return key_;
+}
+
+void Session::new_key() {
+    key_ = new_session_id();
+    saved_text_.clear();
+    save_error_ = {};
+    restored_ = false;
+}
+
+bool Session::worth_saving() const {
+    // A new game from the start without clocks holds nothing a page would miss.
+    return restored_ || table_.has_moves() || table_.loaded().has_value() || table_.clock().control.on() ||
+           host::to_fen(table_.game().positions.front()) != host::START_FEN;
+}
+
+bool Session::kept() {
+    std::lock_guard lock(mutex_);
+    return !worth_saving() || (store_ != nullptr && !saved_text_.empty() && save_error_.text.empty());
+}
+
+void Session::save_game() {
+    if (store_ == nullptr || closed_ || !worth_saving()) return;
+    host::GameRecord record = table_.record(engine_name_);
+    std::erase_if(record.tags, [](const auto& tag) { return tag.first.starts_with(SETTING_PREFIX); });
+    const Players& players = table_.players();
+    const bool loaded = table_.loaded().has_value();
+    host::set_tag(record, GAME_KEY_TAG, key_);
+    host::set_tag(record, WHITE_TAG, players.engine[WHITE] ? "engine" : "human");
+    host::set_tag(record, BLACK_TAG, players.engine[BLACK] ? "engine" : "human");
+    host::set_tag(record, WHITE_LEVEL_TAG, std::to_string(players.level[WHITE]));
+    host::set_tag(record, BLACK_LEVEL_TAG, std::to_string(players.level[BLACK]));
+    host::set_tag(record, SECONDS_TAG, number_text(players.seconds));
+    const host::GameClock& clock = table_.clock();
+    if (clock.control.on()) {
+        host::set_tag(record, CLOCK_TAG,
+                      number_text(clock.control.minutes) + "+" + number_text(clock.control.increment));
+        const double at = now();
+        host::set_tag(
+            record, CLOCK_LEFT_TAG,
+            number_text(host::time_left(clock, WHITE, at)) + " " + number_text(host::time_left(clock, BLACK, at)));
+    }
+    if (table_.engine_waits()) host::set_tag(record, HELD_TAG, "1");
+    if (loaded) host::set_tag(record, LOADED_TAG, "1");
+    const bool letters = loaded && record.in_letters;
+    std::string text = host::write_pdn(record, letters);
+    if (text == saved_text_) return;
+    saved_text_ = std::move(text);
+    StoredGame summary;
+    summary.white = host::tag_text(record, "White");
+    summary.black = host::tag_text(record, "Black");
+    summary.date = host::tag_text(record, "Date");
+    summary.result = host::outcome_text(host::record_outcome(record));
+    summary.plies = static_cast<int>(record.game.moves.size());
+    summary.saved = saved_now();
+    host::set_tag(record, GAME_SAVED_TAG, summary.saved);
+    const std::weak_ptr<Session> self = weak_from_this();
+    store_->save(key_, host::write_pdn(record, letters), summary, [self, key = key_](const std::string& error) {
+        if (auto session = self.lock()) session->on_saved(key, error);
+    });
+}
+
+void Session::on_saved(const std::string& key, const std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (key != key_) return;
+    const std::string* before = save_error_.params.empty() ? nullptr : &save_error_.params.front().second;
+    if (error.empty() ? before == nullptr : before != nullptr && *before == error) return;  // nothing new to tell
+    if (error.empty()) {
+        save_error_ = {};
+        log_.note("game " + tag() + ": saved again in " + store_->path());
+    } else {
+        save_error_ = {
+            "game_not_saved"_kind, "the game could not be saved in the games file: " + error, {{"detail", error}}};
+        log_.note("game " + tag() + ": not saved in " + store_->path() + ": " + error);
+    }
+    changed();
+}
+
+Reply Session::restore(host::GameRecord record, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    touch();
+    Players players = table_.players();
+    for (const auto& [side, player_tag, level_tag] :
+         {std::tuple{WHITE, WHITE_TAG, WHITE_LEVEL_TAG}, std::tuple{BLACK, BLACK_TAG, BLACK_LEVEL_TAG}}) {
+        const std::string& player = host::tag_text(record, player_tag);
+        if (player == "engine" || player == "human") players.engine[side] = player == "engine";
+        const auto level = number_of(host::tag_text(record, level_tag));
+        if (level && *level >= host::MIN_LEVEL && *level <= host::FULL_LEVEL)
+            players.level[side] = static_cast<int>(*level);
+    }
+    const auto seconds = number_of(host::tag_text(record, SECONDS_TAG));
+    if (seconds && *seconds >= MIN_MOVE_SECONDS && *seconds <= MAX_MOVE_SECONDS) players.seconds = *seconds;
+    host::TimeControl control;
+    const std::string& clock = host::tag_text(record, CLOCK_TAG);
+    if (const size_t plus = clock.find('+'); plus != std::string::npos) {
+        const auto minutes = number_of(std::string_view(clock).substr(0, plus));
+        const auto increment = number_of(std::string_view(clock).substr(plus + 1));
+        if (minutes && increment) control = {*minutes, *increment};
+    }
+    host::BySide<double> left = {-1, -1};
+    const std::string& times = host::tag_text(record, CLOCK_LEFT_TAG);
+    if (const size_t space = times.find(' '); space != std::string::npos) {
+        const auto white = number_of(std::string_view(times).substr(0, space));
+        const auto black = number_of(std::string_view(times).substr(space + 1));
+        if (white && black) left = {*white, *black};
+    }
+    const bool held = host::tag_text(record, HELD_TAG) == "1";
+    const bool as_loaded = host::tag_text(record, LOADED_TAG) == "1";
+    if (as_loaded) read_annotation(record);
+    else {
+        stop_annotation(AnnotationState::stopped);
+        annotation_.reset();
+    }
+    table_.restore(std::move(record), players, held, as_loaded, control, left, now());
+    key_ = key;
+    saved_text_.clear();
+    save_error_ = {};
+    restored_ = true;
+    log_.note("game " + tag() + ": reopened from the games file, " + std::to_string(table_.game().moves.size()) +
+              " plies");
+    return answer({});
 }
 
 }  // namespace tavrin::web

@@ -21,6 +21,7 @@
 #include "host/pdn.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
+#include "web/game_store.h"
 #include "web/server_log.h"
 
 namespace tavrin::web {
@@ -56,8 +57,13 @@ public:
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log = {});
+    // With a store, the game is saved there after every change, under a key
+    // of its own (a new one for each new game or game loaded).
+    Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log = {},
+            GameStore* store = nullptr);
     const std::string& id() const { return id_; }
+    // The key of the game in the store; not a secret, unlike the id.
+    std::string key();
     // The short name of the game in the server's log.
     std::string tag() const { return id_.substr(0, 6); }
 
@@ -70,6 +76,8 @@ public:
     // A game read from PDN; `notice` says what the page should know of its
     // reading (a game read only in part), shown until the next change.
     Reply load(host::GameRecord record, host::Reason notice = {});
+    // The stored game `key` back with its settings, saved on under that key.
+    Reply restore(host::GameRecord record, const std::string& key);
     Reply set_players(const Players& players);
     Reply hint();
     Reply set_analysis(bool on);
@@ -110,6 +118,9 @@ public:
     Clock::time_point last_used();
     // Moves played or taken back: a game someone would miss.
     bool has_moves();
+    // Whether dropping the game loses nothing: it is saved (or queued to
+    // be), or holds nothing worth saving.
+    bool kept();
 
 private:
     // The analysis of the whole game: the board's own, or one read from a PDN.
@@ -153,6 +164,10 @@ private:
     void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
     void read_annotation(const host::GameRecord& record);
     Json annotation_json() const;
+    bool worth_saving() const;  // lock held
+    void save_game();           // lock held: queues the game's record in the store when it changed
+    void on_saved(const std::string& key, const std::string& error);
+    void new_key();  // lock held: a new game, stored apart from the one before
 
     const std::string id_;
     EngineService& engine_;
@@ -175,6 +190,12 @@ private:
     uint64_t ticket_search_ = 0;  // the number of that search in the table
     bool end_noted_ = false;
     std::optional<Annotation> annotation_;
+
+    GameStore* const store_;
+    std::string key_;
+    std::string saved_text_;  // what was last handed to the store, without its time
+    bool restored_ = false;   // from the store: saved back even without moves
+    host::Reason save_error_;
 };
 
 }  // namespace tavrin::web

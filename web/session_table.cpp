@@ -20,8 +20,13 @@ std::string new_session_id() {
 }
 
 SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
-                           ServerLog log)
-    : engine_(engine), engine_name_(std::move(engine_name)), capacity_(capacity), idle_(idle), log_(std::move(log)) {}
+                           ServerLog log, GameStore* store)
+    : engine_(engine),
+      engine_name_(std::move(engine_name)),
+      capacity_(capacity),
+      idle_(idle),
+      log_(std::move(log)),
+      store_(store) {}
 
 void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why) {
     log_.note("game " + at->second->tag() + ": dropped, " + why);
@@ -29,19 +34,48 @@ void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterato
     sessions_.erase(at);
 }
 
+void SessionTable::make_room() {
+    if (sessions_.size() < capacity_) return;
+    auto oldest = sessions_.end();
+    for (auto at = sessions_.begin(); at != sessions_.end(); ++at)
+        if (at->second->watchers() == 0 && at->second->kept() &&
+            (oldest == sessions_.end() || at->second->last_used() < oldest->second->last_used()))
+            oldest = at;
+    if (oldest != sessions_.end()) drop(oldest, "to make room for a new one");
+}
+
 std::shared_ptr<Session> SessionTable::create() {
     drop_idle();
     std::lock_guard lock(mutex_);
-    if (sessions_.size() >= capacity_) {
-        auto oldest = sessions_.end();
-        for (auto at = sessions_.begin(); at != sessions_.end(); ++at)
-            if (at->second->watchers() == 0 && !at->second->has_moves() &&
-                (oldest == sessions_.end() || at->second->last_used() < oldest->second->last_used()))
-                oldest = at;
-        if (oldest == sessions_.end()) return nullptr;
-        drop(oldest, "to make room for a new one");
+    make_room();
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_);
+    sessions_.emplace(session->id(), session);
+    return session;
+}
+
+std::shared_ptr<Session> SessionTable::reopen(const std::string& key, host::Reason& error) {
+    drop_idle();
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, session] : sessions_)
+        if (session->key() == key && !session->closed()) return session;
+    std::string text;
+    if (store_ == nullptr || !store_->find(key, text)) {
+        error = {"no_stored_game"_kind, "no such game in the games file"};
+        return nullptr;
     }
-    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_);
+    host::PdnGameText game;
+    game.number = 1;
+    game.line = 1;
+    game.text = std::move(text);
+    host::PdnGame read = host::read_pdn_game_text(game, host::DEFAULT_MOVE_CAP);
+    if (!read.readable) {
+        error = {
+            "stored_game_unreadable"_kind, "the stored game cannot be read: " + read.error, {{"detail", read.error}}};
+        return nullptr;
+    }
+    make_room();
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_);
+    session->restore(std::move(read.record), key);
     sessions_.emplace(session->id(), session);
     return session;
 }

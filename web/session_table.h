@@ -1,7 +1,9 @@
-// The games the server holds, one per tab, bounded in number; a game nobody
-// has watched or touched for a while is dropped. A game with moves that a page
-// watched within that while is never dropped to make room: a new one is
-// refused instead.
+// The games the server holds, one per tab; a game nobody has watched or
+// touched for a while is dropped. Its number is a soft bound: a new game is
+// never refused. When the table is full, the game unwatched for longest
+// that loses nothing by it (saved in the store, or holding nothing worth
+// keeping) makes room; when there is none, the table grows past the bound,
+// as far as the connections of the pages watching allow.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +19,15 @@ namespace tavrin::web {
 class SessionTable {
 public:
     SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
-                 ServerLog log = {});
+                 ServerLog log = {}, GameStore* store = nullptr);
 
-    // A new game. When the table is full, idle games are dropped first, then
-    // the longest unwatched one without moves; null when every game is
-    // watched or has moves.
+    // A new game, never refused.
     std::shared_ptr<Session> create();
+    // The stored game `key` as a game of the table: the one open already, or
+    // a new one read from its record; null with the reason when the store
+    // has no such game or it cannot be read.
+    std::shared_ptr<Session> reopen(const std::string& key, host::Reason& error);
+    GameStore* store() const { return store_; }
     std::shared_ptr<Session> find(const std::string& id);
     // Drops the games without a page whose last use is older than the limit.
     void drop_idle();
@@ -32,12 +37,14 @@ public:
 private:
     // Lock held; `why` ends the log line.
     void drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why);
+    void make_room();  // lock held
 
     EngineService& engine_;
     const std::string engine_name_;
     const size_t capacity_;
     const Clock::duration idle_;
     const ServerLog log_;
+    GameStore* const store_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
 };

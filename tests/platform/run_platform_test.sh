@@ -205,6 +205,13 @@ http_status() { # port, method, path
     echo "$status"
 }
 
+# A games file of the scratch folder's, so that no test writes the user's
+# own; under Wine, named as Windows sees the folder.
+games_file() { # the runner or program
+    local file=$scratch/games-$RANDOM.pdn
+    if [ "$1" = wine ]; then echo "Z:${file//\//\\}"; else echo "$file"; fi
+}
+
 # A `tavrin serve` started in the background: its process, address, port and
 # output.
 serve_pid=""
@@ -219,7 +226,7 @@ start_serve() { # the program with its runner, then serve's options after "--"
     done
     [ $# -gt 0 ] && shift
     serve_out=$out
-    "${program[@]}" serve --port 0 "$@" >"$out" 2>&1 &
+    "${program[@]}" serve --port 0 --games "$(games_file "${program[0]}")" "$@" >"$out" 2>&1 &
     serve_pid=$!
     serve_url=$(wait_for_url "$out" "$serve_pid") || { cat "$out"; return 1; }
     serve_port=${serve_url##*:}
@@ -286,7 +293,7 @@ check_verbose_terminal() { # tavrin, client
 check_port_taken() { # tavrin
     local status
     start_serve "$1" || return 1
-    timeout 30 "$1" serve --port "$serve_port" >"$scratch/second.out" 2>&1
+    timeout 30 "$1" serve --port "$serve_port" --games "$(games_file "$1")" >"$scratch/second.out" 2>&1
     status=$?
     cat "$scratch/second.out"
     stop_serve || return 1

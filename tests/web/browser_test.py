@@ -3,12 +3,17 @@ the engine's reply, undo, flip, a hint, an analysis, a capture back to its
 own square entered by clicks and by a drag, a PDN loaded and stepped
 through, a collection of an old encoding listed in pages, a position set up
 from a FEN, screenshots of the board; a game on clocks, resigned; sixteen tabs
-each playing its own game; the page reconnecting to a restarted server.
+each playing its own game; a new tab with the table full of games and with
+the server refusing at first; the page reconnecting to a restarted server
+and getting its game back from the games file; My games listing the games
+kept and reopening one. Every server it starts keeps its games in a file of
+a temporary folder.
 
 With --url it plays one game on a server already running (tavrin.exe under
 Wine): a move by two clicks and the engine's reply, then the engine against
 itself to the end."""
 import argparse
+import json
 import os
 import re
 import shutil
@@ -18,6 +23,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -54,8 +60,12 @@ BLUNDER_PDN = """[Event "Shot"]
 ANALYSIS_DEPTH = "6"
 
 
+# The games file of every server the test starts: never the user's own.
+GAMES = os.path.join(tempfile.mkdtemp(prefix="tavrin-games-"), "games.pdn")
+
+
 def start_server(tavrin, port=0):
-    server = subprocess.Popen([tavrin, "serve", "--port", str(port)], stdout=subprocess.PIPE,
+    server = subprocess.Popen([tavrin, "serve", "--port", str(port), "--games", GAMES], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
     line = server.stdout.readline()
     match = re.search(r"http://[^ ]+/", line)
@@ -907,7 +917,15 @@ def level_menus(page):
 
 def reconnection(page, servers, url, tavrin):
     """The server stops: the page says it waits; it comes back on the same
-    port without the game: the page says so and plays a new one."""
+    port without the game in memory: the page gets it back from the games
+    file, with its moves and its sides, and plays on."""
+    Select(page.find("#white")).select_by_value("human")
+    Select(page.find("#black")).select_by_value("engine")
+    page.wait(lambda: page.find("#black").get_attribute("value") == "engine", "Black played by the engine")
+    if not page.moves():
+        page.play_first_move()
+    page.wait(lambda: len(page.moves()) % 2 == 0 and page.find("#hint").is_enabled(), "White to move")
+    moves = [move.text.split("\n")[0] for move in page.moves()]
     check(stop_server(servers[-1]) == 0, "tavrin serve did not stop cleanly on Ctrl-C")
     page.wait(lambda: "reconnecting" in page.connection(), "the page to notice the server is gone")
     page.button("hint")
@@ -915,11 +933,133 @@ def reconnection(page, servers, url, tavrin):
     port = int(re.search(r":(\d+)/$", url).group(1))
     servers.append(start_server(tavrin, port)[0])
     page.wait(lambda: page.connection() == "", "the page to reconnect")
-    page.wait(lambda: "cannot be reached" not in page.status(), "the message to go after reconnecting")
-    page.wait(lambda: "new game" in page.status(), "the page to say its game is gone")
-    check(len(page.moves()) == 0, "the page plays a new game")
+    page.wait(lambda: "back from the games file" in page.status(), "the page to say its game is back")
+    check([move.text.split("\n")[0] for move in page.moves()] == moves,
+          f"the game after the restart: {[move.text for move in page.moves()]}, before: {moves}")
+    check(page.find("#black").get_attribute("value") == "engine", "Black is no longer the engine's")
+    played = len(page.moves())
+    play_any_move(page)
+    page.wait(lambda: len(page.moves()) == played + 2, "the engine's reply after the restart")
+    check_no_script_errors(page.driver)
+
+
+def post_json(url, path, body):
+    request = urllib.request.Request(url.rstrip("/") + path, data=json.dumps(body).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=TIMEOUT) as answer:
+        return answer.status, json.loads(answer.read())
+
+
+# The controls that act on a game, which a page without one must not offer.
+GAME_ACTIONS = ("new-game", "undo", "hint", "resign", "offer-draw", "setup", "load-pdn", "white", "seconds",
+                "move-text")
+
+
+def full_table(page, url):
+    """Sixteen games with moves and no tab (closed tabs): a new tab still gets
+    a game and plays. A tab whose server refuses at first (its requests
+    blocked) shows no game's controls, takes no key, logs no error, and
+    gets its game on its own once the server answers."""
+    driver = page.driver
+    first = driver.current_window_handle
+    for _ in range(TABS):
+        status, game = post_json(url, "/api/sessions", {})
+        check(status == 201, f"a game was refused: {status}")
+        post_json(url, f"/api/sessions/{game['id']}/move", {"text": "c3-d4"})
+    driver.switch_to.new_window("tab")
+    driver.get(url)
+    page.board_ready()
+    check(page.find("#new-game").is_enabled(), "a tab with the table full has no New game")
     page.play_first_move()
-    page.wait(lambda: len(page.moves()) == 2, "the engine's reply after the restart")
+    page.wait(lambda: len(page.moves()) == 2, "the engine's reply in a tab opened with the table full")
+    driver.close()
+    driver.switch_to.window(first)
+
+    driver.switch_to.new_window("tab")
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/api/sessions*"]})
+    driver.get(url)
+    page.wait(lambda: "Waiting for the server" in page.status(), "the page to say it waits for a game")
+    page.wait(lambda: "trying again" in page.connection(), "the page to say it tries again")
+    for control in GAME_ACTIONS:
+        check(not page.find(f"#{control}").is_enabled(), f"{control} is enabled on a page without a game")
+    page.find("#board").click()
+    for key in ("n", "h", "u", "f"):
+        ActionChains(driver).send_keys(key).perform()
+    page.button("flip")
+    check(page.find("#my-games").is_enabled(), "My games needs no game of the tab's")
+    driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+    page.board_ready()
+    page.wait(lambda: page.find("#new-game").is_enabled(), "the controls once the page has its game")
+    page.wait(lambda: page.connection() == "", "the page connected")
+    check_no_script_errors(driver)
+    driver.close()
+    driver.switch_to.window(first)
+
+
+# Whether anything of the page reaches past the window's right edge.
+HORIZONTAL_OVERFLOW = """
+const dialog = document.querySelector("dialog[open]");
+const right = dialog ? dialog.getBoundingClientRect().right : 0;
+return Math.max(document.documentElement.scrollWidth - window.innerWidth, right - window.innerWidth);
+"""
+
+
+def stored_keys(page):
+    return page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "fetch('/api/games').then((answer) => answer.json()).then((list) => done(list));")
+
+
+def my_games(page, out, russian=False):
+    """My games lists the games kept, the newest first, each with its players,
+    result, date and moves; one of them chosen becomes the tab's game. The
+    dialog fits a phone and a screen, its buttons a finger."""
+    driver = page.driver
+    listed = stored_keys(page)
+    check(listed["total"] >= 2, f"the games file holds {listed['total']} games")
+    check([game["saved"] for game in listed["games"]] == sorted((game["saved"] for game in listed["games"]),
+                                                                reverse=True), "the list is not newest first")
+    page.button("my-games")
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, "#games-list button"), "the list of My games")
+    buttons = driver.find_elements(By.CSS_SELECTOR, "#games-list button")
+    check(len(buttons) == min(listed["total"], listed["page"]), f"My games lists {len(buttons)} games")
+    words = "ход" if russian else "move"
+    check(all(words in button.text and " – " in button.text for button in buttons),
+          f"an entry lacks its players or moves: {[button.text for button in buttons[:3]]}")
+    if russian:
+        # The players' names are the records' own: only the page's words must be Russian.
+        names = {word for game in listed["games"] for side in ("white", "black")
+                 for word in re.findall(r"[A-Za-z]+", game[side])} - {"Human", "and", "level"}
+        left = [word for word in english_words(driver.execute_script(PAGE_TEXTS)) if word not in names]
+        check(not left, f"My games: English words on the page in Russian: {left}")
+    suffix = "-russian" if russian else ""
+    for size in ((390, 844), (1280, 900)):
+        driver.set_window_size(*size)
+        time.sleep(0.3)
+        overflow = driver.execute_script(HORIZONTAL_OVERFLOW)
+        check(overflow <= 0, f"at {size[0]}x{size[1]} My games overflows by {overflow} px")
+        overflowing = driver.execute_script(OVERFLOWING)
+        check(not overflowing, f"at {size[0]}x{size[1]} the text overflows: {overflowing}")
+        if size[0] == 390:
+            small = driver.execute_script(SMALL_CONTROLS)
+            check(not small, f"on a phone these controls of My games are under 44x44 px: {small}")
+        driver.save_screenshot(os.path.join(out, f"browser-my-games{suffix}-{size[0]}.png"))
+    driver.set_window_size(1200, 900)
+    # An older game than the tab's own, with moves.
+    own = driver.execute_script("return sessionStorage.getItem('tavrin-game-key')")
+    chosen = next((game for game in listed["games"] if game["key"] != own and game["moves"] > 0), None)
+    check(chosen is not None, "no other game with moves is listed")
+    page.find(f'#games-list button[data-key="{chosen["key"]}"]').click()
+    page.wait(lambda: not page.find("#games-dialog").get_attribute("open"), "the dialog closed")
+    page.wait(lambda: driver.execute_script("return sessionStorage.getItem('tavrin-game-key')") == chosen["key"],
+              "the chosen game as the tab's")
+    page.wait(lambda: len(page.moves()) == chosen["moves"], f"the chosen game's {chosen['moves']} plies")
+    # Kept across a reload, as any game of the tab's.
+    driver.refresh()
+    page.wait(lambda: driver.find_elements(By.CSS_SELECTOR, 'rect[data-square="22"]'), "the board after a reload")
+    page.wait(lambda: len(page.moves()) == chosen["moves"], "the chosen game after a reload")
+    check_no_script_errors(driver)
 
 
 def one_game(page):
@@ -1073,11 +1213,12 @@ def russian_game(page, out):
     Select(page.find("#language")).select_by_value("ru")
     page.wait(lambda: "неверное поле «33»" in page.find("#setup-error").text, "the FEN's refusal in Russian again")
     page.button("setup-cancel")
-    # New game asks in Russian; a draw offered at the start is agreed.
+    # New game asks in Russian; a draw offered at the start is agreed. The
+    # sides first, so that the engine makes no move of the new game.
+    choose_sides(page, "human", "engine")
     page.button("new-game")
     page.answer_question("Новая партия заменит партию на доске")
     page.wait(lambda: len(page.moves()) == 0, "the new game")
-    choose_sides(page, "human", "engine")
     page.button("offer-draw")
     page.wait(lambda: "ничья по соглашению" in page.find("#banner").text, "the draw agreed")
     check_russian(page, "a draw agreed")
@@ -1096,6 +1237,7 @@ def russian_game(page, out):
     page.board_ready()
     page.wait(lambda: page.find("#new-game").text == "Новая партия", "Russian kept across a reload")
     check_russian(page, "after a reload")
+    my_games(page, out, russian=True)
 
 
 def russian_page(chromium, driver_path, url, out):
@@ -1152,7 +1294,9 @@ def main():
             time_menu(page)
             sixteen_tabs(page, url)
             third_tab_refused(page, url)
+            full_table(page, url)
             reconnection(page, servers, url, args.tavrin)
+            my_games(page, args.out)
             level_menus(page)
             check_no_script_errors(driver)
             check(driver.execute_script("return document.documentElement.lang") == "en",
@@ -1165,6 +1309,7 @@ def main():
         for server in servers:
             if server.poll() is None:
                 code = stop_server(server)
+        shutil.rmtree(os.path.dirname(GAMES), ignore_errors=True)
     if code != 0:
         sys.exit(f"tavrin serve did not stop cleanly on Ctrl-C (exit status {code})")
     print("browser test: 1 passed, 0 failed")

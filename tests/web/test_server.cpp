@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "host/game_analysis.h"
 #include "host/notation.h"
 #include "host/pdn.h"
+#include "host/text_file.h"
 #include "tests/web/test_client.h"
 #include "web/engine_service.h"
 #include "web/game_json.h"
@@ -46,12 +48,12 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
 
-    void start(ServerLimits limits) {
+    void start(ServerLimits limits, GameStore* store = nullptr) {
         host::EngineLibrary library;
         std::string error;
         ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
         engine_ = std::make_unique<EngineService>(library);
-        server_ = std::make_unique<Server>(*engine_, "test engine", limits);
+        server_ = std::make_unique<Server>(*engine_, "test engine", limits, ServerLog{}, store);
         port_ = server_->bind("127.0.0.1", 0, error);
         ASSERT_GT(port_, 0) << error;
         thread_ = std::thread([this] { server_->run(); });
@@ -1381,12 +1383,15 @@ TEST_F(ServerTest, GamesAreBoundedAndWatchedOnesKept) {
     EXPECT_EQ(get("/api/sessions/" + b).status, 404);
     EXPECT_EQ(get("/api/sessions/" + a).status, 200);
     const auto page_c = open_page(c);
-    const Answer refused = post("/api/sessions", "{}");
-    EXPECT_EQ(refused.status, 503);
-    EXPECT_NE(refused.body.value("error", "").find("too many games"), std::string::npos);
+    // Every game watched: the bound gives way, no game is refused or dropped.
+    const std::string d = new_session();
+    EXPECT_FALSE(d.empty());
+    for (const std::string& id : {a, c, d}) EXPECT_EQ(get("/api/sessions/" + id).status, 200) << id;
 }
 
-TEST_F(ServerTest, AGameWithMovesIsNeverDroppedToMakeRoom) {
+// Without a games file, a game with moves would be lost: it is never dropped
+// to make room, and the table grows past its bound instead.
+TEST_F(ServerTest, AnUnsavedGameWithMovesIsNeverDroppedToMakeRoom) {
     TearDown();
     ServerLimits limits;
     limits.max_sessions = 2;
@@ -1397,16 +1402,11 @@ TEST_F(ServerTest, AGameWithMovesIsNeverDroppedToMakeRoom) {
     const std::string c = new_session();
     EXPECT_EQ(get("/api/sessions/" + b).status, 404);
     ASSERT_EQ(act(c, "move", {{"text", "c3-b4"}}).status, 200);
-    // Both left have moves: the new game is refused with the reason, and
-    // both are kept as they were.
-    const Answer refused = post("/api/sessions", "{}");
-    EXPECT_EQ(refused.status, 503);
-    EXPECT_NE(refused.body.value("error", "").find("with moves"), std::string::npos) << refused.body;
+    ASSERT_EQ(act(c, "undo").status, 200);  // a move taken back still counts
+    const std::string d = new_session();
+    EXPECT_FALSE(d.empty());
     EXPECT_EQ(state(a)["moves"].size(), 1u);
-    EXPECT_EQ(state(c)["moves"].size(), 1u);
-    // A move taken back still counts as a game in use.
-    ASSERT_EQ(act(c, "undo").status, 200);
-    EXPECT_EQ(post("/api/sessions", "{}").status, 503);
+    EXPECT_EQ(state(c)["redo"], 1);
 }
 
 TEST_F(ServerTest, IdleGamesAreDropped) {
@@ -1743,6 +1743,241 @@ TEST_F(ServerTest, ASecondServerOnTheSamePortIsRefused) {
     EXPECT_EQ(second.bind("127.0.0.1", port_, error), 0);
     EXPECT_EQ(error, "port " + std::to_string(port_) + " is in use: try --port 0");
     engine.shut_down();
+}
+
+}  // namespace
+}  // namespace tavrin::web
+
+namespace tavrin::web {
+namespace {
+
+// A server that keeps its games in a file of a folder of the test's own,
+// and can be started again on it as after a restart.
+class StoredGamesTest : public ServerTest {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() / ("tavrin-games-" + new_session_id());
+        path_ = (folder_ / "games.pdn").string();
+        open_store();
+        start({}, store_.get());
+    }
+
+    void TearDown() override {
+        ServerTest::TearDown();
+        store_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void open_store() {
+        std::string error;
+        store_ = GameStore::open(path_, error);
+        ASSERT_TRUE(store_) << error;
+    }
+
+    void restart() {
+        ServerTest::TearDown();
+        store_.reset();
+        open_store();
+        start({}, store_.get());
+    }
+
+    Answer reopen(const std::string& key) { return post("/api/games/open", Json{{"key", key}}.dump()); }
+
+    std::string file_text() {
+        store_->flush();
+        std::string text, error;
+        EXPECT_TRUE(host::read_text_file(path_, text, error)) << error;
+        return text;
+    }
+
+    static size_t count(const std::string& text, const std::string& part) {
+        size_t found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    }
+
+    std::filesystem::path folder_;
+    std::string path_;
+    std::unique_ptr<GameStore> store_;
+};
+
+TEST_F(StoredGamesTest, TheSeventeenthGameIsNeverRefused) {
+    // Sixteen games with moves, their tabs closed: the table is full.
+    std::vector<std::string> ids, keys;
+    for (int game = 0; game < 16; ++game) {
+        ids.push_back(new_session());
+        ASSERT_EQ(act(ids.back(), "move", {{"text", "c3-d4"}}).status, 200);
+        keys.push_back(state(ids.back())["key"]);
+    }
+    const Answer created = post("/api/sessions", "{}");
+    ASSERT_EQ(created.status, 201) << created.body;
+    // The game used longest ago made room: it is on disk, and comes back by
+    // its key with its move.
+    EXPECT_EQ(get("/api/sessions/" + ids.front()).status, 404);
+    for (size_t game = 1; game < ids.size(); ++game) EXPECT_EQ(get("/api/sessions/" + ids[game]).status, 200);
+    const Answer back = reopen(keys.front());
+    ASSERT_EQ(back.status, 201) << back.body;
+    EXPECT_EQ(back.body["key"], keys.front());
+    EXPECT_NE(back.body["id"], ids.front());
+    ASSERT_EQ(back.body["moves"].size(), 1u);
+    EXPECT_EQ(back.body["moves"][0]["algebraic"], "c3-d4");
+    // With every game watched the bound gives way: still no refusal.
+    std::vector<std::unique_ptr<testing::TestSocket>> pages;
+    // (Reopening made room in turn: the second oldest is the one gone now.)
+    EXPECT_EQ(get("/api/sessions/" + ids[1]).status, 404);
+    for (const std::string& id : {ids[14], ids[15], back.body["id"].get<std::string>()}) pages.push_back(open_page(id));
+    EXPECT_EQ(post("/api/sessions", "{}").status, 201);
+}
+
+TEST_F(StoredGamesTest, AStoredGameReopensByItsKey) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    const std::string key = state(id)["key"];
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_NE(key, id) << "the key is not the page's secret";
+    EXPECT_EQ(state(id)["key"], key) << "a key stays the game's";
+    // Open already: the same game, not a second one writing the same entry.
+    const Answer same = reopen(key);
+    ASSERT_EQ(same.status, 201);
+    EXPECT_EQ(same.body["id"], id);
+    struct Case {
+        std::string body;
+        int status;
+        std::string kind;
+    };
+    for (const Case& refused : {
+             Case{Json{{"key", "0123456789abcdef0123456789abcdef"}}.dump(), 404, "no_stored_game"},
+             Case{Json{{"key", "../games"}}.dump(), 404, "no_stored_game"},
+             Case{Json{{"key", 12}}.dump(), 400, ""},
+             Case{"{}", 400, ""},
+         }) {
+        const Answer answer = post("/api/games/open", refused.body);
+        EXPECT_EQ(answer.status, refused.status) << refused.body;
+        if (!refused.kind.empty()) {
+            EXPECT_EQ(answer.body.value("error_kind", ""), refused.kind) << refused.body;
+        }
+    }
+    // A new game in the tab is stored apart under a key of its own; the
+    // first stays, listed after it.
+    ASSERT_EQ(act(id, "new").status, 200);
+    const std::string second = state(id)["key"];
+    EXPECT_NE(second, key);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-b4"}}).status, 200);
+    const Answer listed = get("/api/games");
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_EQ(listed.body["total"], 2);
+    ASSERT_EQ(listed.body["games"].size(), 2u);
+    EXPECT_EQ(listed.body["games"][0]["key"], second);
+    EXPECT_EQ(listed.body["games"][1]["key"], key);
+    EXPECT_EQ(listed.body["games"][1]["moves"], 1);
+    EXPECT_EQ(listed.body["games"][1]["white"], "Human");
+    const Answer first_again = reopen(key);
+    ASSERT_EQ(first_again.status, 201);
+    EXPECT_NE(first_again.body["id"], id);
+    EXPECT_EQ(first_again.body["moves"][0]["algebraic"], "c3-d4");
+}
+
+TEST_F(StoredGamesTest, ARestartGivesTheGameBackWithItsSettings) {
+    // A game on clocks between two people at levels set apart from the defaults.
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players",
+                  {{"white", "human"}, {"black", "human"}, {"seconds", 2}, {"white_level", 3}, {"black_level", 5}})
+                  .status,
+              200);
+    ASSERT_EQ(act(id, "new", {{"minutes", 5}, {"increment", 3}}).status, 200);
+    for (const char* move : {"c3-d4", "f6-g5"}) ASSERT_EQ(act(id, "move", {{"text", move}}).status, 200) << move;
+    const Json before = state(id);
+    // A set-up position without moves, and a game loaded from PDN.
+    const std::string set_up = new_session();
+    ASSERT_EQ(act(set_up, "new", {{"fen", "B:W22,K29:B5,6"}}).status, 200);
+    const std::string loaded = new_session();
+    ASSERT_EQ(
+        act(loaded, "pdn", {{"text", "[Event \"Club\"]\n[White \"Ann\"]\n[Black \"Bob\"]\n\n1. c3-d4 *\n"}}).status,
+        200);
+    // A game on clocks before its first move is kept too; a new game from the
+    // start without clocks or moves holds nothing to keep.
+    const std::string clocked = new_session();
+    ASSERT_EQ(act(clocked, "new", {{"minutes", 3}, {"increment", 2}}).status, 200);
+    const std::string untouched = new_session();
+    // An end that the moves do not show.
+    const std::string resigned = new_session();
+    ASSERT_EQ(act(resigned, "move", {{"text", "c3-d4"}}).status, 200);
+    ASSERT_EQ(act(resigned, "resign").status, 200);
+    const Json given_up = state(resigned)["outcome"];
+    ASSERT_TRUE(given_up.is_object());
+    const std::string keys[] = {before["key"],         state(set_up)["key"],    state(loaded)["key"],
+                                state(clocked)["key"], state(untouched)["key"], state(resigned)["key"]};
+
+    restart();
+    EXPECT_EQ(get("/api/sessions/" + id).status, 404) << "the new server knows no page's game";
+    const Answer back = reopen(keys[0]);
+    ASSERT_EQ(back.status, 201) << back.body;
+    EXPECT_EQ(back.body["position"]["fen"], before["position"]["fen"]);
+    EXPECT_EQ(back.body["moves"].size(), 2u);
+    EXPECT_EQ(back.body["players"], before["players"]);
+    ASSERT_TRUE(back.body["clock"].is_object()) << back.body;
+    EXPECT_EQ(back.body["clock"]["minutes"], 5);
+    EXPECT_EQ(back.body["clock"]["increment"], 3);
+    // Black's clock stands as it stopped; White's runs on from its time at the save.
+    EXPECT_NEAR(back.body["clock"]["black"].get<double>(), before["clock"]["black"].get<double>(), 1e-3);
+    EXPECT_GT(back.body["clock"]["white"].get<double>(), 0);
+    EXPECT_LE(back.body["clock"]["white"].get<double>(), 303);
+    EXPECT_EQ(back.body["clock"]["running"], "white");
+    const Answer position = reopen(keys[1]);
+    ASSERT_EQ(position.status, 201);
+    EXPECT_EQ(position.body["position"]["fen"], "B:W22,K29:B5,6");
+    const Answer record = reopen(keys[2]);
+    ASSERT_EQ(record.status, 201);
+    EXPECT_EQ(record.body["record"]["event"], "Club");
+    EXPECT_EQ(record.body["record"]["white"], "Ann");
+    EXPECT_TRUE(record.body["held"]) << "the engine's move in a loaded game still waits for the person's word";
+    const Answer clock = reopen(keys[3]);
+    ASSERT_EQ(clock.status, 201);
+    EXPECT_EQ(clock.body["clock"]["minutes"], 3);
+    EXPECT_EQ(reopen(keys[4]).status, 404);
+    const Answer over = reopen(keys[5]);
+    ASSERT_EQ(over.status, 201);
+    EXPECT_EQ(over.body["outcome"]["result"], given_up["result"]);
+    EXPECT_EQ(over.body["outcome"]["reason"], given_up["reason"]);
+    EXPECT_EQ(over.body["outcome"]["reason_kind"], "resigned") << "said in the page's words, by its kind";
+    EXPECT_EQ(over.body["outcome"]["reason_params"], given_up["reason_params"]);
+
+    // It plays on, saved on in the same entry of the file.
+    const std::string again = back.body["id"];
+    ASSERT_EQ(act(again, "move", {{"text", "b2-c3"}}).status, 200);
+    const std::string text = file_text();
+    EXPECT_EQ(count(text, keys[0]), 1u) << text;
+    EXPECT_EQ(count(text, "[TavrinKey "), 5u) << text;
+    restart();
+    const Answer third = reopen(keys[0]);
+    ASSERT_EQ(third.status, 201);
+    EXPECT_EQ(third.body["moves"].size(), 3u);
+}
+
+TEST_F(StoredGamesTest, AFailedSaveIsShownAndNotLost) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "c3-d4"}}).status, 200);
+    store_->flush();
+    // The folder gone, a file in its place: the games file cannot be written.
+    std::filesystem::remove_all(folder_);
+    {
+        std::FILE* blocker = std::fopen(folder_.string().c_str(), "w");
+        ASSERT_NE(blocker, nullptr);
+        std::fclose(blocker);
+    }
+    ASSERT_EQ(act(id, "move", {{"text", "f6-g5"}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s.value("save_error_kind", "") == "game_not_saved"; }));
+    // The folder back: the next save writes the game whole, and the notice goes.
+    std::filesystem::remove(folder_);
+    std::filesystem::create_directory(folder_);
+    ASSERT_EQ(act(id, "move", {{"text", "b2-c3"}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s.value("save_error_kind", "").empty(); }));
+    const std::string key = state(id)["key"];
+    restart();
+    const Answer back = reopen(key);
+    ASSERT_EQ(back.status, 201) << file_text();
+    EXPECT_EQ(back.body["moves"].size(), 3u);
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ export async function request(method, path, body, type) {
 
 export function createGame() { return request("POST", "/api/sessions", {}); }
 
+// The stored game `key` as a game of its own (or the one open on it already).
+export function openStoredGame(key) { return request("POST", "/api/games/open", { key }); }
+
+// A page of the stored games, the newest first, from game `from` (1-based).
+export function listStoredGames(from = 1) { return request("GET", `/api/games?from=${from}`); }
+
 export function fetchGame(id) { return request("GET", `/api/sessions/${id}`); }
 
 export function postAction(id, action, body = {}) { return request("POST", `/api/sessions/${id}/${action}`, body); }

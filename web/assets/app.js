@@ -7,6 +7,7 @@ import * as analysis from "./analysis.js";
 import * as boards from "./board.js";
 import * as clock from "./clock.js";
 import { confirmReplace, confirmReplaceRest, showKeys, translateDialogs, wireDialogs } from "./dialogs.js";
+import { translateStoredGames, wireStoredGames } from "./my-games.js";
 import { renderEngine } from "./engine-panel.js";
 import { act, start } from "./game.js";
 import { askSeconds, fillLevels, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
@@ -42,7 +43,9 @@ function playMove(move) {
 // ---- Drawing ------------------------------------------------------------
 
 function render() {
-  if (!state) return;
+  if (!state) return renderNoGame();
+  for (const control of idle) control.disabled = false;
+  idle.clear();
   // First, so that the board's arrow and the move list's marks are this
   // state's analysis, not the one before.
   analysis.render(state);
@@ -62,7 +65,22 @@ function disableActions() {
     if (!VIEW_ONLY.has(control.id) && !control.closest("dialog")) control.disabled = true;
 }
 
+// While the page has no game (the server not reached yet, or refusing for
+// now) it offers no action on one; "My games" needs none. What it disables
+// so is enabled again with the first game.
+const idle = new Set();
+function renderNoGame() {
+  for (const control of document.querySelectorAll("button, select, input, textarea")) {
+    if (VIEW_ONLY.has(control.id) || control.id === "my-games" || control.closest("dialog") || control.disabled) continue;
+    control.disabled = true;
+    idle.add(control);
+  }
+  $("banner").hidden = true;
+  renderStatus();
+}
+
 function renderBoard() {
+  if (!state) return;
   const entering = ui.setup ? marks(state, NO_ENTRY) : marks(state, ui.entry);
   const view = {
     squares: ui.setup || state.position.squares,
@@ -85,10 +103,10 @@ function showLanguage(name) {
   translatePage(document);
   translateMenus();
   translateDialogs();
+  translateStoredGames();
   $("copy-fen").textContent = t("tools.copy_fen");
   setConnection(ui.connection);
-  if (state) render();
-  else renderStatus();
+  render();
 }
 
 function reducedMotion() { return window.matchMedia("(prefers-reduced-motion: reduce)").matches; }
@@ -126,7 +144,13 @@ function wire() {
     savePrefs();
     if (ui.sound) moveSound(false);  // heard once now, and allowed from this click on
   });
-  for (const id of ["white", "black"]) $(id).addEventListener("change", () => act("players", players()));
+  // The sides and the time are kept by the browser for the next new game.
+  const keepPlayers = (chosen) => {
+    ui.players = { white: chosen.white, black: chosen.black, seconds: chosen.seconds };
+    savePrefs();
+    return chosen;
+  };
+  for (const id of ["white", "black"]) $(id).addEventListener("change", () => act("players", keepPlayers(players())));
   fillLevels();
   for (const side of ["white", "black"]) {
     $(`${side}-level`).addEventListener("change", (e) => {
@@ -135,7 +159,9 @@ function wire() {
       act("players", players());
     });
   }
-  $("seconds").addEventListener("change", () => ($("seconds").value === "other" ? askSeconds() : act("players", players())));
+  $("seconds").addEventListener("change", () => ($("seconds").value === "other" ? askSeconds() : act("players", keepPlayers(players()))));
+  if ([...$("clock-control").options].some((option) => option.value === ui.clock)) $("clock-control").value = ui.clock;
+  $("clock-control").addEventListener("change", (e) => { ui.clock = e.target.value; savePrefs(); });
   $("hint").addEventListener("click", () => act("hint"));
   $("move-now").addEventListener("click", () => act(state.held ? "resume" : "stop"));
   $("analyse").addEventListener("click", () => act("analysis", { on: !state.analysis }));
@@ -162,6 +188,7 @@ function wire() {
   });
   wireSetup();
   wireDialogs();
+  wireStoredGames();
 
   document.addEventListener("keydown", (event) => {
     const target = event.target;
@@ -192,8 +219,8 @@ function wire() {
 }
 
 setDrawing(render, renderBoard, renderStatus);
-showLanguage(ui.language);
 board = boards.create($("board"), onPick);
+showLanguage(ui.language);
 wire();
 moveList.attach((ply) => act("show", { ply }));
 clock.start(() => { if (state) act("clock"); });

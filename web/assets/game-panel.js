@@ -4,7 +4,7 @@
 import { pdnAddress } from "./api.js";
 import { act } from "./game.js";
 import { message, say, t } from "./i18n.js";
-import { $, moveCount, notation, state, ui } from "./page.js";
+import { $, moveCount, notation, savePrefs, state, ui } from "./page.js";
 
 // A time per move that the menu lacks (typed, or set through the API)
 // joins it in its place among the others.
@@ -48,7 +48,9 @@ export function askSeconds() {
     return;
   }
   act("players", players(seconds)).then((answer) => {
-    if (answer && !answer.ok) showSeconds(state.players.seconds);
+    if (answer && !answer.ok) return showSeconds(state.players.seconds);
+    ui.players = { ...ui.players, seconds };
+    savePrefs();
   });
 }
 
@@ -111,9 +113,18 @@ export function renderStatus() {
     status.textContent = message(ui.error);
     return;
   }
-  if (!state) return;
+  if (!state) {
+    status.textContent = t("status.no_game");
+    return;
+  }
   if (ui.setup) {
     status.textContent = t("status.setup");
+    return;
+  }
+  // A game the server failed to write to its file is said until it is written.
+  if (state.save_error_kind) {
+    status.classList.add("error");
+    status.textContent = say(state, "save_error");
     return;
   }
   const side = state.position.side;

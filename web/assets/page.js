@@ -3,7 +3,7 @@
 // way on the page. Every rule (legal moves, notation, game end, FEN, PDN) is
 // the server's; the page only keeps what it was sent.
 
-import { chooseLanguage, message, setLanguage, setSquareNotation } from "./i18n.js";
+import { chooseLanguage, message, setLanguage, setSquareNotation, t } from "./i18n.js";
 import { NO_ENTRY } from "./picker.js";
 
 export const $ = (id) => document.getElementById(id);
@@ -11,6 +11,15 @@ export const $ = (id) => document.getElementById(id);
 const PREFS_KEY = "tavrin-prefs";
 const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) || "{}");
 function knownLevel(level) { return Number.isInteger(level) && level >= 1 && level <= 8 ? level : 8; }
+// The sides and the time per move last chosen, for a new game; what the
+// server refuses of them is left to its defaults.
+function knownPlayers(kept) {
+  const players = {};
+  for (const side of ["white", "black"])
+    if (kept?.[side] === "human" || kept?.[side] === "engine") players[side] = kept[side];
+  if (Number.isFinite(kept?.seconds) && kept.seconds > 0) players.seconds = kept.seconds;
+  return players;
+}
 
 export const ui = {
   flipped: !!prefs.flipped,
@@ -22,6 +31,8 @@ export const ui = {
   language: chooseLanguage(prefs.language, navigator.languages || [navigator.language]),
   languagePicked: !!prefs.language,
   levels: { white: knownLevel(prefs.levels?.white), black: knownLevel(prefs.levels?.black) },  // 1 to 8
+  players: knownPlayers(prefs.players),  // {white, black, seconds}, as far as chosen
+  clock: typeof prefs.clock === "string" ? prefs.clock : "0",  // the menu's value for a new game
   moved: null,          // the move just made, to be shown moving once
   entry: NO_ENTRY,      // the move being entered on the board (picker.js)
   setup: null,          // the board being set up, 32 letters, or null
@@ -38,7 +49,7 @@ setSquareNotation(ui.algebraic);
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
     flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound,
-    language: ui.languagePicked ? ui.language : undefined, levels: ui.levels }));
+    language: ui.languagePicked ? ui.language : undefined, levels: ui.levels, players: ui.players, clock: ui.clock }));
 }
 
 // The game's state; null until the server has sent one.
@@ -68,5 +79,7 @@ export function errorKind() { return ui.error && ui.error.kind ? ui.error.kind :
 
 export function setConnection(shown) {
   ui.connection = shown || null;
-  $("connection").textContent = message(ui.connection);
+  // A reason the page is waiting out says that it tries again.
+  const retrying = ui.connection && ui.connection.retrying ? ` ${t("connection.retrying")}` : "";
+  $("connection").textContent = message(ui.connection) + retrying;
 }

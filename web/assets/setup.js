@@ -27,6 +27,7 @@ function setupFen() {
 }
 
 function openSetup() {
+  if (!state) return;
   ui.setup = [...state.position.squares];
   ui.entry = NO_ENTRY;
   document.querySelector(`input[name="setup-side"][value="${state.position.side === "white" ? "W" : "B"}"]`).checked = true;
@@ -45,7 +46,7 @@ function closeSetup() {
 
 // The server judges the position; a refusal is shown in the panel.
 async function playFrom(fen) {
-  if (!confirmReplace("confirm.setup")) return;
+  if (!state || !confirmReplace("confirm.setup")) return;
   const answer = await postAction(state.id, "new", { fen });
   if (!answer.ok) {
     showMessage($("setup-error"), reasonOf(answer.data, "error"));
