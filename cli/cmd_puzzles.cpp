@@ -250,14 +250,14 @@ int puzzles_main(const Arguments& arguments) {
     return failed ? 1 : 0;
 }
 
-static_assert(DEFAULT_PUZZLE_DEPTH == 10, "the help of --depth gives the default");
+static_assert(DEFAULT_PUZZLE_DEPTH == 12, "the help of --depth gives the default");
 static_assert(PUZZLE_DEEPER == 4, "the help of --depth gives the confirming depth");
 constexpr OptionEntry OPTIONS[] = {
     {"--out", "FILE",
      "add the puzzles to FILE, after the games already in it (written through a temporary "
      "file after each game that gives one; never the input), instead of standard output ('-')"},
     {"--depth", "D",
-     "score every move to depth D counting the move, 1 to 45 (default 10); the best two "
+     "score every move to depth D counting the move, 1 to 45 (default 12); the best two "
      "moves are searched again 4 plies deeper"},
     {"--shard", "K/N", "look only at shard K of N: every N-th game, from game K"},
     {"--quiet", nullptr, "no progress on standard error"},
@@ -269,7 +269,8 @@ constexpr const char DETAILS[] =
     "Every position of every game's main line is looked at: each legal move is\n"
     "searched, and the position is a puzzle when the best move wins at least 1.5\n"
     "men (or the game), no other move comes within 0.7 men of it, and the next best\n"
-    "move does not already stand better than that gain; a forced move is no puzzle.\n"
+    "move does not already win 1.5 men (the side must not stand won without the\n"
+    "move); a forced move is no puzzle.\n"
     "The best two moves are searched again 4 plies deeper to confirm it. Each\n"
     "puzzle is a game of its own: the source's Event, Site, Date, Round, White and\n"
     "Black tags, SetUp 1 and the FEN, a Source tag naming the file, game and move,\n"

@@ -35,7 +35,7 @@ PuzzleVerdict judge_puzzle(int best, int second) {
     if (best < PUZZLE_WIN) return PuzzleVerdict::no_win;
     const int gain = clamped(best) - clamped(second);
     if (gain < PUZZLE_MARGIN) return PuzzleVerdict::close_second;
-    if (clamped(second) > gain) return PuzzleVerdict::already_won;
+    if (second > PUZZLE_WIN) return PuzzleVerdict::already_won;
     return PuzzleVerdict::puzzle;
 }
 

@@ -10,8 +10,9 @@
 //    included;
 //  - the gain, the best score less the next best, is PUZZLE_MARGIN (0.7 men)
 //    or more: no other move comes near it;
-//  - the side does not already stand better, by the next best move, than the
-//    gain: finding the move must be what wins.
+//  - the side does not stand won without the move: the next best move wins
+//    no more than PUZZLE_WIN, the puzzle's own gain, so that finding the move
+//    is what wins.
 // Both the best and the next best move are then searched PUZZLE_DEEPER plies
 // deeper, and the rules must hold again for those two scores.
 #pragma once
@@ -32,7 +33,7 @@ inline constexpr int PUZZLE_WIN = 300;     // the best move wins 1.5 men at leas
 inline constexpr int PUZZLE_MARGIN = 140;  // and no other move is within 0.7 men of it
 inline constexpr int PUZZLE_DEEPER = 4;    // plies deeper for the confirming searches
 // The depth at which every move is scored unless another is asked for.
-inline constexpr int DEFAULT_PUZZLE_DEPTH = 10;
+inline constexpr int DEFAULT_PUZZLE_DEPTH = 12;
 // The solution is the engine's line cut to at most this many plies, ending
 // on the solver's move.
 inline constexpr int PUZZLE_SOLUTION_PLIES = 9;
@@ -42,7 +43,7 @@ enum class PuzzleVerdict {
     forced,        // fewer than two legal moves
     no_win,        // the best move does not win PUZZLE_WIN
     close_second,  // another move comes within PUZZLE_MARGIN of the best
-    already_won,   // the next best move already stands better than the gain
+    already_won,   // the next best move wins more than PUZZLE_WIN already
 };
 
 // The verdict on a position from the scores of its best and next best move,
