@@ -204,9 +204,11 @@ int puzzles_main(const Arguments& arguments) {
             if (!game.warning.empty()) display.say("tavrin puzzles: " + game.warning);
             std::vector<GamePuzzle> found;
             const size_t before = puzzles.size();
+            size_t looked_at = 0;
             const PuzzleSearchOutcome outcome = find_game_puzzles(
                 game.record.game, searches, &stop,
                 [&](size_t at, size_t count, const std::vector<GamePuzzle>& so_far) {
+                    looked_at = at;
                     display.position(done, at, count, before + so_far.size());
                 },
                 found, error);
@@ -216,9 +218,9 @@ int puzzles_main(const Arguments& arguments) {
                             ", " + move_number_text(game.record, puzzle.ply) + " " +
                             side_name(puzzle.puzzle.position.side) + " to move: " + solution_text(puzzles.back()));
             }
-            positions += game.record.game.positions.size();
-            display.game_done(done, game.record.game.positions.size(), puzzles.size());
+            positions += looked_at;
             if (outcome == PuzzleSearchOutcome::stopped) stopped = true;
+            else display.game_done(done, looked_at, puzzles.size());
             if (outcome == PuzzleSearchOutcome::failed) {
                 display.say("tavrin puzzles: game " + std::to_string(game.number) + ": " + error);
                 failed = true;
@@ -241,10 +243,11 @@ int puzzles_main(const Arguments& arguments) {
     if (!replace_text_file(collection.path, collection_text(collection, puzzles), error))
         return command_error(arguments, error, 2);
     if (stopped) std::fprintf(stderr, "tavrin puzzles: stopped in game %d of %d\n", done, chosen);
+    const int whole = stopped ? done - 1 : done;
     if (!command.quiet)
-        std::fprintf(stderr, "%zu puzzle%s from %d game%s (%zu positions) in %.1f s%s%s\n", puzzles.size(),
-                     puzzles.size() == 1 ? "" : "s", done, done == 1 ? "" : "s", positions, display.elapsed(),
-                     is_standard_stream(command.out) ? "" : "; written to ",
+        std::fprintf(stderr, "%zu puzzle%s from %d game%s%s (%zu positions) in %.1f s%s%s\n", puzzles.size(),
+                     puzzles.size() == 1 ? "" : "s", whole, whole == 1 ? "" : "s", stopped ? " and a part" : "",
+                     positions, display.elapsed(), is_standard_stream(command.out) ? "" : "; written to ",
                      is_standard_stream(command.out) ? "" : command.out.c_str());
     if (stopped) return 130;
     return failed ? 1 : 0;

@@ -23,10 +23,13 @@ std::string numbered(const GameRecord& record, size_t ply, const Move& move, boo
     return move_number_text(record, ply) + " " + record_move_text(before, move, algebraic);
 }
 
-std::string men_text(int points) {
+// "+2.35 men", or a win or loss the search saw to its end.
+std::string value_words(int points) {
+    if (points >= FORCED_WIN_EVAL) return "a win seen through";
+    if (points <= -FORCED_WIN_EVAL) return "a loss seen through";
     const int hundredths = hundredths_of_points(points);
     std::string text(hundredths > 0 ? "+" : "");
-    return text.append(eval_text(hundredths));
+    return text.append(eval_text(hundredths)).append(" men");
 }
 
 }  // namespace
@@ -134,10 +137,10 @@ GameRecord puzzle_record(const GamePuzzle& found, const GameRecord& source, int 
     // The moves keep their numbers in the game.
     record.first_number = std::stoi(number.substr(0, digits));
     const bool algebraic = source.in_letters;
-    std::string comment = std::string(side_name(puzzle.position.side)) + " to play and win: " + men_text(puzzle.score) +
-                          " men by the engine (depth " + std::to_string(puzzle.deeper) + "), the next best move " +
-                          record_move_text(puzzle.position, puzzle.second_move, algebraic) + " " +
-                          men_text(puzzle.second) + ".";
+    std::string comment =
+        std::string(side_name(puzzle.position.side)) + " to play and win: " + value_words(puzzle.score) +
+        " by the engine at depth " + std::to_string(puzzle.deeper) + "; the next best move, " +
+        record_move_text(puzzle.position, puzzle.second_move, algebraic) + ", " + value_words(puzzle.second) + ".";
     if (found.ply < source.game.moves.size())
         comment += " Played in the game: " + numbered(source, found.ply, source.game.moves[found.ply], algebraic) + ".";
     record.comments.push_back(" " + comment + " ");

@@ -312,9 +312,19 @@ TEST(GamePuzzles, ThePuzzleAsARecordNamesItsSourceAndReadsBack) {
     EXPECT_EQ(record.tags, expected);
     const std::string text = write_pdn(record, record.in_letters);
     EXPECT_NE(text.find("31. h4-g5 h6:f4 32. g3:e5:c7 *"), std::string::npos) << text;
-    EXPECT_NE(text.find("White to play and win: +3.50"), std::string::npos) << text;
-    EXPECT_NE(text.find("the next best move g3-f4 +0.01"), std::string::npos) << text;
+    EXPECT_NE(text.find("White to play and win: +3.50 men by the engine at depth 14; the next best move, g3-f4, "
+                        "+0.01 men."),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("Played in the game: 31. h4-g5"), std::string::npos) << text;
+    // A win or loss the search saw to its end is named so, not in men.
+    GamePuzzle won = found;
+    won.puzzle.score = FORCED_WIN_EVAL;
+    won.puzzle.second = -FORCED_WIN_EVAL;
+    EXPECT_NE(write_pdn(puzzle_record(won, source, 7, "club.pdn", "Tavrin"), true)
+                  .find("White to play and win: a win seen through by the engine at depth 14; the next best move, "
+                        "g3-f4, a loss seen through."),
+              std::string::npos);
     std::vector<GameRecord> read;
     std::string error;
     ASSERT_TRUE(read_pdn(text, 0, read, error)) << error << "\n" << text;
