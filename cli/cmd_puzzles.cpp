@@ -123,13 +123,17 @@ private:
     std::chrono::steady_clock::time_point shown_ = started_;
 };
 
-// The games of the input counted, for the progress: a file is read twice, a
-// game at a time, standard input once into `text`.
+// Whether the input is read once into memory: standard input, a FIFO or a
+// device, which cannot be read twice; a file is read a game at a time.
+bool read_whole(const PuzzlesCommand& command) {
+    return is_standard_stream(command.input) || is_stream_output(command.input);
+}
+
+// The games of the input counted, for the progress.
 bool count_games(const PuzzlesCommand& command, std::string& text, int& games, std::string& error) {
-    const bool from_input = is_standard_stream(command.input);
-    if (from_input && !read_text_file(command.input, text, error)) return false;
+    if (read_whole(command) && !read_text_file(command.input, text, error)) return false;
     PdnReader reader(text);
-    if (!from_input && !reader.open(command.input, error)) return false;
+    if (!read_whole(command) && !reader.open(command.input, error)) return false;
     games = 0;
     for (PdnGameText game; reader.next(game);) ++games;
     if (!reader.error().empty()) {
@@ -167,10 +171,9 @@ int puzzles_main(const Arguments& arguments) {
     if (!count_games(command, text, games, error)) return command_error(arguments, error, 2);
     if (games == 0) return command_error(arguments, quoted_input(command.input) + ": no game in the PDN text", 2);
     PdnReader reader(text);
-    if (!is_standard_stream(command.input) && !reader.open(command.input, error))
-        return command_error(arguments, error, 2);
+    if (!read_whole(command) && !reader.open(command.input, error)) return command_error(arguments, error, 2);
 
-    static int stop = 0;
+    int stop = 0;
     PuzzleSearches searches;
     // --depth counts the move, as analyse --all-moves does.
     searches.depth = command.depth;
