@@ -217,9 +217,10 @@ int puzzles_main(const Arguments& arguments) {
                 found, error);
             for (const GamePuzzle& puzzle : found) {
                 puzzles.push_back(puzzle_record(puzzle, game.record, game.number, source_name, annotator));
-                display.say("puzzle " + std::to_string(puzzles.size()) + ": game " + std::to_string(game.number) +
-                            ", " + move_number_text(game.record, puzzle.ply) + " " +
-                            side_name(puzzle.puzzle.position.side) + " to move: " + solution_text(puzzles.back()));
+                if (!command.quiet)
+                    display.say("puzzle " + std::to_string(puzzles.size()) + ": game " + std::to_string(game.number) +
+                                ", " + move_number_text(game.record, puzzle.ply) + " " +
+                                side_name(puzzle.puzzle.position.side) + " to move: " + solution_text(puzzles.back()));
             }
             positions += looked_at;
             if (outcome == PuzzleSearchOutcome::stopped) stopped = true;
@@ -266,7 +267,7 @@ constexpr OptionEntry OPTIONS[] = {
      "score every move to depth D counting the move, 1 to 45 (default 12); the best two "
      "moves are searched again 4 plies deeper"},
     {"--shard", "K/N", "look only at shard K of N: every N-th game, from game K"},
-    {"--quiet", nullptr, "no progress on standard error"},
+    {"--quiet", nullptr, "no progress and no word of each puzzle on standard error, only of what fails"},
 };
 
 }  // namespace
