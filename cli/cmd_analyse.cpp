@@ -189,10 +189,10 @@ constexpr OptionEntry OPTIONS[] = {
      "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
     {"--all-moves", nullptr,
-     "score every legal move instead: each move's position searched alone (to D - 1 "
-     "plies after the move with --depth D, or for --time S a move; the keys from "
-     "--seed, default 1), shown as each search finishes, then all best first with "
-     "their evaluations in men and their lines"},
+     "score every legal move instead: each move's position searched alone (with --depth D "
+     "to depth D-1 after the move, with --time S for S seconds a move; the keys from --seed, "
+     "default 1), shown as each search finishes, then all best first with their "
+     "evaluations in men and their lines"},
 };
 
 }  // namespace
@@ -212,7 +212,7 @@ constexpr const char DETAILS[] =
     "examples:\n"
     "  tavrin analyse --time 5\n"
     "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1\n"
-    "  tavrin analyse --fen W:Wa3,c1,d2,h2:Ba5,a7,b6,h8 --all-moves --depth 12";
+    "  tavrin analyse --fen W:Wa1,d2,g3,h2,h4:Ba5,a7,d6,f8,h6 --all-moves --depth 12";
 
 const CommandEntry analyse_command = {.name = "analyse",
                                       .summary = "search a position and print the status lines",

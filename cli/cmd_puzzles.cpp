@@ -275,20 +275,20 @@ constexpr OptionEntry OPTIONS[] = {
 constexpr const char DETAILS[] =
     "Every position of every game's main line is looked at: each legal move is\n"
     "searched, and the position is a puzzle when the best move wins at least 1.5\n"
-    "men (or the game), no other move comes within 0.7 men of it, and the next best\n"
-    "move does not already win 1.5 men (the side must not stand won without the\n"
-    "move); a forced move is no puzzle.\n"
-    "The best two moves are searched again 4 plies deeper to confirm it. Each\n"
-    "puzzle is a game of its own: the source's Event, Site, Date, Round, White and\n"
-    "Black tags, SetUp 1 and the FEN, a Source tag naming the file, game and move,\n"
-    "and as its moves the winning move and the engine's line, to the solver's last\n"
-    "capture or crowning within 9 plies. Progress and each puzzle found go to\n"
-    "standard error. Ctrl-C keeps the puzzles found so far; a second Ctrl-C quits.\n"
-    "Exit status 0 when every game was looked at, 1 when one was skipped or failed,\n"
-    "2 when the file cannot be read or the output written, 130 when stopped.\n\n"
+    "men (or the game), no other move comes within 0.7 men of it, and the next\n"
+    "best move wins no more than 1.5 men (the side must not stand won without the\n"
+    "move); a forced move is no puzzle. The best two moves are searched again 4\n"
+    "plies deeper to confirm it. Each puzzle is a game of its own: the source's\n"
+    "Event, Site, Date, Round, White and Black tags, SetUp 1 and the FEN, a Source\n"
+    "tag naming the file, game and move, and as its moves the winning move and the\n"
+    "engine's line, to the solver's last capture or crowning within 9 plies.\n"
+    "Progress and each puzzle found go to standard error. Ctrl-C keeps the puzzles\n"
+    "found so far; a second Ctrl-C quits. Exit status 0 when every game was looked\n"
+    "at, 1 when one was skipped or failed, 2 when the file cannot be read or the\n"
+    "output written, 130 when stopped.\n\n"
     "examples:\n"
     "  tavrin puzzles my-games.pdn --out puzzles.pdn\n"
-    "  tavrin puzzles my-games.pdn --depth 12 --out puzzles.pdn";
+    "  tavrin puzzles my-games.pdn --depth 14 --shard 2/4 --out puzzles-2.pdn";
 
 const CommandEntry puzzles_command = {.name = "puzzles",
                                       .summary = "find the winning shots in a PDN file's games, written as puzzles",
