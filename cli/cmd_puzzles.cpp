@@ -257,14 +257,14 @@ int puzzles_main(const Arguments& arguments) {
     return failed ? 1 : 0;
 }
 
-static_assert(DEFAULT_PUZZLE_DEPTH == 12, "the help of --depth gives the default");
+static_assert(DEFAULT_PUZZLE_DEPTH == 14, "the help of --depth gives the default");
 static_assert(PUZZLE_DEEPER == 4, "the help of --depth gives the confirming depth");
 constexpr OptionEntry OPTIONS[] = {
     {"--out", "FILE",
      "add the puzzles to FILE, after the games already in it (written through a temporary "
      "file after each game that gives one; never the input), instead of standard output ('-')"},
     {"--depth", "D",
-     "score every move to depth D counting the move, 1 to 45 (default 12); the best two "
+     "score every move to depth D counting the move, 1 to 45 (default 14); the best two "
      "moves are searched again 4 plies deeper"},
     {"--shard", "K/N", "look only at shard K of N: every N-th game, from game K"},
     {"--quiet", nullptr, "no progress and no word of each puzzle on standard error, only of what fails"},
@@ -288,7 +288,7 @@ constexpr const char DETAILS[] =
     "output written, 130 when stopped.\n\n"
     "examples:\n"
     "  tavrin puzzles my-games.pdn --out puzzles.pdn\n"
-    "  tavrin puzzles my-games.pdn --depth 14 --shard 2/4 --out puzzles-2.pdn";
+    "  tavrin puzzles my-games.pdn --depth 16 --shard 2/4 --out puzzles-2.pdn";
 
 const CommandEntry puzzles_command = {.name = "puzzles",
                                       .summary = "find the winning shots in a PDN file's games, written as puzzles",

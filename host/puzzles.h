@@ -32,8 +32,10 @@ namespace tavrin::host {
 inline constexpr int PUZZLE_WIN = 300;     // the best move wins 1.5 men at least
 inline constexpr int PUZZLE_MARGIN = 140;  // and no other move is within 0.7 men of it
 inline constexpr int PUZZLE_DEEPER = 4;    // plies deeper for the confirming searches
-// The depth at which every move is scored unless another is asked for.
-inline constexpr int DEFAULT_PUZZLE_DEPTH = 12;
+// The depth at which every move is scored unless another is asked for: a
+// position then costs about what annotate's search of it does, and the
+// puzzles found hold when searched four plies deeper still (docs/command-line.md).
+inline constexpr int DEFAULT_PUZZLE_DEPTH = 14;
 // The solution is the engine's line cut to at most this many plies, ending
 // on the solver's move.
 inline constexpr int PUZZLE_SOLUTION_PLIES = 9;
