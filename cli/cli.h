@@ -13,6 +13,7 @@ extern const CommandEntry match_command;
 extern const CommandEntry match_stats_command;
 extern const CommandEntry analyse_command;
 extern const CommandEntry annotate_command;
+extern const CommandEntry puzzles_command;
 extern const CommandEntry legal_command;
 extern const CommandEntry moves_command;
 extern const CommandEntry perft_command;

@@ -1,4 +1,5 @@
 // tavrin analyse: one search as a move request runs it, with its status lines.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,7 +11,10 @@
 #include "engine/builtin.h"
 #include "engine/tavrin.h"
 #include "host/game.h"
+#include "host/game_analysis.h"
+#include "host/move_scores.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "host/status_line.h"
 
 namespace tavrin::cli {
@@ -49,6 +53,77 @@ void read_line_into(const char* text, void* report) {
     if (parse_status_line(text, line)) read_search_line(*static_cast<SearchReport*>(report), line);
 }
 
+constexpr const char* SCORING_STOPPED_MESSAGE =
+    "\n[stop] scoring stopped: the moves scored so far follow; Ctrl-C again quits\n";
+
+// "+0.35", "-1.20", "0.00": engine points in men, as annotate writes them,
+// from the mover's view.
+std::string men_text(int points) {
+    const int hundredths = hundredths_of_points(points);
+    std::string text(hundredths > 0 ? "+" : "");
+    return text.append(eval_text(hundredths));
+}
+
+std::string line_text(const std::vector<Move>& line) {
+    std::string text;
+    for (const Move& move : line) text.append(text.empty() ? "" : " ").append(move_text(move, true));
+    return text;
+}
+
+// What a score means when no search gave it.
+std::string score_note(const MoveScore& scored) {
+    if (!scored.score) return "  (the only legal move: played without a search)";
+    if (!scored.ends_game) return {};
+    return *scored.score > 0 ? "  (wins: the opponent is left without a move)"
+                             : "  (loses: the mover is left without a move)";
+}
+
+// Each move as its search finishes, in the engine's order, then all of them
+// best first: the move, its evaluation and the line the search expects.
+int analyse_all_moves(const Arguments& arguments, const Position& position, int depth, double seconds, int64_t seed) {
+    int stop = 0;
+    // The move is the first ply: a move's position is searched one ply less,
+    // so that --depth D looks as far ahead as a search of the position to D.
+    const int move_depth = depth > 0 ? std::max(1, depth - 1) : 0;
+    const PositionSearch search =
+        builtin_search(move_depth, depth > 0 ? 0 : seconds, &stop, static_cast<uint32_t>(seed));
+    MoveList list;
+    const int count = legal_moves(position, list);
+    char how[96];
+    if (depth > 0) std::snprintf(how, sizeof how, "each searched to depth %d after it", move_depth);
+    else std::snprintf(how, sizeof how, "each searched for %g s", seconds);
+    if (count == 1) std::printf("\n%s to move: one legal move\n", side_name(position.side));
+    else std::printf("\n%s to move: %d legal moves, %s\n", side_name(position.side), count, how);
+    std::fflush(stdout);
+    const MoveScoreReport report = [count](const MoveScore& scored, const MoveScores& so_far) {
+        if (!scored.score) return;
+        std::printf("  %zu/%d  %-24s %6s\n", so_far.moves.size(), count, describe_move(scored.move).c_str(),
+                    men_text(*scored.score).c_str());
+        std::fflush(stdout);
+    };
+    MoveScores scores;
+    std::string error;
+    bool scored = false;
+    install_interrupt_handler();
+    {
+        const InterruptTarget interrupt(&stop, SCORING_STOPPED_MESSAGE);
+        scored = score_moves(position, search, &stop, report, scores, error);
+    }
+    if (!scored) return command_error(arguments, error, 1);
+    std::printf("\n");
+    if (scores.stopped)
+        std::printf("stopped: %zu of %d moves scored; the others are left out\n", scores.moves.size(), count);
+    std::printf("the moves, best first (evaluations in men, a man 1.00, for %s):\n", side_name(position.side));
+    size_t width = 0;
+    for (const MoveScore& move : scores.moves) width = std::max(width, describe_move(move.move).size());
+    int rank = 0;
+    for (const MoveScore& move : scores.moves)
+        std::printf("%3d. %-*s %6s  %s%s\n", ++rank, static_cast<int>(width), describe_move(move.move).c_str(),
+                    move.score ? men_text(*move.score).c_str() : "-", line_text(move.line).c_str(),
+                    score_note(move).c_str());
+    return scores.stopped ? 130 : 0;
+}
+
 int analyse_main(const Arguments& arguments) {
     Position position;
     std::string error;
@@ -59,6 +134,12 @@ int analyse_main(const Arguments& arguments) {
         !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, depth, error) ||
         !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) || !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
+    const bool all_moves = arguments.flag("--all-moves");
+    if (all_moves && arguments.flag("--depth") && arguments.flag("--time"))
+        return usage_error(arguments, "with --all-moves give --depth or --time, not both");
+    // Every move's search then draws the same keys, so that the moves are
+    // weighed alike; the default is the seed of every analysis.
+    if (all_moves && !arguments.flag("--seed")) seed = ANALYSIS_SEED;
 
     print_board(stdout, position);
     // A finished game is not searched: the verdict is the host's, as in play.
@@ -71,6 +152,7 @@ int analyse_main(const Arguments& arguments) {
         char reply[TAVRIN_REPLY_MAX + 1];
         enginecommand(("set hashsize " + std::to_string(hash)).c_str(), reply);
     }
+    if (all_moves) return analyse_all_moves(arguments, position, static_cast<int>(depth), seconds, seed);
     int stop = 0;
     SearchReport report = start_search_report(position);
     builtin::SearchRequest request;
@@ -106,6 +188,11 @@ constexpr OptionEntry OPTIONS[] = {
      "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
      "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
+    {"--all-moves", nullptr,
+     "score every legal move instead: each move's position searched alone (with --depth D "
+     "to depth D-1 after the move, with --time S for S seconds a move; the keys from --seed, "
+     "default 1), shown as each search finishes, then all best first with their "
+     "evaluations in men and their lines"},
 };
 
 }  // namespace
@@ -116,10 +203,16 @@ constexpr const char DETAILS[] =
     "(a man 200, a king 500) from the side to move's view. Then the move chosen\n"
     "with the figures of the last iteration that finished, and the line.\n"
     "Ctrl-C stops the search: the iteration under way is cut short and its line\n"
-    "is no result; a second Ctrl-C quits.\n\n"
+    "is no result; a second Ctrl-C quits.\n"
+    "With --all-moves every legal move is searched on its own and the moves are\n"
+    "listed best first, each with its evaluation in men for the side to move\n"
+    "(+1.00 a man ahead; about 25 a win the search saw through) and its line; the\n"
+    "only legal move is given without a search. Ctrl-C then lists the moves\n"
+    "scored so far.\n\n"
     "examples:\n"
     "  tavrin analyse --time 5\n"
-    "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1";
+    "  tavrin analyse --fen W:W21,22,K29:B1,2,K5 --depth 12 --seed 1\n"
+    "  tavrin analyse --fen W:Wa1,d2,g3,h2,h4:Ba5,a7,d6,f8,h6 --all-moves --depth 12";
 
 const CommandEntry analyse_command = {.name = "analyse",
                                       .summary = "search a position and print the status lines",

@@ -18,12 +18,12 @@ std::vector<Move> line_of(const Position& position, const Move& move, const std:
 
 }  // namespace
 
-PositionSearch builtin_search(int depth, double seconds, const int* stop) {
-    return [depth, seconds, stop](const Position& position, SearchResult& result, std::string& error) {
+PositionSearch builtin_search(int depth, double seconds, const int* stop, uint32_t seed) {
+    return [depth, seconds, stop, seed](const Position& position, SearchResult& result, std::string& error) {
         builtin::SearchRequest request;
         request.depth = depth;
         request.seconds = depth > 0 ? builtin::NO_TIME_LIMIT : seconds;
-        request.seed = ANALYSIS_SEED;
+        request.seed = seed;
         request.stop = stop;
         Board board = position.board;
         const builtin::SearchResult searched = builtin::search(board, position.side, request);

@@ -29,9 +29,9 @@ struct SearchResult {
 using PositionSearch = std::function<bool(const Position& position, SearchResult& result, std::string& error)>;
 
 // The built-in engine to depth `depth`, or for `seconds` when `depth` is 0,
-// with its keys drawn from ANALYSIS_SEED. A raised `*stop` (when not null)
-// ends a search, which then fails.
-PositionSearch builtin_search(int depth, double seconds, const int* stop);
+// with its keys drawn from `seed` (ANALYSIS_SEED unless asked otherwise). A
+// raised `*stop` (when not null) ends a search, which then fails.
+PositionSearch builtin_search(int depth, double seconds, const int* stop, uint32_t seed = ANALYSIS_SEED);
 
 // An engine library through its getmove, `seconds` a position: the exports
 // take no depth and draw their keys from the clock.
