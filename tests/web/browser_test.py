@@ -253,11 +253,16 @@ def run(page, out):
     check(len(page.moves()) == 0, "a hint plays no move")
 
     page.button("analyse")
-    page.wait(lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#lines tbody tr")) >= 5, "analysis lines")
-    # Every finished depth shows a line, not its move alone, and the panel says where it is from.
-    analysis_line_rows = page.driver.find_elements(By.CSS_SELECTOR, "#lines tbody tr")[-5:-2]  # depths 5 to 7
-    check(all(len(row.find_elements(By.CSS_SELECTOR, ".pv-move")) >= 3 for row in analysis_line_rows),
-          f"an analysis shows its depths as {[row.text for row in analysis_line_rows]}")
+    # Every finished depth shows a line, not its move alone, and the panel says
+    # where it is from. The rows are drawn anew with every line: read at once.
+    rows_script = """return [...document.querySelectorAll('#lines tbody tr')].map(row => ({
+        depth: Number(row.cells[0].textContent), moves: row.querySelectorAll('.pv-move').length,
+        text: row.textContent, final: row.classList.contains('final')}));"""
+    page.wait(lambda: sum(1 for row in page.driver.execute_script(rows_script) if row["depth"] >= 5) >= 2,
+              "analysis lines of depth 5 and more")
+    deep_rows = [row for row in page.driver.execute_script(rows_script) if row["depth"] >= 5 and not row["final"]]
+    check(deep_rows and all(row["moves"] >= 3 for row in deep_rows),
+          f"an analysis shows its depths as {[row['text'] for row in deep_rows]}")
     check("table" in page.find("#line-note").text, f"the panel says of its lines {page.find('#line-note').text!r}")
     page.button("move-now")
     page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis to stop")
