@@ -55,6 +55,18 @@ const Move* find_played_move(const Position& position, const MoveList& list, int
     return found;
 }
 
+std::optional<Move> builtin_move_played(const Position& position, const Board& after,
+                                        const builtin::SearchResult& searched) {
+    if (!searched.moved) return std::nullopt;
+    MoveList list;
+    const int count = legal_moves(position, list);
+    HostMove record{};
+    move_to_host(searched.move, record);
+    const Move* move = find_played_move(position, list, count, after, record);
+    if (move == nullptr) return std::nullopt;
+    return *move;
+}
+
 void position_to_host(const Position& position, HostBoard host) {
     std::memset(host, 0, sizeof(HostBoard));
     board_to_host(position.board, host);
@@ -104,12 +116,8 @@ bool ask_builtin_engine(const Position& position, double seconds, const int* sto
     request.line_context = &context;
     Board board = position.board;
     const builtin::SearchResult searched = builtin::search(board, position.side, request);
-    MoveList list;
-    const int count = legal_moves(position, list);
-    HostMove record{};
-    if (searched.moved) move_to_host(searched.move, record);
-    const Move* move = find_played_move(position, list, count, board, record);
-    if (move == nullptr) {
+    const std::optional<Move> move = builtin_move_played(position, board, searched);
+    if (!move) {
         error = "the engine's search gave no move";
         return false;
     }

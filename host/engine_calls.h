@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "board/board.h"
@@ -21,6 +22,12 @@ void position_to_host(const Position& position, HostBoard host);
 // order of captured squares decides between them.
 const Move* find_played_move(const Position& position, const MoveList& list, int count, const Board& after,
                              const HostMove& record);
+
+// The legal move a search of the built-in engine played on `after`, read
+// back as an engine library's move is: from the board after it and its
+// record. None when it played nothing.
+std::optional<Move> builtin_move_played(const Position& position, const Board& after,
+                                        const builtin::SearchResult& searched);
 
 // Room for an engine that writes more than this engine's longest line.
 inline constexpr int ENGINE_STATUS_SIZE = 4096;

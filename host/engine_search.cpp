@@ -31,15 +31,9 @@ PositionSearch builtin_search(int depth, double seconds, const int* stop, uint32
             error = "stopped";
             return false;
         }
-        MoveList list;
-        const int count = legal_moves(position, list);
-        // Read back as an engine library's move is: the board after it and
-        // its record.
-        HostMove record{};
-        if (searched.moved) move_to_host(searched.move, record);
-        const Move* move = find_played_move(position, list, count, board, record);
+        const std::optional<Move> move = builtin_move_played(position, board, searched);
         StatusLine line;
-        if (move == nullptr || !parse_status_line(searched.status, line)) {
+        if (!move || !parse_status_line(searched.status, line)) {
             error = "the engine's search gave no move";
             return false;
         }

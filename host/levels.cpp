@@ -162,12 +162,8 @@ bool full_engine_move(const Position& position, const LevelRequest& request, Lev
     search.stop = request.stop;
     Board board = position.board;
     const builtin::SearchResult searched = builtin::search(board, position.side, search);
-    MoveList list;
-    const int count = legal_moves(position, list);
-    HostMove record{};
-    if (searched.moved) move_to_host(searched.move, record);
-    const Move* move = find_played_move(position, list, count, board, record);
-    if (move == nullptr) return false;
+    const std::optional<Move> move = builtin_move_played(position, board, searched);
+    if (!move) return false;
     chosen.move = *move;
     chosen.value = chosen.best = searched.score;
     chosen.candidates = 1;
