@@ -8,42 +8,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_test_support.h"
 #include "host/text_file.h"
 
 namespace tavrin::cli {
 namespace {
-
-struct CommandRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs a command with `words` after its name and nothing on standard input.
-CommandRun run_command(const CommandEntry& command, std::vector<std::string> words) {
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    Arguments arguments;
-    std::string error;
-    EXPECT_EQ(parse_arguments(command, static_cast<int>(argv.size()), argv.data(), arguments, error), ParseOutcome::run)
-        << error;
-    const int saved_input = dup(STDIN_FILENO);
-    int pipe_ends[2];
-    EXPECT_EQ(pipe(pipe_ends), 0);
-    close(pipe_ends[1]);
-    dup2(pipe_ends[0], STDIN_FILENO);
-    close(pipe_ends[0]);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    CommandRun run;
-    run.status = command.run(arguments);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    run.out = testing::internal::GetCapturedStdout();
-    run.err = testing::internal::GetCapturedStderr();
-    dup2(saved_input, STDIN_FILENO);
-    close(saved_input);
-    return run;
-}
 
 TEST(LevelOptions, BadLevelsAreRefusedBeforeAnyGame) {
     const struct {
