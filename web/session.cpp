@@ -715,6 +715,7 @@ Json Session::annotation_json() const {
                              {"nag", move.nag},
                              {"forced", move.forced},
                              {"loss", move.loss},
+                             {"checked", move.checked},
                              {"better", line_json(game.positions[i], move.better)}});
         }
         if (!analysis.moves.empty()) {

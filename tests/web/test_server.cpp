@@ -735,8 +735,10 @@ TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
     for (size_t i = 0; i < expected.moves.size(); ++i) {
         EXPECT_EQ(annotation["moves"][i]["eval"], expected.moves[i].eval_after) << "move " << i;
         EXPECT_EQ(annotation["moves"][i]["nag"], expected.moves[i].nag) << "move " << i;
+        EXPECT_EQ(annotation["moves"][i]["checked"], expected.moves[i].checked) << "move " << i;
     }
     EXPECT_EQ(annotation["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(annotation["moves"][0]["checked"], true);  // confirmed by the deeper search
     EXPECT_EQ(annotation["moves"][0]["better"].size(), expected.moves[0].better.size());
     // The critical moments of each side, as the summary lists them.
     ASSERT_EQ(annotation["critical"]["white"].size(), expected.sides[0].critical.size());
