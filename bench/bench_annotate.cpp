@@ -29,6 +29,8 @@ void BM_AnnotateGame(benchmark::State& state) {
     host::AnnotateOptions options;
     options.jobs = static_cast<int>(state.range(0));
     const host::PositionSearch search = host::builtin_search(host::DEFAULT_ANNOTATE_DEPTH, 0, nullptr);
+    const host::PositionSearch deeper =
+        host::builtin_search(host::check_depth(host::DEFAULT_ANNOTATE_DEPTH), 0, nullptr);
     size_t positions = 0;
     for (auto _ : state) {
         host::AnnotateRun run;
@@ -37,7 +39,7 @@ void BM_AnnotateGame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        host::analyse_games(run, options, search, nullptr, {});
+        host::analyse_games(run, options, search, deeper, nullptr, {});
         for (const host::AnnotatedGame& game : run.games) positions += game.analysis.positions.size();
     }
     state.counters["positions/s"] = benchmark::Counter(static_cast<double>(positions), benchmark::Counter::kIsRate);

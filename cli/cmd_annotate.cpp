@@ -44,7 +44,8 @@ struct AnnotateCommand {
     std::string out;  // empty or "-": standard output
     std::string engine_path = "builtin";
     int depth = DEFAULT_ANNOTATE_DEPTH;
-    double seconds = 0;  // > 0: a time a position instead of the depth
+    double seconds = 0;             // > 0: a time a position instead of the depth
+    int check_plies = CHECK_PLIES;  // 0: no deeper check of the marks
     bool quiet = false;
     AnnotateOptions options;
 };
@@ -71,6 +72,7 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
         !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, command.depth, error) ||
         !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
         !read_count(arguments, "--jobs", 1, MAX_JOBS, options.jobs, error) ||
+        !read_count(arguments, "--check-plies", 0, builtin::MAX_DEPTH, command.check_plies, error) ||
         !read_shard(arguments, options.shard, options.shards, error))
         return false;
     if (arguments.flag("--game") && (arguments.flag("--all") || arguments.flag("--shard"))) {
@@ -241,9 +243,17 @@ int merge_main(const Arguments& arguments) {
     return 0;
 }
 
+// The search that checks a move before it is marked, none with --check-plies 0.
+PositionSearch deeper_search(const AnnotateCommand& command, const EngineLibrary& engine, int* stop) {
+    if (command.check_plies == 0) return {};
+    if (command.engine_path != "builtin") return library_search(engine, check_seconds(command.seconds), stop);
+    if (command.seconds > 0) return builtin_search(0, check_seconds(command.seconds), stop);
+    return builtin_search(check_depth(command.depth, command.check_plies), 0, stop);
+}
+
 // The work of a Windows worker: one task of the run, its text into a file.
 int run_worker_task(const Arguments& arguments, const AnnotateCommand& command, const AnnotateRun& run,
-                    const PositionSearch& search) {
+                    const PositionSearch& search, const PositionSearch& deeper) {
     std::string error;
     size_t task = 0;
     const char* output_path = arguments.value(ANNOTATE_OUTPUT_OPTION);
@@ -255,7 +265,7 @@ int run_worker_task(const Arguments& arguments, const AnnotateCommand& command, 
             arguments, std::string(ANNOTATE_TASK_OPTION) + " needs a task of this run and " + ANNOTATE_OUTPUT_OPTION);
     task = static_cast<size_t>(index);
     std::string text;
-    run_annotate_task(run, tasks[task], search, [&text](std::string_view piece) { text += piece; });
+    run_annotate_task(run, tasks[task], search, deeper, [&text](std::string_view piece) { text += piece; });
     return write_worker_output(output_path, text) ? 0 : 1;
 }
 
@@ -283,7 +293,8 @@ int annotate_main(const Arguments& arguments) {
     const PositionSearch search = command.engine_path == "builtin"
                                       ? builtin_search(command.seconds > 0 ? 0 : command.depth, command.seconds, &stop)
                                       : library_search(engine, command.seconds, &stop);
-    if (arguments.flag(ANNOTATE_TASK_OPTION)) return run_worker_task(arguments, command, run, search);
+    const PositionSearch deeper = deeper_search(command, engine, &stop);
+    if (arguments.flag(ANNOTATE_TASK_OPTION)) return run_worker_task(arguments, command, run, search, deeper);
     if (!check_output_path(command.out, {command.input}, error)) return command_error(arguments, error, 2);
 
     if (run.converted)
@@ -295,7 +306,7 @@ int annotate_main(const Arguments& arguments) {
     install_interrupt_handler();
     {
         const InterruptTarget interrupt(&stop, STOP_MESSAGE);
-        analyse_games(run, command.options, search, &stop,
+        analyse_games(run, command.options, search, deeper, &stop,
                       [&display](const AnnotateProgress& progress) { display.show(progress); });
     }
     display.finish();
@@ -323,6 +334,7 @@ int annotate_main(const Arguments& arguments) {
 }
 
 static_assert(DEFAULT_ANNOTATE_DEPTH == 15, "the help of --depth gives the default");
+static_assert(CHECK_PLIES == 4 && CHECK_TIME_FACTOR == 4, "the help of --check-plies gives the default");
 constexpr OptionEntry OPTIONS[] = {
     {"--game", "N", "annotate only game N of the file (default: every game)"},
     {"--all", nullptr, "annotate every game of the file (the default)"},
@@ -330,6 +342,9 @@ constexpr OptionEntry OPTIONS[] = {
      "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
      "the same annotation on every run, with any --jobs, on every build"},
     {"--time", "S", "search each position for S seconds instead, 0.001 to 1000000"},
+    {"--check-plies", "P",
+     "before a move is marked, search it and the engine's move again P plies deeper\n"
+     "(default 4; with --time four times as long) and mark it by that; 0: no check"},
     {"--jobs", "N",
      "engine processes at a time, 1 to 64 (default: the number of cores); many games\n"
      "split across them by game, fewer games than jobs by position"},
@@ -362,11 +377,16 @@ constexpr const char DETAILS[] =
     "played move's, both searched after the move, in men from the mover's view.\n"
     "Marks: ?! from a loss of 0.3 men, ? from 0.7, ?? from 1.5, and ?? for a move\n"
     "that throws away a won position (above +1.5) or a forced win; forced moves\n"
-    "are never marked. The output gives each move's evaluation from White's side\n"
-    "as {[%eval 0.35]}, the mark as a NAG ($6 ?!, $2 ?, $4 ?\?), the engine's move\n"
-    "and line as a variation after a marked move, and a summary of each side\n"
-    "before the first move. A broken game is reported and skipped. Ctrl-C writes\n"
-    "what is finished and says where it stopped; a second Ctrl-C quits. An engine\n"
+    "are never marked. A move that would be marked is searched again deeper, with\n"
+    "the engine's move (--check-plies), and marked by that: a mark the deeper\n"
+    "search takes back is not given, one it shrinks is the smaller. The output\n"
+    "gives each move's evaluation from White's side as {[%eval 0.35]}, the mark\n"
+    "as a NAG ($6 ?!, $2 ?, $4 ?\?), the engine's move and line as a variation\n"
+    "after a marked move, and a summary of each side before the first move: the\n"
+    "average loss, the count of each mark and the critical moments (the marked\n"
+    "moves, and those from winning, a man up, to drawn or lost). A broken game is\n"
+    "reported and skipped. Ctrl-C writes what is finished and says where it\n"
+    "stopped; a second Ctrl-C quits. An engine\n"
     "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"
     "exports take no depth. FILE.pdn '-' reads the games from standard input.\n"
     "Exit status 0 when every game was annotated whole, 1 when one was skipped or\n"

@@ -91,11 +91,12 @@ private:
 };
 
 void analyse_in_workers(AnnotateRun& run, const std::vector<AnnotateTask>& tasks, const AnnotateOptions& options,
-                        const PositionSearch& search, const int* stop, AnalysisCollector& collector) {
+                        const PositionSearch& search, const PositionSearch& deeper, const int* stop,
+                        AnalysisCollector& collector) {
     std::vector<size_t> consumed(tasks.size(), 0);
     const auto job_of = [&](size_t index) {
-        return WorkerJob{[&run, &search, task = tasks[index]](const WorkerWrite& write) {
-                             run_annotate_task(run, task, search, write);
+        return WorkerJob{[&run, &search, &deeper, task = tasks[index]](const WorkerWrite& write) {
+                             run_annotate_task(run, task, search, deeper, write);
                          },
                          {options.worker.task_option, std::to_string(index)},
                          options.worker.output_option,
@@ -172,15 +173,16 @@ std::vector<AnnotateTask> annotate_tasks(const AnnotateRun& run, int jobs) {
 }
 
 void run_annotate_task(const AnnotateRun& run, const AnnotateTask& task, const PositionSearch& search,
-                       const std::function<void(std::string_view)>& hand_back) {
+                       const PositionSearch& deeper, const std::function<void(std::string_view)>& hand_back) {
     const Game& game = run.games[task.game].record.game;
     const size_t first = task.whole_game ? 0 : task.position;
     const size_t end = task.whole_game ? game.positions.size() : task.position + 1;
     const std::string game_word = std::to_string(task.game);
+    const PositionSearch remembering = remembering_search(search);
     for (size_t index = first; index < end; ++index) {
         PositionAnalysis analysis;
         std::string error;
-        if (!analyse_position(game, index, search, analysis, error)) {
+        if (!analyse_position(game, index, remembering, deeper, analysis, error)) {
             hand_back("failed " + game_word + " " + one_line(error) + "\n");
             return;
         }
@@ -189,20 +191,20 @@ void run_annotate_task(const AnnotateRun& run, const AnnotateTask& task, const P
     }
 }
 
-void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const PositionSearch& search, const int* stop,
-                   const AnnotateProgressReport& progress) {
+void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const PositionSearch& search,
+                   const PositionSearch& deeper, const int* stop, const AnnotateProgressReport& progress) {
     AnalysisCollector collector(run, stop, progress);
     const std::vector<AnnotateTask> tasks = annotate_tasks(run, options.jobs);
     if (options.jobs <= 1) {
         for (const AnnotateTask& task : tasks) {
             if (builtin::stop_raised(stop)) break;
-            run_annotate_task(run, task, search, [&](std::string_view line) {
+            run_annotate_task(run, task, search, deeper, [&](std::string_view line) {
                 line.remove_suffix(line.ends_with('\n') ? 1 : 0);
                 collector.take_line(line);
             });
         }
     } else {
-        analyse_in_workers(run, tasks, options, search, stop, collector);
+        analyse_in_workers(run, tasks, options, search, deeper, stop, collector);
     }
     run.stopped = builtin::stop_raised(stop);
     for (AnnotatedGame& game : run.games) assess_game(game.record.game, game.analysis);

@@ -82,16 +82,17 @@ std::vector<AnnotateTask> annotate_tasks(const AnnotateRun& run, int jobs);
 
 // Does one task, handing back a line for each position as it is analysed
 // ("position GAME INDEX ANALYSIS"), and one naming the failure when a search
-// fails ("failed GAME REASON").
+// fails ("failed GAME REASON"). A move that `search` would mark is checked
+// with `deeper` when that is set (analyse_position).
 void run_annotate_task(const AnnotateRun& run, const AnnotateTask& task, const PositionSearch& search,
-                       const std::function<void(std::string_view)>& hand_back);
+                       const PositionSearch& deeper, const std::function<void(std::string_view)>& hand_back);
 
 // Analyses the chosen games: in this process with one job, else each task in a
 // worker process, up to `jobs` at a time. A raised `*stop` ends the work: what
 // was finished is kept and `run.stopped` is set. `progress` (when set) hears
 // of each position and game finished.
-void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const PositionSearch& search, const int* stop,
-                   const AnnotateProgressReport& progress);
+void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const PositionSearch& search,
+                   const PositionSearch& deeper, const int* stop, const AnnotateProgressReport& progress);
 
 // The annotated PDN of the run in the collection's order: each game analysed
 // whole, and a game analysed in part with what there is. A shard's games each

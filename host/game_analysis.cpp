@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <utility>
 
+#include "engine/builtin.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
@@ -21,11 +23,7 @@ int clamped(int score) { return std::clamp(score, -LOSS_CLAMP, LOSS_CLAMP); }
 
 int hundredths_of_points(int points) { return points >= 0 ? (points + 1) / 2 : -((1 - points) / 2); }
 
-namespace {
-
-// The value of `position` for its side to move: its forced moves played
-// through, then a search; a side without a move has lost.
-bool value_of(const Position& position, const PositionSearch& search, SearchResult& result, std::string& error) {
+bool position_value(const Position& position, const PositionSearch& search, SearchResult& result, std::string& error) {
     std::vector<Move> forced;
     Position at = position;
     SearchResult found;
@@ -48,6 +46,8 @@ bool value_of(const Position& position, const PositionSearch& search, SearchResu
     result.line.insert(result.line.end(), found.line.begin(), found.line.end());
     return true;
 }
+
+namespace {
 
 // The values of the positions analysed for their sides to move, a forced
 // position's taken from the next.
@@ -87,14 +87,6 @@ int lost_balance_ply(const Game& game, const GameAnalysis& analysis, int start_v
 
 std::string men_text(int points) { return eval_text(hundredths_of_points(points)); }
 
-// "17. 22-18" or "17... 9-14".
-std::string numbered_move(const Game& game, size_t ply, bool algebraic) {
-    const Position& before = game.positions[ply];
-    const size_t number = (ply + (game.positions.front().side == BLACK ? 1 : 0)) / 2 + 1;
-    return std::to_string(number) + (before.side == WHITE ? ". " : "... ") +
-           record_move_text(before, game.moves[ply], algebraic);
-}
-
 // The place of `move` in the legal moves of `position`, or -1.
 int move_index(const Position& position, const Move& move) {
     MoveList list;
@@ -121,7 +113,60 @@ bool read_optional(std::string_view word, std::optional<int>& value) {
     return true;
 }
 
+const char* mark_text(int nag) {
+    switch (nag) {
+        case NAG_DUBIOUS: return "?!";
+        case NAG_MISTAKE: return "?";
+        case NAG_BLUNDER: return "?\?";
+        default: return "";
+    }
+}
+
+// The turn of a move from `before` to `after`, the mover's values.
+Turn turn_of(int before, int after) {
+    if (before < WINNING_EVAL || after > DRAWN_EVAL) return Turn::none;
+    return after <= -WINNING_EVAL ? Turn::lost : Turn::drawn;
+}
+
 }  // namespace
+
+// "17. 22-18" or "17... 9-14".
+std::string numbered_move(const Game& game, size_t ply, bool algebraic) {
+    const Position& before = game.positions[ply];
+    const size_t number = (ply + (game.positions.front().side == BLACK ? 1 : 0)) / 2 + 1;
+    return std::to_string(number) + (before.side == WHITE ? ". " : "... ") +
+           record_move_text(before, game.moves[ply], algebraic);
+}
+
+std::string critical_moment_text(const Game& game, const CriticalMoment& moment, bool algebraic) {
+    std::string text = numbered_move(game, static_cast<size_t>(moment.ply), algebraic);
+    if (moment.nag != 0) text.append(" ").append(mark_text(moment.nag));
+    if (moment.turn != Turn::none)
+        text.append(moment.turn == Turn::drawn ? " (winning to drawn)" : " (winning to lost)");
+    return text;
+}
+
+int check_depth(int depth, int plies) { return std::min(depth + plies, builtin::MAX_DEPTH); }
+
+double check_seconds(double seconds) { return seconds * CHECK_TIME_FACTOR; }
+
+PositionSearch remembering_search(PositionSearch search, std::shared_ptr<SearchMemory> memory) {
+    // The two last: the position after the move played comes a search after
+    // the one after the engine's move.
+    constexpr size_t KEPT = 2;
+    return [search = std::move(search), memory](const Position& position, SearchResult& result, std::string& error) {
+        std::vector<std::pair<Position, SearchResult>>& kept = memory->kept;
+        for (const auto& [searched, found] : kept)
+            if (searched.side == position.side && searched.board == position.board) {
+                result = found;
+                return true;
+            }
+        if (!search(position, result, error)) return false;
+        if (kept.size() >= KEPT) kept.erase(kept.begin());
+        kept.emplace_back(position, result);
+        return true;
+    };
+}
 
 int mark_of_move(int best, int played, bool forced) {
     if (forced) return 0;
@@ -136,6 +181,11 @@ int mark_of_move(int best, int played, bool forced) {
 
 bool analyse_position(const Game& game, size_t index, const PositionSearch& search, PositionAnalysis& analysis,
                       std::string& error) {
+    return analyse_position(game, index, search, {}, analysis, error);
+}
+
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search, const PositionSearch& deeper,
+                      PositionAnalysis& analysis, std::string& error) {
     const Position& position = game.positions[index];
     const bool last = index + 1 == game.positions.size();
     PositionAnalysis found;
@@ -147,13 +197,26 @@ bool analyse_position(const Game& game, size_t index, const PositionSearch& sear
         found.line = {list[0]};  // its value is the next position's
     } else {
         SearchResult searched;
-        if (!value_of(position, search, searched, error)) return false;
+        if (!position_value(position, search, searched, error)) return false;
         found.score = searched.score;
         found.line = searched.line;
         if (!last && !same_move(found.line.front(), game.moves[index])) {
+            const Position engines = play_move(position, found.line.front());
+            const Position played = play_move(position, game.moves[index]);
             SearchResult after;
-            if (!value_of(play_move(position, found.line.front()), search, after, error)) return false;
+            if (!position_value(engines, search, after, error)) return false;
             found.alternative = -after.score;
+            SearchResult after_played;
+            // The next position's analysis searches the one after the move
+            // played again: a remembering search does it once.
+            if (deeper && !position_value(played, search, after_played, error)) return false;
+            if (deeper && mark_of_move(*found.alternative, -after_played.score, false) != 0) {
+                if (!position_value(engines, deeper, after, error) ||
+                    !position_value(played, deeper, after_played, error))
+                    return false;
+                found.checked_alternative = -after.score;
+                found.checked_played = -after_played.score;
+            }
             found.line.resize(1);
             found.line.insert(found.line.end(), after.line.begin(), after.line.end());
         }
@@ -172,14 +235,29 @@ void assess_game(const Game& game, GameAnalysis& analysis) {
         const PositionAnalysis& position = analysis.positions[i];
         if (!position.done || !values[i + 1]) break;
         MoveAssessment move;
-        const int played = -*values[i + 1];
-        const int best = position.alternative.value_or(played);
+        int played = -*values[i + 1];
+        int best = position.alternative.value_or(played);
         move.forced = position.legal_moves == 1;
         move.eval_after = game.positions[i + 1].side == WHITE ? *values[i + 1] : -*values[i + 1];
+        // The deeper figures judge the move; its evaluation stays that of
+        // the position after it, as every other move's.
+        move.checked = !move.forced && position.checked_alternative && position.checked_played;
+        if (move.checked) {
+            best = *position.checked_alternative;
+            played = *position.checked_played;
+        }
         move.loss = move.forced ? 0 : std::max(0, clamped(best) - clamped(played));
         move.nag = mark_of_move(best, played, move.forced);
         if (move.nag != 0) move.better = position.line;
-        count_move(analysis.sides[game.positions[i].side == WHITE ? 0 : 1], move);
+        SideSummary& side = analysis.sides[game.positions[i].side == WHITE ? 0 : 1];
+        count_move(side, move);
+        // The turn by the values of the engine's move and the move played,
+        // both searched as deep after the move: the position's own search
+        // is a ply longer, and beside it the evaluation swings by a man
+        // in the middle of an exchange.
+        const Turn turn = move.forced ? Turn::none : turn_of(best, played);
+        if (move.nag != 0 || turn != Turn::none)
+            side.critical.push_back({static_cast<int>(i), move.nag, turn, best, played});
         analysis.moves.push_back(std::move(move));
     }
     if (analysis.moves.empty()) return;
@@ -191,10 +269,10 @@ GameAnalysisRun::GameAnalysisRun(Game game) : game_(std::move(game)) {
     analysis_.positions.resize(game_.positions.size());
 }
 
-bool GameAnalysisRun::step(const PositionSearch& search, std::string& error) {
+bool GameAnalysisRun::step(const PositionSearch& search, const PositionSearch& deeper, std::string& error) {
     if (finished()) return true;
     PositionAnalysis found;
-    if (!analyse_position(game_, next_, search, found, error)) return false;
+    if (!analyse_position(game_, next_, search, deeper, found, error)) return false;
     record(std::move(found));
     return true;
 }
@@ -233,6 +311,17 @@ std::string summary_text(const Game& game, const GameAnalysis& analysis, bool al
             text += std::string(" ") + names[s] + " out of balance for good after " +
                     numbered_move(game, static_cast<size_t>(ply), algebraic) + ".";
     }
+    if (!analysis.sides[0].critical.empty() || !analysis.sides[1].critical.empty()) {
+        text += " Critical moments:";
+        for (int s = 0; s < 2; ++s) {
+            text.append(s == 0 ? " " : "; ").append(names[s]);
+            if (analysis.sides[s].critical.empty()) text += " none";
+            for (size_t i = 0; i < analysis.sides[s].critical.size(); ++i)
+                text.append(i == 0 ? " " : ", ")
+                    .append(critical_moment_text(game, analysis.sides[s].critical[i], algebraic));
+        }
+        text += ".";
+    }
     if (analysis.moves.size() < game.moves.size())
         text += " The analysis ends before " + numbered_move(game, analysis.moves.size(), algebraic) + ".";
     return text;
@@ -263,6 +352,8 @@ std::string position_analysis_text(const Position& position, const PositionAnaly
     out << analysis.legal_moves;
     write_optional(out, analysis.score);
     write_optional(out, analysis.alternative);
+    write_optional(out, analysis.checked_alternative);
+    write_optional(out, analysis.checked_played);
     Position at = position;
     for (const Move& move : analysis.line) {
         out << ' ' << move_index(at, move);
@@ -280,12 +371,14 @@ bool read_position_analysis(std::string_view text, const Position& position, Pos
     }
     PositionAnalysis read;
     std::optional<int> legal;
-    if (words.size() < 3 || !read_optional(words[0], legal) || !legal || !read_optional(words[1], read.score) ||
-        !read_optional(words[2], read.alternative))
+    constexpr size_t FIGURES = 5;
+    if (words.size() < FIGURES || !read_optional(words[0], legal) || !legal || !read_optional(words[1], read.score) ||
+        !read_optional(words[2], read.alternative) || !read_optional(words[3], read.checked_alternative) ||
+        !read_optional(words[4], read.checked_played))
         return false;
     read.legal_moves = *legal;
     Position at = position;
-    for (size_t i = 3; i < words.size(); ++i) {
+    for (size_t i = FIGURES; i < words.size(); ++i) {
         std::optional<int> index;
         MoveList list;
         const int count = legal_moves(at, list);

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/engine_search.h"
@@ -34,6 +36,18 @@ inline constexpr int WON_EVAL = 300;          // above 1.5 men a side stands to 
 inline constexpr int FORCED_WIN_EVAL = 4950;  // a win the search saw through: a move that lets it go is ??
 inline constexpr int LOSS_CLAMP = 1000;       // beyond 5 men a position is as good as won: a loss counts up to there
 inline constexpr int BALANCE_EVAL = 100;      // beyond half a man one side stands better
+// A critical moment's turn: a mover whom the engine's move kept at least a
+// man up (WINNING_EVAL) left by the move played at most a quarter of a man up
+// (DRAWN_EVAL: drawn), or a man down or worse (lost).
+inline constexpr int WINNING_EVAL = POINTS_PER_MAN;
+inline constexpr int DRAWN_EVAL = POINTS_PER_MAN / 4;
+
+// A move that the search would mark is searched again, the move played and
+// the engine's, this many plies deeper (or for CHECK_TIME_FACTOR times the
+// time), and marked by those figures: a search this much deeper takes back
+// most marks of a shallow one that it would not confirm.
+inline constexpr int CHECK_PLIES = 4;
+inline constexpr double CHECK_TIME_FACTOR = 4;
 
 // What the engine found in one position of a game.
 struct PositionAnalysis {
@@ -48,6 +62,10 @@ struct PositionAnalysis {
     // from a search of the position after it, as deep as the search of the
     // position after the move played.
     std::optional<int> alternative;
+    // When the move played would be marked: the values for the mover of the
+    // engine's move and of the move played from the deeper search, which
+    // then judge the move; `line` then follows the engine's move deeper.
+    std::optional<int> checked_alternative, checked_played;
 };
 
 struct MoveAssessment {
@@ -56,6 +74,19 @@ struct MoveAssessment {
     int loss = 0;              // what the move gave away against the engine's move, at least 0
     int nag = 0;               // NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER or 0
     std::vector<Move> better;  // on a marked move: the engine's move and its line
+    bool checked = false;      // judged by the deeper search
+};
+
+// A move that marks a turn of the game: a marked one, or one that took its
+// side from winning to drawn or lost.
+enum class Turn { none, drawn, lost };
+struct CriticalMoment {
+    int ply = 0;  // the move's place in the game, 0 the first
+    int nag = 0;
+    Turn turn = Turn::none;
+    // The values for the mover of the engine's move and of the move played,
+    // the figures that judged the move.
+    int before = 0, after = 0;
 };
 
 struct SideSummary {
@@ -65,6 +96,7 @@ struct SideSummary {
     // The move after which the evaluation stayed against this side to the
     // end, -1 for none.
     int lost_balance_ply = -1;
+    std::vector<CriticalMoment> critical;  // in the order of the game
 };
 
 struct GameAnalysis {
@@ -77,11 +109,37 @@ struct GameAnalysis {
 // move is worth `best`.
 int mark_of_move(int best, int played, bool forced);
 
+// The value of `position` for its side to move: its forced moves played
+// through, then a search; a side without a move has lost. `result.line` holds
+// the forced moves, then the search's line.
+bool position_value(const Position& position, const PositionSearch& search, SearchResult& result, std::string& error);
+
 // Analyses position `index` of the game (0 the start): a search of it and,
-// when the engine prefers another move than the one played, of the position
-// after that move. False with the reason when a search fails.
+// when the engine prefers another move than the one played, of the positions
+// after that move and after the one played; when those would mark the move
+// played, both again with `deeper` (when set). False with the reason when a
+// search fails.
+bool analyse_position(const Game& game, size_t index, const PositionSearch& search, const PositionSearch& deeper,
+                      PositionAnalysis& analysis, std::string& error);
+// Without the deeper check.
 bool analyse_position(const Game& game, size_t index, const PositionSearch& search, PositionAnalysis& analysis,
                       std::string& error);
+
+// The deeper search of the check for the search of `depth` plies or of
+// `seconds` (depth 0): CHECK_PLIES deeper, to the engine's deepest, or
+// CHECK_TIME_FACTOR times as long.
+int check_depth(int depth, int plies = CHECK_PLIES);
+double check_seconds(double seconds);
+
+// A search that gives again what it found for the last positions it was
+// asked about, kept in `memory` (which may outlive it): the analysis of a
+// position searches the one after the move played, which the next position's
+// analysis searches again. For searches that depend on the position alone.
+struct SearchMemory {
+    std::vector<std::pair<Position, SearchResult>> kept;  // the latest last
+};
+PositionSearch remembering_search(PositionSearch search,
+                                  std::shared_ptr<SearchMemory> memory = std::make_shared<SearchMemory>());
 
 // The assessment of the moves and the summaries from the positions analysed.
 void assess_game(const Game& game, GameAnalysis& analysis);
@@ -99,9 +157,11 @@ public:
     size_t done() const { return next_; }
     bool finished() const { return next_ == positions(); }
 
-    // Analyses the next position; false with the reason when its search fails
-    // or is stopped, the position then still to do.
-    bool step(const PositionSearch& search, std::string& error);
+    // Analyses the next position, with the deeper check when `deeper` is
+    // set; false with the reason when its search fails or is stopped, the
+    // position then still to do.
+    bool step(const PositionSearch& search, const PositionSearch& deeper, std::string& error);
+    bool step(const PositionSearch& search, std::string& error) { return step(search, {}, error); }
     // Takes the next position's analysis, made elsewhere by analyse_position
     // (on another thread, say).
     void record(PositionAnalysis found);
@@ -114,6 +174,11 @@ private:
     GameAnalysis analysis_;
     size_t next_ = 0;
 };
+
+// "17. 22-18" or "17... 9-14": the move of `ply` with its number.
+std::string numbered_move(const Game& game, size_t ply, bool algebraic);
+// A critical moment in words: "17. 22-18 ??", "17. 22-18 (winning to drawn)".
+std::string critical_moment_text(const Game& game, const CriticalMoment& moment, bool algebraic);
 
 // The summary of both sides in words.
 std::string summary_text(const Game& game, const GameAnalysis& analysis, bool algebraic);

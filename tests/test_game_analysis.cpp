@@ -3,6 +3,8 @@
 // annotation of a collection in shards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,7 +182,7 @@ TEST(GameAnalysisRun, ReportsProgressStopsWhenCancelledAndEndsAsTheCommandLine) 
     AnnotateOptions numeric;
     numeric.numeric = true;
     ASSERT_TRUE(choose_games(pdn, numeric, command_line, error)) << error;
-    analyse_games(command_line, numeric, builtin_search(TEST_DEPTH, 0, nullptr), nullptr, {});
+    analyse_games(command_line, numeric, builtin_search(TEST_DEPTH, 0, nullptr), {}, nullptr, {});
     const std::string expected = annotated_text(command_line, numeric, annotator);
     const Game& game = command_line.games.at(0).record.game;
 
@@ -288,7 +290,17 @@ TEST(GameAssessment, LossesMarksAndTheSummaryOfEachSide) {
     EXPECT_EQ(analysis.sides[1].lost_balance_ply, 3);
     EXPECT_EQ(summary_text(made_up.game, analysis, true),
               "Average loss a move: White 2.35 men (0 ?!, 0 ?, 1 ?\?), Black 0.50 men (0 ?!, 1 ?, 0 ?\?). "
-              "Black out of balance for good after 2... g7-f6.");
+              "Black out of balance for good after 2... g7-f6. "
+              "Critical moments: White 2. b2-c3 ?\?; Black 1... f6-g5 ?.");
+    ASSERT_EQ(analysis.sides[0].critical.size(), 1u);
+    EXPECT_EQ(analysis.sides[0].critical[0].ply, 2);
+    EXPECT_EQ(analysis.sides[0].critical[0].turn, Turn::none);  // still 0.3 men up
+    EXPECT_EQ(analysis.sides[0].critical[0].before, 4990);
+    EXPECT_EQ(analysis.sides[0].critical[0].after, 60);
+    ASSERT_EQ(analysis.sides[1].critical.size(), 1u);
+    EXPECT_EQ(analysis.sides[1].critical[0].ply, 1);
+    EXPECT_EQ(analysis.sides[1].critical[0].nag, NAG_MISTAKE);
+    EXPECT_EQ(analysis.sides[1].critical[0].turn, Turn::none);
 }
 
 TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisBesideWhatPeopleWrote) {
@@ -340,6 +352,262 @@ TEST(GameAssessment, AnAnnotatedRecordCarriesTheAnalysisBesideWhatPeopleWrote) {
               std::vector<std::string>{"11-15"});
 }
 
+// A search scripted position by position: the score from the side to move's
+// view and the move that begins its line, and how often it was asked.
+struct ScriptedSearch {
+    struct Answer {
+        Position position;
+        int score;
+        std::string move;
+    };
+    std::vector<Answer> answers;
+    int calls = 0;
+    PositionSearch search() {
+        return [this](const Position& position, SearchResult& result, std::string& error) {
+            ++calls;
+            for (const Answer& answer : answers)
+                if (answer.position.side == position.side && answer.position.board == position.board) {
+                    result.score = answer.score;
+                    result.line = {entered(position, answer.move)};
+                    return true;
+                }
+            error = "no answer scripted for " + to_fen(position);
+            return false;
+        };
+    }
+};
+
+// 1. c3-d4 f6-g5, the engine preferring 1. a3-b4. The shallow search and the
+// deeper one each give the values (for White) of White's two moves; the
+// deeper one also has Black answer a3-b4 otherwise.
+struct CheckedMove {
+    Game game = game_of(START_FEN, {"c3-d4", "f6-g5"});
+    Position engines = play_move(game.positions[0], entered(game.positions[0], "a3-b4"));
+    ScriptedSearch shallow, deeper;
+
+    CheckedMove(int best, int played, int deep_best, int deep_played) {
+        const Position& start = game.positions[0];
+        const Position& after = game.positions[1];
+        // The moves after them are the engine's own, so searched no further.
+        shallow.answers = {{start, best, "a3-b4"},
+                           {engines, -best, "b6-a5"},
+                           {after, -played, "f6-g5"},
+                           {game.positions[2], played, "g3-h4"}};
+        deeper.answers = {{engines, -deep_best, "b6-c5"}, {after, -deep_played, "f6-g5"}};
+    }
+
+    GameAnalysis analysed() {
+        GameAnalysisRun run(game);
+        std::string error;
+        const PositionSearch remembering = remembering_search(shallow.search());
+        while (!run.finished())
+            if (!run.step(remembering, deeper.search(), error)) {
+                ADD_FAILURE() << error;
+                break;
+            }
+        return run.analysis();
+    }
+};
+
+TEST(MarkCheck, AMoveIsMarkedByTheDeeperSearchOfBothMoves) {
+    const struct {
+        const char* what;
+        int best, played, deep_best, deep_played;
+        int nag, loss;
+    } cases[] = {
+        {"a blunder that holds", 0, -400, 20, -380, NAG_BLUNDER, 400},
+        {"a blunder that shrinks", 0, -400, 0, -200, NAG_MISTAKE, 200},
+        {"a blunder taken back", 0, -400, 0, -20, 0, 20},
+        {"a mistake that shrinks", 100, -50, 100, 30, NAG_DUBIOUS, 70},
+        {"a dubious move found a blunder", 0, -70, 0, -600, NAG_BLUNDER, 600},
+        {"a won position thrown away, seen deeper to be no win", 400, 0, 100, 0, NAG_DUBIOUS, 100},
+        {"the move played found the better one", 0, -200, -50, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckedMove check(c.best, c.played, c.deep_best, c.deep_played);
+        const GameAnalysis analysis = check.analysed();
+        ASSERT_EQ(analysis.moves.size(), 2u);
+        const MoveAssessment& move = analysis.moves[0];
+        EXPECT_TRUE(move.checked);
+        EXPECT_EQ(move.nag, c.nag);
+        EXPECT_EQ(move.loss, c.loss);
+        // The evaluation stays the shallow search's, as every other move's.
+        EXPECT_EQ(move.eval_after, c.played);
+        EXPECT_EQ(check.deeper.calls, 2);
+        const PositionAnalysis& position = analysis.positions[0];
+        EXPECT_EQ(position.checked_alternative, c.deep_best);
+        EXPECT_EQ(position.checked_played, c.deep_played);
+        // The engine's line follows the deeper search, and travels to the
+        // annotating process with the deeper figures.
+        EXPECT_EQ(line_texts(check.game.positions[0], position.line, true),
+                  (std::vector<std::string>{"a3-b4", "b6-c5"}));
+        PositionAnalysis read;
+        ASSERT_TRUE(read_position_analysis(position_analysis_text(check.game.positions[0], position),
+                                           check.game.positions[0], read));
+        EXPECT_EQ(read.checked_alternative, c.deep_best);
+        EXPECT_EQ(read.checked_played, c.deep_played);
+        EXPECT_EQ(line_texts(check.game.positions[0], read.line, true),
+                  line_texts(check.game.positions[0], position.line, true));
+        EXPECT_EQ(analysis.sides[0].critical.size(), c.nag != 0 ? 1u : 0u);
+        EXPECT_EQ(analysis.moves[1].nag, 0);
+        EXPECT_FALSE(analysis.moves[1].checked);  // the engine's own move
+    }
+}
+
+TEST(MarkCheck, OnlyAMoveTheFirstSearchWouldMarkIsSearchedDeeper) {
+    for (const int played : {-DUBIOUS_LOSS + 1, 0, 30}) {
+        SCOPED_TRACE(played);
+        CheckedMove check(0, played, 0, -1000);
+        const GameAnalysis analysis = check.analysed();
+        ASSERT_EQ(analysis.moves.size(), 2u);
+        EXPECT_EQ(check.deeper.calls, 0);
+        EXPECT_FALSE(analysis.moves[0].checked);
+        EXPECT_EQ(analysis.moves[0].nag, 0);
+        EXPECT_EQ(analysis.moves[0].loss, std::max(0, -played));
+        EXPECT_FALSE(analysis.positions[0].checked_played.has_value());
+    }
+    // The position after the move played is searched once, for the check
+    // and for its own analysis: its search is remembered.
+    CheckedMove check(0, -400, 0, -400);
+    check.analysed();
+    EXPECT_EQ(check.shallow.calls, 4);
+    // Without a deeper search the move is marked by the first.
+    GameAnalysisRun run(check.game);
+    std::string error;
+    while (!run.finished()) ASSERT_TRUE(run.step(check.shallow.search(), error)) << error;
+    EXPECT_EQ(run.analysis().moves[0].nag, NAG_BLUNDER);
+    EXPECT_FALSE(run.analysis().moves[0].checked);
+    EXPECT_EQ(check.deeper.calls, 2);
+}
+
+TEST(MarkCheck, AFailedDeeperSearchFailsThePosition) {
+    CheckedMove check(0, -400, 0, -400);
+    check.deeper.answers.pop_back();  // the position after the move played
+    GameAnalysisRun run(check.game);
+    std::string error;
+    EXPECT_FALSE(run.step(check.shallow.search(), check.deeper.search(), error));
+    EXPECT_NE(error.find("no answer scripted"), std::string::npos) << error;
+    EXPECT_EQ(run.done(), 0u);
+}
+
+// The critical moments of a side: its marked moves, and those from winning
+// to drawn or lost, by the values of the engine's move and the move played.
+TEST(CriticalMoments, AMoveFromWinningToDrawnOrLost) {
+    const struct {
+        int best, played;
+        std::optional<int> deep_best, deep_played;
+        bool critical;
+        Turn turn;
+        int nag;
+    } cases[] = {
+        {WINNING_EVAL + 50, DRAWN_EVAL - 10, {}, {}, true, Turn::drawn, NAG_MISTAKE},
+        {WINNING_EVAL, DRAWN_EVAL, {}, {}, true, Turn::drawn, NAG_MISTAKE},
+        {WINNING_EVAL + 100, -WINNING_EVAL + 1, {}, {}, true, Turn::drawn, NAG_BLUNDER},
+        {WINNING_EVAL + 100, -WINNING_EVAL, {}, {}, true, Turn::lost, NAG_BLUNDER},
+        {WINNING_EVAL + 100, DRAWN_EVAL + 1, {}, {}, true, Turn::none, NAG_MISTAKE},  // still better: a mark only
+        {WINNING_EVAL - 1, -400, {}, {}, true, Turn::none, NAG_BLUNDER},              // never winning
+        {WINNING_EVAL + 20, WINNING_EVAL - 20, {}, {}, false, Turn::none, 0},         // nothing to say
+        {WINNING_EVAL + 10, 0, 0, 0, false, Turn::none, 0},                           // deeper, no win was there
+        {100, 50, {}, {}, false, Turn::none, 0},
+    };
+    for (const auto& c : cases) {
+        for (const int mover : {WHITE, BLACK}) {
+            SCOPED_TRACE(std::to_string(c.best) + " to " + std::to_string(c.played) +
+                         (mover == WHITE ? ", White" : ", Black"));
+            // The move judged is the game's first or its second.
+            const Game game = game_of(START_FEN, {"c3-d4", "f6-g5"});
+            const size_t ply = mover == WHITE ? 0 : 1;
+            const char* const engines[] = {"a3-b4", "b6-a5"};
+            GameAnalysis analysis;
+            analysis.positions.resize(3);
+            for (size_t i = 0; i < 3; ++i) {
+                PositionAnalysis& position = analysis.positions[i];
+                MoveList list;
+                position.legal_moves = legal_moves(game.positions[i], list);
+                position.done = true;
+                position.score = i == ply + 1 ? -c.played : 0;
+                position.line = {list[0]};
+            }
+            PositionAnalysis& judged = analysis.positions[ply];
+            judged.alternative = c.best;
+            judged.line = {entered(game.positions[ply], engines[ply])};
+            judged.checked_alternative = c.deep_best;
+            judged.checked_played = c.deep_played;
+            if (ply == 0) analysis.positions[2].score = c.played;  // White's figures after Black's own move
+            else analysis.positions[0].alternative.reset();
+            assess_game(game, analysis);
+            const SideSummary& side = analysis.sides[mover == WHITE ? 0 : 1];
+            const SideSummary& other = analysis.sides[mover == WHITE ? 1 : 0];
+            EXPECT_TRUE(other.critical.empty());
+            ASSERT_EQ(side.critical.size(), c.critical ? 1u : 0u);
+            if (!c.critical) continue;
+            const CriticalMoment& moment = side.critical[0];
+            EXPECT_EQ(moment.ply, static_cast<int>(ply));
+            EXPECT_EQ(moment.turn, c.turn);
+            EXPECT_EQ(moment.nag, c.nag);
+            EXPECT_EQ(moment.before, c.best);
+            EXPECT_EQ(moment.after, c.played);
+        }
+    }
+}
+
+TEST(CriticalMoments, ForcedMovesAreNone) {
+    // A swing of the evaluation across forced captures is the move's before
+    // them, never theirs.
+    const Game game = game_of("W:Wa3,c1,e3,h2:Bb4,a7,b6,h8", {"a3:c5", "b6:d4:f2"});
+    GameAnalysis analysis;
+    analysis.positions.resize(3);
+    for (size_t i = 0; i < 3; ++i) {
+        MoveList list;
+        analysis.positions[i].legal_moves = legal_moves(game.positions[i], list);
+        analysis.positions[i].done = true;
+        analysis.positions[i].line = {list[0]};
+    }
+    analysis.positions[2].score = -2 * WINNING_EVAL;
+    assess_game(game, analysis);
+    ASSERT_EQ(analysis.moves.size(), 2u);
+    EXPECT_TRUE(analysis.sides[0].critical.empty());
+    EXPECT_TRUE(analysis.sides[1].critical.empty());
+}
+
+TEST(CriticalMoments, TheSummaryListsThemByMoveAndReadsBackFromThePdn) {
+    // Many moments, so that the written comment breaks across lines.
+    const std::vector<std::string> moves = {"c3-d4", "f6-g5", "b2-c3", "g7-f6", "a3-b4", "h8-g7", "b4-a5", "b6-c5"};
+    const Game game = game_of(START_FEN, moves);
+    GameAnalysis analysis;
+    analysis.positions.resize(game.positions.size());
+    const int played[] = {-300, -60, 30, -150, 0, -10, -500, 0};  // for the mover
+    const int best[] = {0, 0, 300, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < game.positions.size(); ++i) {
+        PositionAnalysis& position = analysis.positions[i];
+        MoveList list;
+        position.legal_moves = legal_moves(game.positions[i], list);
+        position.done = true;
+        position.score = i == 0 ? 0 : -played[i - 1];
+        position.line = {list[0]};
+        if (i < moves.size() && !same_move(list[0], game.moves[i])) position.alternative = best[i];
+        else if (i < moves.size()) position.line = {list[1]}, position.alternative = best[i];
+    }
+    assess_game(game, analysis);
+    const std::string summary = summary_text(game, analysis, false);
+    // 2. b2-c3 lets a win of 1.5 men go for 0.15: a mistake, from winning to drawn.
+    EXPECT_NE(summary.find(" Critical moments: White 1. 22-18 ?\?, 2. 25-22 ? (winning to drawn), 4. 17-13 ?\?; "
+                           "Black 1... 11-16 ?!, 2... 8-11 ?."),
+              std::string::npos)
+        << summary;
+    GameRecord record = record_of(game);
+    annotate_record(record, analysis, "Tavrin, depth 8", false);
+    EXPECT_EQ(record.summary, summary);
+    const std::string text = write_pdn(record, false);
+    std::vector<GameRecord> read;
+    std::string error;
+    ASSERT_TRUE(read_pdn(text, 0, read, error)) << error;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].summary, summary) << text;
+    EXPECT_TRUE(read[0].comments.empty());
+}
+
 // Four short games, the third broken.
 const char* const COLLECTION =
     "[Event \"1\"]\n[FEN \"W:Wa3,c1,d2,h2:Ba5,a7,b6,h8\"]\n1. d2-e3 a5-b4 2. a3:c5 *\n\n"
@@ -351,7 +619,7 @@ std::string annotated(const AnnotateOptions& options, std::vector<std::string>& 
     AnnotateRun run;
     std::string error;
     EXPECT_TRUE(choose_games(COLLECTION, options, run, error)) << error;
-    analyse_games(run, options, builtin_search(4, 0, nullptr), nullptr, {});
+    analyse_games(run, options, builtin_search(4, 0, nullptr), builtin_search(8, 0, nullptr), nullptr, {});
     EXPECT_FALSE(run.stopped);
     skipped.insert(skipped.end(), run.skipped.begin(), run.skipped.end());
     return annotated_text(run, options, "Tavrin, depth 4");

@@ -29,6 +29,12 @@ host::PositionSearch annotation_search(const host::EngineLibrary& engine, int de
     return host::library_search(engine, LIBRARY_ANNOTATE_SECONDS, stop);
 }
 
+// The search that checks a move before it is marked, as tavrin annotate does.
+host::PositionSearch annotation_check_search(const host::EngineLibrary& engine, int depth, int* stop) {
+    if (engine.handle == nullptr) return host::builtin_search(host::check_depth(depth), 0, stop);
+    return host::library_search(engine, host::check_seconds(LIBRARY_ANNOTATE_SECONDS), stop);
+}
+
 // Whether `game` is `start` with perhaps more moves after it.
 bool begins_with(const host::Game& game, const host::Game& start) {
     const host::Position& first = game.positions.front();
@@ -47,6 +53,27 @@ Json line_json(const host::Position& from, const std::vector<Move>& line) {
         at = host::play_move(at, move);
     }
     return moves;
+}
+
+// Each side's critical moments: the ply, the move's number as the summary
+// gives it, its mark, and "drawn" or "lost" for a move from winning.
+Json critical_json(const host::Game& game, const host::GameAnalysis& analysis) {
+    Json sides = Json::object();
+    for (const int side : {WHITE, BLACK}) {
+        Json moments = Json::array();
+        for (const host::CriticalMoment& moment : analysis.sides[side == WHITE ? 0 : 1].critical) {
+            const Json turn =
+                moment.turn == host::Turn::none ? Json() : Json(moment.turn == host::Turn::drawn ? "drawn" : "lost");
+            moments.push_back({{"ply", moment.ply},
+                               {"move", host::numbered_move(game, static_cast<size_t>(moment.ply), false)},
+                               {"nag", moment.nag},
+                               {"turn", turn},
+                               {"before", moment.before},
+                               {"after", moment.after}});
+        }
+        sides[side_key(side)] = std::move(moments);
+    }
+    return sides;
 }
 
 // An engine's failure in its own words: the engine library's, or the host's
@@ -604,8 +631,10 @@ void Session::queue_annotation_step() {
     request.times_yielded = annotation.times_yielded;
     annotation.step_running = false;
     request.task = [game = annotation.game, index = annotation.run->done(), depth = annotation.depth,
-                    engine = engine_.library(), found](int* stop, std::string& error) {
-        return host::analyse_position(*game, index, annotation_search(engine, depth, stop), *found, error);
+                    engine = engine_.library(), searches = annotation.searches, found](int* stop, std::string& error) {
+        return host::analyse_position(*game, index,
+                                      host::remembering_search(annotation_search(engine, depth, stop), searches),
+                                      annotation_check_search(engine, depth, stop), *found, error);
     };
     const auto ticket = std::make_shared<uint64_t>(0);
     const std::weak_ptr<Session> self = weak_from_this();
@@ -690,6 +719,7 @@ Json Session::annotation_json() const {
     Json moves = Json::array();
     Json summary = nullptr;
     Json parts = nullptr;  // of the board's own summary
+    Json critical = nullptr;
     size_t done = game.positions.size();
     if (annotation.run) {
         const host::GameAnalysis& analysis = annotation.run->analysis();
@@ -701,6 +731,7 @@ Json Session::annotation_json() const {
                              {"nag", move.nag},
                              {"forced", move.forced},
                              {"loss", move.loss},
+                             {"checked", move.checked},
                              {"better", line_json(game.positions[i], move.better)}});
         }
         if (!analysis.moves.empty()) {
@@ -718,6 +749,7 @@ Json Session::annotation_json() const {
                     {"blunders", counts.blunders},
                     {"lost_balance", counts.lost_balance_ply >= 0 ? Json(counts.lost_balance_ply) : Json()}};
             }
+            critical = critical_json(game, analysis);
         }
     } else {
         // Engine points from the hundredths of a man that the PDN gives.
@@ -747,7 +779,8 @@ Json Session::annotation_json() const {
             {"plies", game.moves.size()},
             {"moves", moves},
             {"summary", summary},
-            {"summary_parts", parts}};
+            {"summary_parts", parts},
+            {"critical", critical}};
 }
 
 }  // namespace tavrin::web

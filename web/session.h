@@ -127,6 +127,8 @@ private:
     struct Annotation {
         std::shared_ptr<const host::Game> game;    // the moves it judges
         std::optional<host::GameAnalysisRun> run;  // the board's own
+        // Its last searches, which the next position's analysis asks again.
+        std::shared_ptr<host::SearchMemory> searches = std::make_shared<host::SearchMemory>();
         int depth = 0;
         std::string annotator;
         std::vector<host::MoveNote> notes;  // one read from a PDN: its notes and comment

@@ -725,7 +725,11 @@ TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
     std::string error;
     ASSERT_TRUE(host::read_pdn_game(pdn, 1, host::DEFAULT_MOVE_CAP, record, games, error)) << error;
     host::GameAnalysisRun run(record.game);
-    while (!run.finished()) ASSERT_TRUE(run.step(host::builtin_search(DEPTH, 0, nullptr), error)) << error;
+    // With the deeper check of the marks, as tavrin annotate makes it.
+    while (!run.finished())
+        ASSERT_TRUE(run.step(host::builtin_search(DEPTH, 0, nullptr),
+                             host::builtin_search(host::check_depth(DEPTH), 0, nullptr), error))
+            << error;
     const host::GameAnalysis& expected = run.analysis();
     const Json annotation = state(id)["annotation"];
     EXPECT_EQ(annotation["done"], annotation["total"]);
@@ -733,9 +737,19 @@ TEST_F(ServerTest, AnalysesTheWholeGameAsTheCommandLineDoes) {
     for (size_t i = 0; i < expected.moves.size(); ++i) {
         EXPECT_EQ(annotation["moves"][i]["eval"], expected.moves[i].eval_after) << "move " << i;
         EXPECT_EQ(annotation["moves"][i]["nag"], expected.moves[i].nag) << "move " << i;
+        EXPECT_EQ(annotation["moves"][i]["checked"], expected.moves[i].checked) << "move " << i;
     }
     EXPECT_EQ(annotation["moves"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(annotation["moves"][0]["checked"], true);  // confirmed by the deeper search
     EXPECT_EQ(annotation["moves"][0]["better"].size(), expected.moves[0].better.size());
+    // The critical moments of each side, as the summary lists them.
+    ASSERT_EQ(annotation["critical"]["white"].size(), expected.sides[0].critical.size());
+    ASSERT_EQ(annotation["critical"]["white"].size(), 1u);
+    EXPECT_EQ(annotation["critical"]["white"][0]["ply"], 0);
+    EXPECT_EQ(annotation["critical"]["white"][0]["move"], "1. 26-23");
+    EXPECT_EQ(annotation["critical"]["white"][0]["nag"], host::NAG_BLUNDER);
+    EXPECT_EQ(annotation["critical"]["white"][0]["after"], expected.sides[0].critical[0].after);
+    EXPECT_EQ(annotation["critical"]["black"], Json::array());
 
     const HttpAnswer saved = call({"GET", "/api/sessions/" + id + "/pdn?annotated=1"});
     host::annotate_record(record, expected, "test engine, depth 6", false);
