@@ -752,6 +752,19 @@ def game_analysis(page, out):
     check("mark-blunder" in points[0].get_attribute("class"), "the blunder is marked on the graph")
     check(all("mark-" not in point.get_attribute("class") for point in points[1:]), "a forced capture is marked")
     check(page.moves()[0].text.startswith("d2-e3??"), f"the move list shows {page.moves()[0].text!r}")
+    # The mistakes at a glance: the blunder's stretch of the line in its
+    # colour, each side's counts, and the blunder among the critical moments.
+    check(driver.find_elements(By.CSS_SELECTOR, "#eval-graph line.graph-segment.mark-blunder"),
+          "the blunder's segment of the graph is not coloured")
+    counts = driver.execute_script(
+        "return [...document.querySelectorAll('#mistakes-table tbody tr')].map(row => [...row.cells].map(cell => cell.textContent));")
+    check(len(counts) == 2 and counts[0][1:4] == ["0", "0", "1"] and counts[1][1:4] == ["0", "0", "0"],
+          f"the mistakes table reads {counts}")
+    critical = page.driver.find_elements(By.CSS_SELECTOR, "#critical-list button")
+    check(len(critical) == 1 and critical[0].text.startswith("1. d2-e3??"),
+          f"the critical moments are {[button.text for button in critical]}")
+    critical[0].click()
+    page.wait(lambda: current_ply(page) == "1", "the position of the critical moment")
 
     # The pointer where the point of move 3 is drawn, the graph in view.
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", page.find("#eval-graph"))

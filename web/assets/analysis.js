@@ -100,7 +100,25 @@ function drawGraph() {
     point.append(title);
     graph.append(point);
   });
+  // A marked move's stretch of the line is drawn in its mark's colour.
+  found.moves.forEach((move, i) => {
+    const name = markName(i + 1);
+    const from = i > 0 ? found.moves[i - 1].eval : evalKept(move, i);
+    if (!name || move.eval === null || from === null) return;
+    graph.insertBefore(element("line", {
+      x1: xOf(i).toFixed(1), y1: yOf(from).toFixed(1),
+      x2: xOf(i + 1).toFixed(1), y2: yOf(move.eval).toFixed(1), class: `graph-segment mark-${name}`,
+    }), graph.querySelector(".graph-point"));
+  });
   graph.setAttribute("aria-label", t("annotate.graph", { men: CLAMP_MEN, ply: state.ply, plies: plies() }));
+}
+
+// What the engine's move would have kept where move `i` was played, from
+// White's side: its evaluation and its loss, when the analysis gives one.
+function evalKept(move, i) {
+  if (move.eval === null || move.loss === undefined) return null;
+  const whiteMoved = (i % 2 === 0) === (state.start_side === "white");
+  return move.eval + (whiteMoved ? move.loss : -move.loss);
 }
 
 function moveName(ply) {
@@ -209,11 +227,72 @@ function summaryText(found) {
   return sentences.join(" ");
 }
 
+// ---- The mistakes at a glance ---------------------------------------------
+
+const COUNT_OF_MARK = { dubious: "dubious", mistake: "mistakes", blunder: "blunders" };
+
+// A side's marks, average loss and critical moments: the server's figures
+// for the board's own analysis; for one read from a PDN, the marks it carries.
+function sideFigures(found, side) {
+  const parts = found.summary_parts && found.summary_parts[side];
+  if (parts) {
+    return { ...parts, average: parts.moves ? parts.average : null,
+             critical: (found.critical && found.critical[side]) || [] };
+  }
+  const figures = { dubious: 0, mistakes: 0, blunders: 0, average: null, critical: [] };
+  const first = state.start_side === side ? 0 : 1;
+  found.moves.forEach((move, i) => {
+    const name = markName(i + 1);
+    if (i % 2 !== first || !name) return;
+    figures[COUNT_OF_MARK[name]] += 1;
+    figures.critical.push({ ply: i, nag: move.nag, turn: null });
+  });
+  return figures;
+}
+
+function renderMistakes() {
+  const found = annotation();
+  const shown = !!found && found.moves.length > 0;
+  $("mistakes").hidden = !shown;
+  if (!shown) return;
+  const rows = $("mistakes-table").tBodies[0];
+  rows.replaceChildren();
+  const moments = [];
+  for (const side of ["white", "black"]) {
+    const figures = sideFigures(found, side);
+    const row = rows.insertRow();
+    const head = document.createElement("th");
+    head.scope = "row";
+    head.textContent = t(`side.${side}.cap`);
+    row.append(head);
+    for (const count of [figures.dubious, figures.mistakes, figures.blunders]) row.insertCell().textContent = count;
+    row.insertCell().textContent = figures.average !== null ? t("mistakes.men", { average: figures.average }) : "–";
+    moments.push(...figures.critical);
+  }
+  moments.sort((a, b) => a.ply - b.ply);
+  const list = $("critical-list");
+  list.replaceChildren();
+  if (!moments.length) list.textContent = t("mistakes.none");
+  for (const moment of moments) {
+    const ply = moment.ply + 1;  // the position the move made, with its mark
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = `critical-move${markName(ply) ? ` mark-${markName(ply)}` : ""}`;
+    button.dataset.ply = ply;
+    button.textContent = `${moveName(ply)}${mark(ply)}${moment.turn ? ` (${t(`mistakes.turn.${moment.turn}`)})` : ""}`;
+    button.title = t("mistakes.show", { move: moveName(ply) });
+    if (ply === state.ply) button.setAttribute("aria-current", "true");
+    button.addEventListener("click", () => show(ply));
+    list.append(button, " ");
+  }
+}
+
 export function render(next) {
   state = next;
   renderControls();
   drawGraph();
   renderBetter();
+  renderMistakes();
 }
 
 export function attach(given) {

@@ -189,6 +189,14 @@ export const EN = {
   "summary.none": "{side} none",
   "summary.lost": "{side} out of balance for good after {move}.",
   "summary.ends": "The analysis ends before {move}.",
+  "mistakes.side": "Side",
+  "mistakes.average": "Average loss a move",
+  "mistakes.men": "{average} men",
+  "mistakes.critical": "Critical moments:",
+  "mistakes.none": "none",
+  "mistakes.turn.drawn": "from winning to drawn",
+  "mistakes.turn.lost": "from winning to lost",
+  "mistakes.show": "Show the position after {move}",
 
   // ---- Tools and dialogs
   "tools.setup": "Set up position",

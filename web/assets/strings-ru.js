@@ -186,6 +186,14 @@ export const RU = {
   "summary.none": "{side} — нет оценённых ходов",
   "summary.lost": "Оценка окончательно сместилась против {side:gen} после {move}.",
   "summary.ends": "Анализ заканчивается перед ходом {move}.",
+  "mistakes.side": "Сторона",
+  "mistakes.average": "Средняя потеря за ход",
+  "mistakes.men": "{average} шашки",
+  "mistakes.critical": "Критические моменты:",
+  "mistakes.none": "нет",
+  "mistakes.turn.drawn": "от выигрыша к ничьей",
+  "mistakes.turn.lost": "от выигрыша к проигрышу",
+  "mistakes.show": "Показать позицию после хода {move}",
 
   // ---- Tools and dialogs
   "tools.setup": "Расстановка",
