@@ -222,6 +222,17 @@ Reply annotate_action(Session& session, const Json& body, Json&) {
     return session.annotate(on, depth);
 }
 
+// {"on": true, "depth": D} scores every legal move of the position shown; {"on": false} stops.
+Reply move_scores_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    int depth = 0;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
+    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error))
+        return {400, request_error(error)};
+    return session.score_all_moves(on, depth);
+}
+
 // ---- The routes -------------------------------------------------------------
 
 // What a route's handler is given: the request, and the game its path names.
@@ -370,6 +381,7 @@ constexpr Route ROUTES[] = {
     {"POST", "/api/sessions/{id}/clock", json_action<clock_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/resume", json_action<resume_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/annotate", json_action<annotate_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/move-scores", json_action<move_scores_action>, JSON_TYPE},
     {"GET", "/api/sessions/{id}/pdn", save_pdn, {}},
     {"POST", "/api/sessions/{id}/pdn", json_action<pdn_action>, JSON_TYPE, true},
     {"POST", "/api/sessions/{id}/pdn-file", load_pdn_file, PDN_TYPE, true},

@@ -17,6 +17,7 @@
 #include "host/game_clock.h"
 #include "host/play_table.h"
 #include "host/game_analysis.h"
+#include "host/move_scores.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -95,6 +96,10 @@ public:
     // a position at a time in the background (resumed where it stopped when
     // asked again for the same game and depth); off stops it.
     Reply annotate(bool on, int depth);
+    // "All moves": every legal move of the position shown scored by the
+    // engine at `depth`, one move a step in the background, redone whenever
+    // the position shown changes while on; off stops and forgets it.
+    Reply score_all_moves(bool on, int depth);
 
     // The game as PDN; `annotated` adds its analysis as tavrin annotate
     // writes it, when there is one.
@@ -164,6 +169,22 @@ private:
     void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
     void read_annotation(const host::GameRecord& record);
     Json annotation_json() const;
+    // The scores of every legal move of one position, a move at a time.
+    struct MoveScoring {
+        host::Position position;
+        int depth = 0;
+        std::vector<Move> legal;  // in generation order; the next to score is legal[scores.moves.size()]
+        host::MoveScores scores;
+        uint64_t ticket = 0;  // of the move being scored; 0 for none
+        int times_yielded = 0;
+        bool failed = false;
+        host::Reason error;
+    };
+    void follow_scoring();  // lock held: the scores redone for the position shown
+    void queue_scoring_step();
+    void on_scoring_step(const TicketCell& ticket, const SearchResult& result, host::MoveScore found);
+    void stop_scoring();
+    Json scoring_json() const;
     bool worth_saving() const;  // lock held
     void save_game();           // lock held: queues the game's record in the store when it changed
     void on_saved(const std::string& key, const std::string& error);
@@ -190,6 +211,8 @@ private:
     uint64_t ticket_search_ = 0;  // the number of that search in the table
     bool end_noted_ = false;
     std::optional<Annotation> annotation_;
+    int scoring_depth_ = 0;  // of "All moves"; 0 while off
+    std::optional<MoveScoring> scoring_;
 
     GameStore* const store_;
     std::string key_;

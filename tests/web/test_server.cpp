@@ -1303,6 +1303,103 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     EXPECT_NE(after["notice"].get<std::string>().find("another game"), std::string::npos);
 }
 
+// "All moves": each legal move of the position shown once, best first from
+// the mover's view, told as each finishes; the only move of a forced capture
+// at once without a search; the game itself never changed by it.
+TEST_F(ServerTest, ScoresEveryLegalMoveOfThePositionShownBestFirst) {
+    struct Case {
+        const char* fen;
+        size_t legal;
+        bool forced;
+    };
+    for (const Case& c : {Case{START, 7, false}, Case{"B:W21,22,27,31:B9,10,13,6", 0, false},
+                          Case{"W:W22:B18,1", 1, true}, Case{"B:W17,25,26:B9,10,11", 0, false}}) {
+        SCOPED_TRACE(c.fen);
+        const std::string id = new_session();
+        const auto page = open_page(id);
+        ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const Json before = state(id);
+        host::Position position;
+        host::Reason wrong;
+        ASSERT_TRUE(host::parse_game_fen(c.fen, position, wrong)) << wrong.text;
+        MoveList list;
+        const size_t legal = static_cast<size_t>(host::legal_moves(position, list));
+        if (c.legal != 0) {
+            EXPECT_EQ(legal, c.legal);
+        }
+        ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 4}}).status, 200);
+        size_t seen = 0;
+        Json scores;
+        ASSERT_TRUE(wait_for(id, [&](const Json& s) {
+            scores = s["move_scores"];
+            if (scores.is_null()) return false;
+            // Progress only grows, and every move told is a finished one.
+            EXPECT_GE(scores["done"].get<size_t>(), seen);
+            EXPECT_EQ(scores["moves"].size(), scores["done"].get<size_t>());
+            seen = scores["done"].get<size_t>();
+            return scores["state"] == "done";
+        }));
+        EXPECT_EQ(scores["fen"], before["position"]["fen"]);
+        EXPECT_EQ(scores["legal"].get<size_t>(), legal);
+        ASSERT_EQ(scores["moves"].size(), legal);
+        std::set<std::vector<int>> paths;
+        const int white = position.side == WHITE ? 1 : -1;
+        for (size_t i = 0; i < scores["moves"].size(); ++i) {
+            const Json& move = scores["moves"][i];
+            paths.insert(move["path"].get<std::vector<int>>());
+            EXPECT_EQ(move["forced"].get<bool>(), c.forced);
+            EXPECT_GE(move["pv"].size(), 1u);
+            EXPECT_EQ(move["pv"][0]["path"], move["path"]);
+            if (c.forced) {
+                EXPECT_TRUE(move["white_eval"].is_null());
+                continue;
+            }
+            EXPECT_EQ(move["white_men"], men_json(move["white_eval"].get<int>()));
+            if (i > 0) {
+                EXPECT_LE(white * move["white_eval"].get<int>(),
+                          white * scores["moves"][i - 1]["white_eval"].get<int>())
+                    << "best first";
+            }
+        }
+        EXPECT_EQ(paths.size(), legal) << "each legal move once";
+        // The position after each move is the one its playing gives, and the
+        // game is as it was.
+        const Json& first = scores["moves"][0];
+        const std::string other = new_session();
+        ASSERT_EQ(act(other, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+        ASSERT_EQ(act(other, "new", {{"fen", c.fen}}).status, 200);
+        ASSERT_EQ(act(other, "move", {{"squares", first["path"]}}).status, 200);
+        EXPECT_EQ(state(other)["position"]["fen"], first["after"]["fen"]);
+        const Json after = state(id);
+        EXPECT_EQ(after["position"], before["position"]);
+        EXPECT_EQ(after["moves"], before["moves"]);
+    }
+}
+
+// The scores follow the position shown, and go when turned off.
+TEST_F(ServerTest, MoveScoresAreRedoneWhenThePositionShownChanges) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 3}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "22-18"}}).status, 200);
+    const std::string fen = state(id)["position"]["fen"];
+    ASSERT_TRUE(wait_for(id, [&](const Json& s) {
+        return !s["move_scores"].is_null() && s["move_scores"]["fen"] == fen && s["move_scores"]["state"] == "done";
+    }));
+    EXPECT_EQ(state(id)["move_scores"]["moves"].size(), 7u);
+    ASSERT_EQ(act(id, "show", {{"ply", 0}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) {
+        return !s["move_scores"].is_null() && s["move_scores"]["fen"] == START && s["move_scores"]["state"] == "done";
+    }));
+    ASSERT_EQ(act(id, "move-scores", {{"on", false}}).status, 200);
+    EXPECT_TRUE(state(id)["move_scores"].is_null());
+    for (const Json& bad :
+         {Json{{"on", true}}, Json{{"on", true}, {"depth", 0}}, Json{{"on", true}, {"depth", 31}}, Json{{"on", "yes"}}})
+        EXPECT_EQ(act(id, "move-scores", bad).status, 400) << bad.dump();
+}
+
 // Steps of two games' analyses take turns instead of stopping each other;
 // an engine move stops a step at once, for its owner to queue it again.
 TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {
