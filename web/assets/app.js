@@ -13,6 +13,7 @@ import { act, start } from "./game.js";
 import { askSeconds, fillLevels, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
 import { setLanguage, setSquareNotation, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
+import * as moveScores from "./move-scores.js";
 import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
 import { marks, NO_ENTRY, pick } from "./picker.js";
 import { moveSound } from "./sound.js";
@@ -25,7 +26,7 @@ let board = null;
 // A square picked on the board (0: the entry dropped).
 function onPick(square) {
   if (ui.setup) return placePiece(square);
-  if (!state || ui.refused) return;
+  if (!state || ui.refused || moveScores.preview()) return;
   const { entry, move, refusal } = pick(state, ui.entry, square);
   ui.entry = entry;
   if (move) return playMove(move);
@@ -52,6 +53,7 @@ function render() {
   renderBoard();
   renderControls();
   renderEngine();
+  moveScores.renderScores();
   moveList.renderMoves();
   if (ui.refused) disableActions();
   renderStatus();
@@ -81,13 +83,16 @@ function renderNoGame() {
 
 function renderBoard() {
   if (!state) return;
-  const entering = ui.setup ? marks(state, NO_ENTRY) : marks(state, ui.entry);
+  // A move of "All moves" previewed: the position after it, the game's own
+  // marks aside.
+  const previewed = ui.setup ? null : moveScores.preview();
+  const entering = ui.setup || previewed ? marks(state, NO_ENTRY) : marks(state, ui.entry);
   const view = {
-    squares: ui.setup || state.position.squares,
+    squares: ui.setup || (previewed ? previewed.after.squares : state.position.squares),
     flipped: ui.flipped,
     numbers: ui.numbers,
-    last: ui.setup ? null : state.last,
-    hint: ui.setup ? null : state.hint || analysis.better(state.ply),
+    last: ui.setup ? null : previewed ? previewed.move : state.last,
+    hint: ui.setup || previewed ? null : state.hint || analysis.better(state.ply),
     ...entering,
   };
   board.render(view, ui.animate && !reducedMotion() ? ui.moved : null);
@@ -225,4 +230,5 @@ wire();
 moveList.attach((ply) => act("show", { ply }));
 clock.start(() => { if (state) act("clock"); });
 analysis.attach({ act, notation });
+moveScores.attach(act, render);
 start();
