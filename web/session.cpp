@@ -13,6 +13,7 @@
 #include "host/engine_search.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "host/status_line.h"
 #include "web/session_table.h"
 
@@ -384,7 +385,8 @@ Json Session::state() {
                   {"hint", hint ? move_json(shown, *hint) : Json(nullptr)},
                   {"clock", clock_json()},
                   {"annotation", annotation_json()},
-                  {"move_scores", scoring_json()}};
+                  {"move_scores", scoring_json()},
+                  {"puzzle", puzzle_json()}};
     put_reason(state, "notice", table_.notice());
     put_reason(state, "save_error", save_error_);
     return state;
@@ -1055,6 +1057,123 @@ Json Session::scoring_json() const {
             {"error", scoring.error.text},
             {"error_kind", scoring.error.kind.name},
             {"error_params", reason_params_json(scoring.error)}};
+}
+
+}  // namespace tavrin::web
+
+// ---- Puzzles ----------------------------------------------------------------
+
+namespace tavrin::web {
+namespace {
+
+// More than any file of puzzles a person plays through in one sitting.
+constexpr size_t MAX_PUZZLES = 10000;
+
+Reply no_puzzle() { return {409, {"no_puzzle"_kind, "no puzzle is being played"}}; }
+
+}  // namespace
+
+Reply Session::load_puzzles(const std::string& pdn) {
+    std::vector<PuzzleLine> lines;
+    for (host::PdnGame& read : host::read_pdn_games(pdn, host::DEFAULT_MOVE_CAP)) {
+        if (!read.readable || host::find_tag(read.record, "FEN") == nullptr || read.record.game.moves.empty()) continue;
+        std::string title = host::tag_text(read.record, "Event");
+        const std::string& source = host::tag_text(read.record, "Source");
+        if (!source.empty()) title += (title.empty() ? "" : ", ") + source;
+        lines.push_back({std::move(read.record.game), std::move(title)});
+        if (lines.size() == MAX_PUZZLES) break;
+    }
+    if (lines.empty())
+        return {400, {"no_puzzles"_kind, "the text holds no puzzle: no game starts from a FEN with moves"}};
+    std::lock_guard lock(mutex_);
+    touch();
+    Puzzles loaded;
+    loaded.lines = std::move(lines);
+    puzzles_ = std::move(loaded);
+    log_.note("game " + tag() + ": " + std::to_string(puzzles_->lines.size()) + " puzzles loaded");
+    changed();
+    return {};
+}
+
+Reply Session::puzzle_move(const host::MoveEntry& entry) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    Puzzles& puzzles = *puzzles_;
+    const host::Game& line = puzzles.lines[puzzles.index].game;
+    if (puzzles.played >= line.moves.size()) return {409, {"puzzle_solved"_kind, "the puzzle is solved already"}};
+    const host::Position& at = line.positions[puzzles.played];
+    Move move{};
+    host::Reason error;
+    if (!host::find_entered_move(entry, at, move, error)) return {400, error};
+    if (!host::same_move(move, line.moves[puzzles.played])) {
+        puzzles.wrong = true;
+        changed();
+        return {409, {"puzzle_wrong_move"_kind, "wrong: that is not the puzzle's move; try again"}};
+    }
+    puzzles.wrong = false;
+    puzzles.hint = false;
+    // The solver's move, then the line's reply, when it has one.
+    puzzles.played = std::min(puzzles.played + 2, line.moves.size());
+    changed();
+    return {};
+}
+
+Reply Session::puzzle_hint() {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    if (puzzles_->played >= puzzles_->lines[puzzles_->index].game.moves.size())
+        return {409, {"puzzle_solved"_kind, "the puzzle is solved already"}};
+    puzzles_->hint = true;
+    changed();
+    return {};
+}
+
+Reply Session::go_to_puzzle(int index) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    if (index < 0 || static_cast<size_t>(index) >= puzzles_->lines.size())
+        return {400, {"puzzle_number_range"_kind, "there is no puzzle of that number"}};
+    puzzles_->index = static_cast<size_t>(index);
+    puzzles_->played = 0;
+    puzzles_->hint = false;
+    puzzles_->wrong = false;
+    changed();
+    return {};
+}
+
+Reply Session::leave_puzzles() {
+    std::lock_guard lock(mutex_);
+    touch();
+    puzzles_.reset();
+    changed();
+    return {};
+}
+
+Json Session::puzzle_json() const {
+    if (!puzzles_) return nullptr;
+    const Puzzles& puzzles = *puzzles_;
+    const PuzzleLine& line = puzzles.lines[puzzles.index];
+    const host::Game& game = line.game;
+    const host::Position& at = game.positions[puzzles.played];
+    const bool solved = puzzles.played >= game.moves.size();
+    const Move* expected = solved ? nullptr : &game.moves[puzzles.played];
+    return {{"index", puzzles.index},
+            {"count", puzzles.lines.size()},
+            {"title", line.title},
+            {"solver", side_key(game.positions.front().side)},
+            {"position", position_json(at)},
+            {"legal", solved ? Json::array() : legal_moves_json(at)},
+            {"last", puzzles.played > 0 ? move_json(game.positions[puzzles.played - 1], game.moves[puzzles.played - 1])
+                                        : Json(nullptr)},
+            {"played", puzzles.played},
+            {"length", game.moves.size()},
+            {"solved", solved},
+            {"wrong", puzzles.wrong},
+            // The square of the piece to move.
+            {"hint", puzzles.hint && expected ? move_json(at, *expected)["path"][0] : Json(nullptr)}};
 }
 
 }  // namespace tavrin::web

@@ -100,6 +100,15 @@ public:
     // engine at `depth`, one move a step in the background, redone whenever
     // the position shown changes while on; off stops and forgets it.
     Reply score_all_moves(bool on, int depth);
+    // Puzzles: the games of a PDN that start from a FEN with moves, played
+    // here beside the game, which they leave as it is. The person plays the
+    // side to move of each FEN; a move is checked by the host's rules, then
+    // against the solution's, and the line's reply is played at once.
+    Reply load_puzzles(const std::string& pdn);
+    Reply puzzle_move(const host::MoveEntry& entry);
+    Reply puzzle_hint();
+    Reply go_to_puzzle(int index);  // from 0; it starts again
+    Reply leave_puzzles();
 
     // The game as PDN; `annotated` adds its analysis as tavrin annotate
     // writes it, when there is one.
@@ -185,6 +194,18 @@ private:
     void on_scoring_step(const TicketCell& ticket, const SearchResult& result, host::MoveScore found);
     void stop_scoring();
     Json scoring_json() const;
+    struct PuzzleLine {
+        host::Game game;  // the position and the solution played out
+        std::string title;
+    };
+    struct Puzzles {
+        std::vector<PuzzleLine> lines;
+        size_t index = 0;
+        size_t played = 0;  // the line's moves played so far
+        bool hint = false;
+        bool wrong = false;  // the last move tried was not the solution's
+    };
+    Json puzzle_json() const;
     bool worth_saving() const;  // lock held
     void save_game();           // lock held: queues the game's record in the store when it changed
     void on_saved(const std::string& key, const std::string& error);
@@ -213,6 +234,7 @@ private:
     std::optional<Annotation> annotation_;
     int scoring_depth_ = 0;  // of "All moves"; 0 while off
     std::optional<MoveScoring> scoring_;
+    std::optional<Puzzles> puzzles_;
 
     GameStore* const store_;
     std::string key_;

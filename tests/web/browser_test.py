@@ -267,6 +267,7 @@ def run(page, out):
     page.button("move-now")
     page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis to stop")
     check(len(page.moves()) == 0, "an analysis plays no move")
+    all_moves(page)
 
     # Engine on neither side, so that the loaded game stays as it is.
     Select(page.find("#black")).select_by_value("human")
@@ -323,6 +324,45 @@ def run(page, out):
     page.find("#board").screenshot(os.path.join(out, "browser-board.png"))
     page.find("#numbers").click()
     check_no_script_errors(driver)
+
+
+# Each row of "All moves" as drawn, read at once: the rows are drawn anew
+# with every state.
+SCORE_ROWS = """return [...document.querySelectorAll('#move-scores button')].map(b => ({
+    path: b.dataset.path, move: b.querySelector('.score-move').textContent,
+    eval: b.querySelector('.score-eval').textContent, current: b.getAttribute('aria-current') === 'true'}));"""
+
+
+def score_rows(page):
+    return page.driver.execute_script(SCORE_ROWS)
+
+
+def all_moves(page, words="depth"):
+    """"All moves" lists the seven moves of the start, each once with its
+    evaluation; a click shows the position after one on the board and leaves
+    the game as it was."""
+    fen = page.fen()
+    page.button("all-moves")
+    page.wait(lambda: words in page.find("#scores-progress").text, "every move scored")
+    rows = score_rows(page)
+    check(len(rows) == 7 and len({row["path"] for row in rows}) == 7, f"All moves lists {rows}")
+    check(all(re.fullmatch(r"[+−]?\d+\.\d\d", row["eval"]) for row in rows), f"each move's evaluation: {rows}")
+    shown = rows[2]
+    start, end = (int(square) for square in shown["path"].split("-"))
+    page.driver.execute_script(
+        "document.querySelector(`#move-scores button[data-path='${arguments[0]}']`).click()", shown["path"])
+    page.wait(lambda: page.find("#scores-preview").is_displayed(), "the preview")
+    page.wait(lambda: "white" in page.piece(end) and not page.piece(start), "the position after the move on the board")
+    check(any(row["current"] for row in score_rows(page)), "the previewed move is marked")
+    check(page.fen() == fen and len(page.moves()) == 0, "a previewed move leaves the game as it was")
+    page.click_square(start)  # the board is a preview: nothing is picked
+    check(not page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the preview takes no move")
+    page.button("scores-back")
+    page.wait(lambda: "white" in page.piece(start) and not page.piece(end), "the game's position again")
+    check(not page.find("#scores-preview").is_displayed(), "the preview ended")
+    page.button("all-moves")
+    page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
+    check(page.fen() == fen and len(page.moves()) == 0, "All moves leaves the game as it was")
 
 
 def board_in_view(page):
@@ -1171,6 +1211,11 @@ def russian_game(page, out):
     check_russian(page, "an analysis")
     page.button("analyse")
     page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis off")
+    page.button("all-moves")
+    page.wait(lambda: "глубине" in page.find("#scores-progress").text, "every move scored")
+    check_russian(page, "every move scored")
+    page.button("all-moves")
+    page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
     page.button("undo")
     page.wait(lambda: len(page.moves()) == 0, "the moves taken back")
     page.button("redo")

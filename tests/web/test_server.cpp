@@ -1400,6 +1400,102 @@ TEST_F(ServerTest, MoveScoresAreRedoneWhenThePositionShownChanges) {
         EXPECT_EQ(act(id, "move-scores", bad).status, 400) << bad.dump();
 }
 
+// A file of puzzles as tavrin puzzles writes them: a FEN, its solution as the
+// moves. A game from the start and one that cannot be read are no puzzles.
+constexpr const char* PUZZLES = R"([Event "First"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 22-18 11-15 2. 18x11 *
+
+[Event "Not a puzzle"]
+
+1. 22-18 *
+
+[Event "Broken"]
+[SetUp "1"]
+[FEN "W:W21:B1"]
+
+1. 22-18 *
+
+[Event "Second"]
+[SetUp "1"]
+[FEN "B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1... 9-13 *
+)";
+
+// The person plays the solver's moves: a wrong one is refused and the
+// position kept, the right one answered with the line's reply, and the
+// last one solves it; the game of the tab is never touched.
+TEST_F(ServerTest, PlaysThePuzzlesOfAPdnFile) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    const Json game = state(id);
+    EXPECT_EQ(act(id, "puzzles", {{"text", "[Event \"x\"]\n\n1. 22-18 *\n"}}).body["error_kind"], "no_puzzles");
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "22-18"}}).body["error_kind"], "no_puzzle");
+    ASSERT_EQ(act(id, "puzzles", {{"text", PUZZLES}}).status, 200);
+    Json puzzle = state(id)["puzzle"];
+    ASSERT_FALSE(puzzle.is_null());
+    EXPECT_EQ(puzzle["count"], 2);
+    EXPECT_EQ(puzzle["index"], 0);
+    EXPECT_EQ(puzzle["title"], "First");
+    EXPECT_EQ(puzzle["solver"], "white");
+    EXPECT_EQ(puzzle["position"]["fen"], START);
+    EXPECT_EQ(puzzle["legal"].size(), 7u);
+
+    struct Try {
+        const char* move;
+        int status;
+        const char* kind;
+    };
+    for (const Try& wrong : {Try{"23-19", 409, "puzzle_wrong_move"}, Try{"22-15", 400, ""}}) {
+        SCOPED_TRACE(wrong.move);
+        const Answer answer = act(id, "puzzle-move", {{"text", wrong.move}});
+        EXPECT_EQ(answer.status, wrong.status);
+        if (*wrong.kind) {
+            EXPECT_EQ(answer.body["error_kind"], wrong.kind);
+        }
+        puzzle = state(id)["puzzle"];
+        EXPECT_EQ(puzzle["played"], 0);
+        EXPECT_EQ(puzzle["position"]["fen"], START) << "the position is kept";
+    }
+    EXPECT_TRUE(state(id)["puzzle"]["wrong"].get<bool>());
+
+    ASSERT_EQ(act(id, "puzzle", {{"hint", true}}).status, 200);
+    EXPECT_EQ(state(id)["puzzle"]["hint"], 22);
+    ASSERT_EQ(act(id, "puzzle-move", {{"squares", {22, 18}}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_EQ(puzzle["played"], 2) << "the line's reply is played at once";
+    EXPECT_EQ(puzzle["last"]["path"], Json({11, 15}));
+    EXPECT_FALSE(puzzle["wrong"].get<bool>());
+    EXPECT_TRUE(puzzle["hint"].is_null());
+    EXPECT_FALSE(puzzle["solved"].get<bool>());
+    // The capture entered by its two ends is the solution's, path and all.
+    ASSERT_EQ(act(id, "puzzle-move", {{"text", "18x11"}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_TRUE(puzzle["solved"].get<bool>());
+    EXPECT_EQ(puzzle["legal"].size(), 0u);
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "26-22"}}).body["error_kind"], "puzzle_solved");
+    EXPECT_EQ(act(id, "puzzle", {{"hint", true}}).body["error_kind"], "puzzle_solved");
+
+    ASSERT_EQ(act(id, "puzzle", {{"go", 1}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_EQ(puzzle["title"], "Second");
+    EXPECT_EQ(puzzle["solver"], "black");
+    EXPECT_EQ(puzzle["played"], 0);
+    ASSERT_EQ(act(id, "puzzle-move", {{"text", "9-13"}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"]["solved"].get<bool>());
+    for (const Json& bad : {Json{{"go", 2}}, Json{{"go", -1}}, Json{{"go", "1"}}, Json::object()})
+        EXPECT_EQ(act(id, "puzzle", bad).status, 400) << bad.dump();
+
+    const Json after = state(id);
+    EXPECT_EQ(after["position"], game["position"]) << "the tab's game is as it was";
+    EXPECT_EQ(after["moves"], game["moves"]);
+    ASSERT_EQ(act(id, "puzzle", {{"leave", true}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"].is_null());
+}
+
 // Steps of two games' analyses take turns instead of stopping each other;
 // an engine move stops a step at once, for its owner to queue it again.
 TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {
