@@ -365,6 +365,67 @@ def all_moves(page, words="depth"):
     check(page.fen() == fen and len(page.moves()) == 0, "All moves leaves the game as it was")
 
 
+# Two puzzles as tavrin puzzles writes them; the first has a reply to answer.
+PUZZLES = """[Event "Browser puzzles"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 22-18 11-15 2. 18x11 *
+
+[Event "Browser puzzles"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 23-19 *
+"""
+
+
+def puzzle_status(page):
+    return page.find("#puzzle-status").text
+
+
+def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambda: None):
+    """A small file of puzzles loaded from disk: a wrong move told and taken
+    back, the hint's piece marked, the line's reply played by the board, the
+    puzzle solved and the next one offered; the game as it was after."""
+    title, wrong, right, solved = words
+    fen, plies = page.fen(), len(page.moves())
+    folder = tempfile.mkdtemp(prefix="tavrin-puzzles-")
+    path = os.path.join(folder, "puzzles.pdn")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(PUZZLES)
+    page.button("load-pdn")
+    page.find("#pdn-file").send_keys(path)
+    page.button("pdn-puzzles")
+    page.wait(lambda: page.find("#puzzle-panel").is_displayed(), "the puzzle panel")
+    check(title in page.find("#puzzle-title").text, f"the puzzle's title {page.find('#puzzle-title').text!r}")
+    page.wait(lambda: "white" in page.piece(23) and not page.piece(18), "the puzzle's position")
+    page.click_square(23)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
+    page.click_square(19)
+    page.wait(lambda: wrong in puzzle_status(page), "the wrong move told")
+    check("white" in page.piece(23) and not page.piece(19), "the wrong move is taken back")
+    page.button("puzzle-hint")
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'rect.selected[data-marks="22"]'), "the hint's piece")
+    page.click_square(22)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of the piece")
+    page.click_square(18)
+    page.wait(lambda: right in puzzle_status(page), "the right move answered")
+    page.wait(lambda: "black" in page.piece(15) and not page.piece(11), "the line's reply on the board")
+    page.click_square(18)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the capture's destination")
+    page.click_square(11)
+    page.wait(lambda: solved in puzzle_status(page), "the puzzle solved")
+    check("primary" in page.find("#puzzle-next").get_attribute("class"), "the next puzzle offered")
+    solved_page()
+    page.button("puzzle-next")
+    page.wait(lambda: "2" in page.find("#puzzle-title").text and solved not in puzzle_status(page), "the next puzzle")
+    page.button("puzzle-leave")
+    page.wait(lambda: not page.find("#puzzle-panel").is_displayed(), "back to the game")
+    check(page.fen() == fen and len(page.moves()) == plies, "the puzzles leave the game as it was")
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 def board_in_view(page):
     """The board wholly on screen, the page not scrolled."""
     return page.driver.execute_script(
@@ -1216,6 +1277,7 @@ def russian_game(page, out):
     check_russian(page, "every move scored")
     page.button("all-moves")
     page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
+    puzzles(page, ("из 2", "Неверно", "Верно!", "Решено"), lambda: check_russian(page, "a puzzle solved"))
     page.button("undo")
     page.wait(lambda: len(page.moves()) == 0, "the moves taken back")
     page.button("redo")
@@ -1336,6 +1398,7 @@ def main():
             forced_move(page)
             forced_bar(page)
             loop_captures(page)
+            puzzles(page)
             loaded_game_waits(page)
             large_collection(page, args.out)
             phone_scroll(page)

@@ -14,6 +14,7 @@ import { askSeconds, fillLevels, players, renderControls, renderStatus, translat
 import { setLanguage, setSquareNotation, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
 import * as moveScores from "./move-scores.js";
+import * as puzzles from "./puzzles.js";
 import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
 import { marks, NO_ENTRY, pick } from "./picker.js";
 import { moveSound } from "./sound.js";
@@ -26,8 +27,8 @@ let board = null;
 // A square picked on the board (0: the entry dropped).
 function onPick(square) {
   if (ui.setup) return placePiece(square);
-  if (!state || ui.refused || moveScores.preview()) return;
-  const { entry, move, refusal } = pick(state, ui.entry, square);
+  if (!state || ui.refused || (!puzzles.current() && moveScores.preview())) return;
+  const { entry, move, refusal } = pick(puzzles.current() ? puzzles.pickerState() : state, ui.entry, square);
   ui.entry = entry;
   if (move) return playMove(move);
   if (entry.picked.length > 0) ui.error = null;  // the piece that may move: the reproach is answered
@@ -37,6 +38,7 @@ function onPick(square) {
 
 function playMove(move) {
   ui.entry = NO_ENTRY;
+  if (puzzles.current()) return act("puzzle-move", { squares: move.path });
   if (!confirmReplaceRest()) return render();
   act("move", { squares: move.path });
 }
@@ -54,6 +56,7 @@ function render() {
   renderControls();
   renderEngine();
   moveScores.renderScores();
+  puzzles.renderPuzzle();
   moveList.renderMoves();
   if (ui.refused) disableActions();
   renderStatus();
@@ -85,6 +88,16 @@ function renderBoard() {
   if (!state) return;
   // A move of "All moves" previewed: the position after it, the game's own
   // marks aside.
+  const puzzle = ui.setup ? null : puzzles.current();
+  if (puzzle) {
+    // The puzzle's position; its hint marks the piece to move.
+    const entering = marks(puzzles.pickerState(), ui.entry);
+    if (!entering.selected && puzzle.hint) entering.selected = puzzle.hint;
+    board.render({ squares: puzzle.position.squares, flipped: ui.flipped, numbers: ui.numbers, last: puzzle.last,
+      hint: null, ...entering }, null);
+    $("eval-bar").classList.toggle("flipped", ui.flipped);
+    return;
+  }
   const previewed = ui.setup ? null : moveScores.preview();
   const entering = ui.setup || previewed ? marks(state, NO_ENTRY) : marks(state, ui.entry);
   const view = {
@@ -176,8 +189,9 @@ function wire() {
   $("nav-last").addEventListener("click", () => step(Infinity));
   $("move-form").addEventListener("submit", async (event) => {
     event.preventDefault();
-    if (!confirmReplaceRest()) return;
-    const answer = await act("move", { text: $("move-text").value });
+    const puzzle = puzzles.current();
+    if (!puzzle && !confirmReplaceRest()) return;
+    const answer = await act(puzzle ? "puzzle-move" : "move", { text: $("move-text").value });
     if (answer && answer.ok) $("move-text").value = "";
   });
   $("copy-fen").addEventListener("click", async () => {
@@ -231,4 +245,5 @@ moveList.attach((ply) => act("show", { ply }));
 clock.start(() => { if (state) act("clock"); });
 analysis.attach({ act, notation });
 moveScores.attach(act, render);
+puzzles.attach(act);
 start();
