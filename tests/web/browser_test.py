@@ -366,13 +366,13 @@ def all_moves(page, words="depth"):
 
 
 # Two puzzles as tavrin puzzles writes them; the first has a reply to answer.
-PUZZLES = """[Event "Browser puzzles"]
+PUZZLES = """[Event "Этюды"]
 [SetUp "1"]
 [FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
 
 1. 22-18 11-15 2. 18x11 *
 
-[Event "Browser puzzles"]
+[Event "Этюды"]
 [SetUp "1"]
 [FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
 
@@ -384,14 +384,14 @@ def puzzle_status(page):
     return page.find("#puzzle-status").text
 
 
-def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambda: None):
+def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambda: None, name="puzzles.pdn"):
     """A small file of puzzles loaded from disk: a wrong move told and taken
     back, the hint's piece marked, the line's reply played by the board, the
     puzzle solved and the next one offered; the game as it was after."""
     title, wrong, right, solved = words
     fen, plies = page.fen(), len(page.moves())
     folder = tempfile.mkdtemp(prefix="tavrin-puzzles-")
-    path = os.path.join(folder, "puzzles.pdn")
+    path = os.path.join(folder, name)
     with open(path, "w", encoding="utf-8") as file:
         file.write(PUZZLES)
     page.button("load-pdn")
@@ -1277,7 +1277,8 @@ def russian_game(page, out):
     check_russian(page, "every move scored")
     page.button("all-moves")
     page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
-    puzzles(page, ("из 2", "Неверно", "Верно!", "Решено"), lambda: check_russian(page, "a puzzle solved"))
+    puzzles(page, ("из 2", "Неверно", "Верно!", "Решено"), lambda: check_russian(page, "a puzzle solved"),
+            "задачи.PDN")
     page.button("undo")
     page.wait(lambda: len(page.moves()) == 0, "the moves taken back")
     page.button("redo")
