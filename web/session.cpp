@@ -266,6 +266,8 @@ Reply Session::set_analysis(bool on) {
     touch();
     if (on == table_.analysis()) return {};
     table_.set_analysis(on);
+    // One endless search of the tab's at a time: the two would stop each other.
+    if (on) scoring_depth_ = 0;
     return answer({});
 }
 
@@ -934,9 +936,9 @@ Reply Session::score_all_moves(bool on, int depth) {
         return {400, {"annotation_depth_range"_kind, "depth must be a whole number from 1 to 30"}};
     if (on && watchers_.empty()) return not_connected();
     scoring_depth_ = on ? depth : 0;
-    follow_scoring();
-    changed();
-    return {};
+    // The endless analysis would make way for each move's step, and stop.
+    if (on && table_.analysis()) table_.set_analysis(false);
+    return answer({});
 }
 
 void Session::follow_scoring() {

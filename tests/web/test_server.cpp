@@ -1393,6 +1393,14 @@ TEST_F(ServerTest, MoveScoresAreRedoneWhenThePositionShownChanges) {
     ASSERT_TRUE(wait_for(id, [](const Json& s) {
         return !s["move_scores"].is_null() && s["move_scores"]["fen"] == START && s["move_scores"]["state"] == "done";
     }));
+    // The endless analysis and the scores take turns, never both at once.
+    ASSERT_EQ(act(id, "analysis", {{"on", true}}).status, 200);
+    EXPECT_TRUE(state(id)["move_scores"].is_null());
+    ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 3}}).status, 200);
+    EXPECT_FALSE(state(id)["analysis"].get<bool>());
+    ASSERT_TRUE(
+        wait_for(id, [](const Json& s) { return !s["move_scores"].is_null() && s["move_scores"]["state"] == "done"; }));
+    EXPECT_TRUE(state(id)["notice"].get<std::string>().empty()) << "no analysis was stopped for another game";
     ASSERT_EQ(act(id, "move-scores", {{"on", false}}).status, 200);
     EXPECT_TRUE(state(id)["move_scores"].is_null());
     for (const Json& bad :
