@@ -326,6 +326,44 @@ def run(page, out):
     check_no_script_errors(driver)
 
 
+# The contrast (WCAG) of the text of each element under `root` that shows
+# text of its own, with the background it is drawn on.
+TEXT_CONTRAST = """
+const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
+const luminance = ([r, g, b]) => {
+  const lin = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+const background = (e) => {
+  for (; e; e = e.parentElement) {
+    const colour = rgb(getComputedStyle(e).backgroundColor);
+    if (colour.length < 4 || colour[3] > 0) return colour;
+  }
+  return [255, 255, 255];
+};
+return [...document.querySelectorAll(arguments[0])]
+  .filter((e) => e.offsetParent !== null && !e.disabled && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+  .map((e) => {
+    const [a, b] = [luminance(rgb(getComputedStyle(e).color)), luminance(background(e))].sort((x, y) => y - x);
+    return [e.id || e.className || e.tagName, (a + 0.05) / (b + 0.05)];
+  });
+"""
+
+
+def phone_checks(page, selector, where):
+    """At 390x844: every control of the page 44x44 px at least, nothing wider
+    than the screen, and the text under `selector` at 4.5:1 at least."""
+    driver = page.driver
+    check_fits(page, (390, 844))
+    small = driver.execute_script(SMALL_CONTROLS)
+    check(not small, f"{where}: on a phone these controls are under 44x44 px: {small}")
+    wide = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+    check(wide <= 0, f"{where}: the page is {wide} px wider than a phone")
+    ratios = driver.execute_script(TEXT_CONTRAST, selector)
+    check(ratios and all(ratio >= 4.5 for _, ratio in ratios), f"{where}: the text's contrast: {ratios}")
+    driver.set_window_size(1200, 900)
+
+
 # Each row of "All moves" as drawn, read at once: the rows are drawn anew
 # with every state.
 SCORE_ROWS = """return [...document.querySelectorAll('#move-scores button')].map(b => ({
@@ -347,6 +385,7 @@ def all_moves(page, words="depth"):
     rows = score_rows(page)
     check(len(rows) == 7 and len({row["path"] for row in rows}) == 7, f"All moves lists {rows}")
     check(all(re.fullmatch(r"[+−]?\d+\.\d\d", row["eval"]) for row in rows), f"each move's evaluation: {rows}")
+    phone_checks(page, "#move-scores span, #scores-progress", "All moves")
     shown = rows[2]
     start, end = (int(square) for square in shown["path"].split("-"))
     page.driver.execute_script(
@@ -404,6 +443,7 @@ def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambd
     page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
     page.click_square(19)
     page.wait(lambda: wrong in puzzle_status(page), "the wrong move told")
+    phone_checks(page, "#puzzle-panel h2, #puzzle-panel p, #puzzle-panel button", "a wrong move of a puzzle")
     check("white" in page.piece(23) and not page.piece(19), "the wrong move is taken back")
     page.button("puzzle-hint")
     page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'rect.selected[data-marks="22"]'), "the hint's piece")
@@ -418,6 +458,7 @@ def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambd
     page.wait(lambda: solved in puzzle_status(page), "the puzzle solved")
     check("primary" in page.find("#puzzle-next").get_attribute("class"), "the next puzzle offered")
     solved_page()
+    phone_checks(page, "#puzzle-panel h2, #puzzle-panel p, #puzzle-panel button", "a puzzle solved")
     page.button("puzzle-next")
     page.wait(lambda: "2" in page.find("#puzzle-title").text and solved not in puzzle_status(page), "the next puzzle")
     page.button("puzzle-leave")
