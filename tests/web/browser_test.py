@@ -394,7 +394,9 @@ def all_moves(page, words="depth"):
     page.wait(lambda: "white" in page.piece(end) and not page.piece(start), "the position after the move on the board")
     check(any(row["current"] for row in score_rows(page)), "the previewed move is marked")
     check(page.fen() == fen and len(page.moves()) == 0, "a previewed move leaves the game as it was")
-    page.click_square(start)  # the board is a preview: nothing is picked
+    # The board is a preview: a man that could move in the game is not picked.
+    other = next(int(row["path"].split("-")[0]) for row in rows if not row["path"].startswith(f"{start}-"))
+    page.click_square(other)
     check(not page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the preview takes no move")
     page.button("scores-back")
     page.wait(lambda: "white" in page.piece(start) and not page.piece(end), "the game's position again")
