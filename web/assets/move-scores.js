@@ -30,8 +30,14 @@ export function preview() {
   return ui.preview;
 }
 
-function lineText(move) {
-  return move.pv.slice(1).map(notation).join(" ");
+// The line after the move, each of its moves kept whole when it wraps.
+function lineParts(move) {
+  return move.pv.slice(1).flatMap((played, i) => {
+    const span = document.createElement("span");
+    span.className = "line-move";
+    span.textContent = notation(played);
+    return i > 0 ? [" ", span] : [span];
+  });
 }
 
 export function renderScores() {
@@ -57,13 +63,13 @@ export function renderScores() {
     button.type = "button";
     button.dataset.path = move.path.join("-");
     if (shown && shown.move.path.join("-") === button.dataset.path) button.setAttribute("aria-current", "true");
-    const parts = [["score-move", notation(move)],
-      ["score-eval", move.forced ? t("engine.row.forced") : evalText(move)],
-      ["score-line", lineText(move)]];
-    for (const [name, text] of parts) {
+    const parts = [["score-move", [notation(move)]],
+      ["score-eval", [move.forced ? t("engine.row.forced") : evalText(move)]],
+      ["score-line", lineParts(move)]];
+    for (const [name, content] of parts) {
       const span = document.createElement("span");
       span.className = name;
-      span.textContent = text;
+      span.append(...content);
       button.append(span);
     }
     button.addEventListener("click", () => {
