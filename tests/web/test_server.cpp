@@ -1408,6 +1408,20 @@ TEST_F(ServerTest, MoveScoresAreRedoneWhenThePositionShownChanges) {
         EXPECT_EQ(act(id, "move-scores", bad).status, 400) << bad.dump();
 }
 
+// Each move's step gives way to another game's search and is taken up
+// again after it: both get their answer.
+TEST_F(ServerTest, MoveScoresMakeWayForAnotherGameAndFinish) {
+    const std::string a = new_session(), b = new_session();
+    const auto page_a = open_page(a), page_b = open_page(b);
+    ASSERT_EQ(act(a, "move-scores", {{"on", true}, {"depth", 8}}).status, 200);
+    ASSERT_EQ(act(b, "hint").status, 200);
+    ASSERT_TRUE(wait_for(b, [](const Json& s) { return !s["hint"].is_null(); }));
+    ASSERT_TRUE(
+        wait_for(a, [](const Json& s) { return !s["move_scores"].is_null() && s["move_scores"]["state"] == "done"; }));
+    EXPECT_EQ(state(a)["move_scores"]["moves"].size(), 7u);
+    EXPECT_EQ(state(b)["move_scores"], nullptr) << "the other game scores nothing";
+}
+
 // A file of puzzles as tavrin puzzles writes them: a FEN, its solution as the
 // moves. A game from the start and one that cannot be read are no puzzles.
 constexpr const char* PUZZLES = R"([Event "First"]
@@ -1431,6 +1445,12 @@ constexpr const char* PUZZLES = R"([Event "First"]
 [FEN "B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
 
 1... 9-13 *
+
+[Event "Third"]
+[SetUp "1"]
+[FEN "W:W22:B1,17,18"]
+
+1. 22x15 *
 )";
 
 // The person plays the solver's moves: a wrong one is refused and the
@@ -1445,7 +1465,7 @@ TEST_F(ServerTest, PlaysThePuzzlesOfAPdnFile) {
     ASSERT_EQ(act(id, "puzzles", {{"text", PUZZLES}}).status, 200);
     Json puzzle = state(id)["puzzle"];
     ASSERT_FALSE(puzzle.is_null());
-    EXPECT_EQ(puzzle["count"], 2);
+    EXPECT_EQ(puzzle["count"], 3);
     EXPECT_EQ(puzzle["index"], 0);
     EXPECT_EQ(puzzle["title"], "First");
     EXPECT_EQ(puzzle["solver"], "white");
@@ -1494,7 +1514,12 @@ TEST_F(ServerTest, PlaysThePuzzlesOfAPdnFile) {
     EXPECT_EQ(puzzle["played"], 0);
     ASSERT_EQ(act(id, "puzzle-move", {{"text", "9-13"}}).status, 200);
     EXPECT_TRUE(state(id)["puzzle"]["solved"].get<bool>());
-    for (const Json& bad : {Json{{"go", 2}}, Json{{"go", -1}}, Json{{"go", "1"}}, Json::object()})
+    // Of two captures, the other one is wrong.
+    ASSERT_EQ(act(id, "puzzle", {{"go", 2}}).status, 200);
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "22x13"}}).body["error_kind"], "puzzle_wrong_move");
+    ASSERT_EQ(act(id, "puzzle-move", {{"squares", {22, 15}}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"]["solved"].get<bool>());
+    for (const Json& bad : {Json{{"go", 3}}, Json{{"go", -1}}, Json{{"go", "1"}}, Json::object()})
         EXPECT_EQ(act(id, "puzzle", bad).status, 400) << bad.dump();
 
     const Json after = state(id);
