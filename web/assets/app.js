@@ -224,7 +224,8 @@ function wire() {
     const buttons = { f: "flip", h: "hint", n: "new-game", u: "undo", " ": "move-now" };
     // By the key's place too, so that the Russian layout (а for f) does the same.
     const letter = /^Key[A-Z]$/.test(event.code || "") ? event.code.slice(3).toLowerCase() : event.key.toLowerCase();
-    const button = buttons[event.key.toLowerCase()] || buttons[letter];
+    let button = buttons[event.key.toLowerCase()] || buttons[letter];
+    if (button === "hint" && puzzles.current()) button = "puzzle-hint";  // the puzzle's, on its board
     // Space on a focused button or link presses that one.
     if (event.key === " " && target.closest && target.closest("button, a")) return;
     if (button && !ui.setup && !$(button).disabled) {
