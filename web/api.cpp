@@ -222,6 +222,42 @@ Reply annotate_action(Session& session, const Json& body, Json&) {
     return session.annotate(on, depth);
 }
 
+// {"on": true, "depth": D} scores every legal move of the position shown; {"on": false} stops.
+Reply move_scores_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    int depth = 0;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
+    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error))
+        return {400, request_error(error)};
+    return session.score_all_moves(on, depth);
+}
+
+// {"text": PDN}: its games that start from a FEN, as puzzles.
+Reply puzzles_action(Session& session, const Json& body, Json&) {
+    std::string text, error;
+    if (!string_field(body, "text", SIZE_MAX, text, error)) return {400, request_error(error)};
+    return session.load_puzzles(text);
+}
+
+// A move of the puzzle, as /move takes one.
+Reply puzzle_move_action(Session& session, const Json& body, Json&) {
+    host::MoveEntry entry;
+    host::Reason error;
+    if (!move_entry_field(body, entry, error)) return {400, error};
+    return session.puzzle_move(entry);
+}
+
+// {"hint": true}, {"go": N} (from 0) or {"leave": true}.
+Reply puzzle_action(Session& session, const Json& body, Json&) {
+    std::string error;
+    if (body.contains("hint")) return session.puzzle_hint();
+    if (body.contains("leave")) return session.leave_puzzles();
+    int index = 0;
+    if (!int_field(body, "go", 0, MAX_GAME_NUMBER, index, error)) return {400, request_error(error)};
+    return session.go_to_puzzle(index);
+}
+
 // ---- The routes -------------------------------------------------------------
 
 // What a route's handler is given: the request, and the game its path names.
@@ -370,6 +406,10 @@ constexpr Route ROUTES[] = {
     {"POST", "/api/sessions/{id}/clock", json_action<clock_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/resume", json_action<resume_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/annotate", json_action<annotate_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/move-scores", json_action<move_scores_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/puzzles", json_action<puzzles_action>, JSON_TYPE, true},
+    {"POST", "/api/sessions/{id}/puzzle-move", json_action<puzzle_move_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/puzzle", json_action<puzzle_action>, JSON_TYPE},
     {"GET", "/api/sessions/{id}/pdn", save_pdn, {}},
     {"POST", "/api/sessions/{id}/pdn", json_action<pdn_action>, JSON_TYPE, true},
     {"POST", "/api/sessions/{id}/pdn-file", load_pdn_file, PDN_TYPE, true},

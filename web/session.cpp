@@ -13,6 +13,7 @@
 #include "host/engine_search.h"
 #include "host/move_stop.h"
 #include "host/notation.h"
+#include "host/pdn.h"
 #include "host/status_line.h"
 #include "web/session_table.h"
 
@@ -148,6 +149,7 @@ void Session::follow_table() {
     if (ticket_ != 0 && !(table_.searching() && search->number == ticket_search_)) cancel_search();
     note_end();
     save_game();
+    follow_scoring();
     changed();
     if (closed_ || watchers_.empty()) return;
     if (const auto order = table_.next_search(now())) start_search(*order);
@@ -291,6 +293,8 @@ Reply Session::set_analysis(bool on) {
     touch();
     if (on == table_.analysis()) return {};
     table_.set_analysis(on);
+    // One endless search of the tab's at a time: the two would stop each other.
+    if (on) scoring_depth_ = 0;
     return answer({});
 }
 
@@ -409,7 +413,9 @@ Json Session::state() {
                   {"known", known_figures()},
                   {"hint", hint ? move_json(shown, *hint) : Json(nullptr)},
                   {"clock", clock_json()},
-                  {"annotation", annotation_json()}};
+                  {"annotation", annotation_json()},
+                  {"move_scores", scoring_json()},
+                  {"puzzle", puzzle_json()}};
     put_reason(state, "notice", table_.notice());
     put_reason(state, "save_error", save_error_);
     return state;
@@ -471,6 +477,7 @@ std::optional<std::string> Session::watch(const std::shared_ptr<SessionWatcher>&
     // As unguessable as the game's id: a tab knows only its own.
     std::string tab = new_session_id();
     watchers_.push_back({watcher, tab});
+    follow_scoring();
     if (const auto order = table_.next_search(now())) {
         start_search(*order);
         changed();
@@ -494,6 +501,7 @@ void Session::unwatch(const SessionWatcher* watcher) {
     if (!watchers_.empty()) return;
     // The page is gone (or reloading, and will ask again): nobody waits for
     // this search any more.
+    stop_scoring();
     if (annotation_ && annotation_->state == AnnotationState::running) {
         stop_annotation(AnnotationState::stopped);
         changed();
@@ -515,6 +523,7 @@ void Session::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;
     cancel_search();
+    stop_scoring();
     table_.drop_search();
     stop_annotation(AnnotationState::stopped);
     changed();
@@ -945,6 +954,261 @@ Reply Session::restore(host::GameRecord record, const std::string& key) {
     log_.note("game " + tag() + ": reopened from the games file, " + std::to_string(table_.game().moves.size()) +
               " plies");
     return answer({});
+}
+
+}  // namespace tavrin::web
+
+// ---- Every legal move scored ------------------------------------------------
+
+namespace tavrin::web {
+
+Reply Session::score_all_moves(bool on, int depth) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (on && (depth < MIN_ANNOTATE_DEPTH || depth > MAX_ANNOTATE_DEPTH))
+        return {400, {"annotation_depth_range"_kind, "depth must be a whole number from 1 to 30"}};
+    if (on && watchers_.empty()) return not_connected();
+    scoring_depth_ = on ? depth : 0;
+    // The endless analysis would make way for each move's step, and stop.
+    if (on && table_.analysis()) table_.set_analysis(false);
+    return answer({});
+}
+
+void Session::follow_scoring() {
+    if (scoring_depth_ == 0) {
+        stop_scoring();
+        scoring_.reset();
+        return;
+    }
+    const host::Position& shown = table_.shown_position();
+    if (!scoring_ || scoring_->position.board != shown.board || scoring_->position.side != shown.side ||
+        scoring_->depth != scoring_depth_) {
+        stop_scoring();
+        MoveScoring fresh;
+        fresh.position = shown;
+        fresh.depth = scoring_depth_;
+        MoveList list;
+        fresh.scores.legal = host::legal_moves(shown, list);
+        fresh.legal.assign(list.begin(), list.begin() + fresh.scores.legal);
+        scoring_ = std::move(fresh);
+    }
+    if (scoring_->ticket == 0) queue_scoring_step();
+}
+
+void Session::queue_scoring_step() {
+    MoveScoring& scoring = *scoring_;
+    const size_t next = scoring.scores.moves.size();
+    if (scoring.failed || next >= scoring.legal.size()) return;
+    // The only legal move, a forced capture as a rule, weighs nothing: told
+    // at once without a search, as score_moves tells it.
+    if (scoring.legal.size() == 1) {
+        host::MoveScore only;
+        only.move = scoring.legal.front();
+        only.line = {only.move};
+        scoring.scores.moves.push_back(std::move(only));
+        return;
+    }
+    if (closed_ || watchers_.empty()) return;
+    // The engine's thread writes the move's score into this cell before its
+    // answer comes; only that answer reads it.
+    const auto found = std::make_shared<host::MoveScore>();
+    SearchRequest request;
+    request.position = scoring.position;
+    request.yields = true;
+    request.resumable = true;
+    request.times_yielded = scoring.times_yielded;
+    request.task = [position = scoring.position, move = scoring.legal[next], depth = scoring.depth,
+                    engine = engine_.library(), found](int* stop, std::string& error) {
+        return host::score_move(position, move, annotation_search(engine, depth, stop), *found, error);
+    };
+    const auto ticket = std::make_shared<uint64_t>(0);
+    const std::weak_ptr<Session> self = weak_from_this();
+    request.on_done = [self, ticket, found](const SearchResult& result) {
+        if (auto session = self.lock()) session->on_scoring_step(ticket, result, std::move(*found));
+    };
+    *ticket = engine_.search(std::move(request));
+    scoring.ticket = *ticket;
+    if (*ticket == 0) {
+        scoring.failed = true;
+        scoring.error = {"engine_stopped"_kind, "the engine has stopped"};
+    }
+}
+
+void Session::on_scoring_step(const TicketCell& ticket, const SearchResult& result, host::MoveScore found) {
+    std::lock_guard lock(mutex_);
+    if (!scoring_ || scoring_->ticket == 0 || scoring_->ticket != *ticket) return;
+    MoveScoring& scoring = *scoring_;
+    scoring.ticket = 0;
+    if (result.yielded) {
+        // Another game's request went first: this move again, firmer each
+        // time (engine_service.h, MAX_STEP_YIELDS).
+        ++scoring.times_yielded;
+    } else if (result.ok) {
+        // Best first, equal scores in generation order, as score_moves keeps them.
+        auto& moves = scoring.scores.moves;
+        const int score = found.score.value_or(0);
+        const auto at = std::find_if(moves.begin(), moves.end(),
+                                     [score](const host::MoveScore& other) { return other.score.value_or(0) < score; });
+        moves.insert(at, std::move(found));
+        scoring.times_yielded = 0;
+    } else {
+        scoring.failed = true;
+        scoring.error = engine_error(result.error);
+    }
+    queue_scoring_step();
+    changed();
+}
+
+void Session::stop_scoring() {
+    if (!scoring_ || scoring_->ticket == 0) return;
+    engine_.cancel(scoring_->ticket);
+    scoring_->ticket = 0;
+}
+
+Json Session::scoring_json() const {
+    if (!scoring_) return nullptr;
+    const MoveScoring& scoring = *scoring_;
+    const int white_sign = scoring.position.side == WHITE ? 1 : -1;
+    Json moves = Json::array();
+    for (const host::MoveScore& scored : scoring.scores.moves) {
+        Json move = move_json(scoring.position, scored.move);
+        move["white_eval"] = scored.score ? Json(white_sign * *scored.score) : Json(nullptr);
+        move["white_men"] = scored.score ? men_json(white_sign * *scored.score) : Json(nullptr);
+        move["forced"] = !scored.score.has_value();
+        move["ends_game"] = scored.ends_game;
+        move["pv"] = line_json(scoring.position, scored.line);
+        move["after"] = position_json(host::play_move(scoring.position, scored.move));
+        moves.push_back(std::move(move));
+    }
+    const bool finished = scoring.scores.moves.size() >= scoring.legal.size();
+    return {{"fen", host::to_fen(scoring.position)},
+            {"depth", scoring.depth},
+            {"state", scoring.failed ? "failed"
+                      : finished     ? "done"
+                                     : "running"},
+            {"legal", scoring.legal.size()},
+            {"done", scoring.scores.moves.size()},
+            {"moves", moves},
+            {"error", scoring.error.text},
+            {"error_kind", scoring.error.kind.name},
+            {"error_params", reason_params_json(scoring.error)}};
+}
+
+}  // namespace tavrin::web
+
+// ---- Puzzles ----------------------------------------------------------------
+
+namespace tavrin::web {
+namespace {
+
+// More than any file of puzzles a person plays through in one sitting.
+constexpr size_t MAX_PUZZLES = 10000;
+
+Reply no_puzzle() { return {409, {"no_puzzle"_kind, "no puzzle is being played"}}; }
+
+}  // namespace
+
+Reply Session::load_puzzles(const std::string& pdn) {
+    std::vector<PuzzleLine> lines;
+    for (host::PdnGame& read : host::read_pdn_games(pdn, host::DEFAULT_MOVE_CAP)) {
+        if (!read.readable || host::find_tag(read.record, "FEN") == nullptr || read.record.game.moves.empty()) continue;
+        std::string title = host::tag_text(read.record, "Event");
+        const std::string& source = host::tag_text(read.record, "Source");
+        if (!source.empty()) title += (title.empty() ? "" : ", ") + source;
+        lines.push_back({std::move(read.record.game), std::move(title)});
+        if (lines.size() == MAX_PUZZLES) break;
+    }
+    if (lines.empty())
+        return {400, {"no_puzzles"_kind, "the text holds no puzzle: no game starts from a FEN with moves"}};
+    std::lock_guard lock(mutex_);
+    touch();
+    Puzzles loaded;
+    loaded.lines = std::move(lines);
+    puzzles_ = std::move(loaded);
+    log_.note("game " + tag() + ": " + std::to_string(puzzles_->lines.size()) + " puzzles loaded");
+    changed();
+    return {};
+}
+
+Reply Session::puzzle_move(const host::MoveEntry& entry) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    Puzzles& puzzles = *puzzles_;
+    const host::Game& line = puzzles.lines[puzzles.index].game;
+    if (puzzles.played >= line.moves.size()) return {409, {"puzzle_solved"_kind, "the puzzle is solved already"}};
+    const host::Position& at = line.positions[puzzles.played];
+    Move move{};
+    host::Reason error;
+    if (!host::find_entered_move(entry, at, move, error)) return {400, error};
+    if (!host::same_move(move, line.moves[puzzles.played])) {
+        puzzles.wrong = true;
+        changed();
+        return {409, {"puzzle_wrong_move"_kind, "wrong: that is not the puzzle's move; try again"}};
+    }
+    puzzles.wrong = false;
+    puzzles.hint = false;
+    // The solver's move, then the line's reply, when it has one.
+    puzzles.played = std::min(puzzles.played + 2, line.moves.size());
+    changed();
+    return {};
+}
+
+Reply Session::puzzle_hint() {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    if (puzzles_->played >= puzzles_->lines[puzzles_->index].game.moves.size())
+        return {409, {"puzzle_solved"_kind, "the puzzle is solved already"}};
+    puzzles_->hint = true;
+    changed();
+    return {};
+}
+
+Reply Session::go_to_puzzle(int index) {
+    std::lock_guard lock(mutex_);
+    touch();
+    if (!puzzles_) return no_puzzle();
+    if (index < 0 || static_cast<size_t>(index) >= puzzles_->lines.size())
+        return {400, {"puzzle_number_range"_kind, "there is no puzzle of that number"}};
+    puzzles_->index = static_cast<size_t>(index);
+    puzzles_->played = 0;
+    puzzles_->hint = false;
+    puzzles_->wrong = false;
+    changed();
+    return {};
+}
+
+Reply Session::leave_puzzles() {
+    std::lock_guard lock(mutex_);
+    touch();
+    puzzles_.reset();
+    changed();
+    return {};
+}
+
+Json Session::puzzle_json() const {
+    if (!puzzles_) return nullptr;
+    const Puzzles& puzzles = *puzzles_;
+    const PuzzleLine& line = puzzles.lines[puzzles.index];
+    const host::Game& game = line.game;
+    const host::Position& at = game.positions[puzzles.played];
+    const bool solved = puzzles.played >= game.moves.size();
+    const Move* expected = solved ? nullptr : &game.moves[puzzles.played];
+    return {{"index", puzzles.index},
+            {"count", puzzles.lines.size()},
+            {"title", line.title},
+            {"solver", side_key(game.positions.front().side)},
+            {"position", position_json(at)},
+            {"legal", solved ? Json::array() : legal_moves_json(at)},
+            {"last", puzzles.played > 0 ? move_json(game.positions[puzzles.played - 1], game.moves[puzzles.played - 1])
+                                        : Json(nullptr)},
+            {"played", puzzles.played},
+            {"length", game.moves.size()},
+            {"solved", solved},
+            {"wrong", puzzles.wrong},
+            // The square of the piece to move.
+            {"hint", puzzles.hint && expected ? move_json(at, *expected)["path"][0] : Json(nullptr)}};
 }
 
 }  // namespace tavrin::web

@@ -17,6 +17,7 @@
 #include "host/game_clock.h"
 #include "host/play_table.h"
 #include "host/game_analysis.h"
+#include "host/move_scores.h"
 #include "host/notation.h"
 #include "host/pdn.h"
 #include "web/engine_service.h"
@@ -95,6 +96,19 @@ public:
     // a position at a time in the background (resumed where it stopped when
     // asked again for the same game and depth); off stops it.
     Reply annotate(bool on, int depth);
+    // "All moves": every legal move of the position shown scored by the
+    // engine at `depth`, one move a step in the background, redone whenever
+    // the position shown changes while on; off stops and forgets it.
+    Reply score_all_moves(bool on, int depth);
+    // Puzzles: the games of a PDN that start from a FEN with moves, played
+    // here beside the game, which they leave as it is. The person plays the
+    // side to move of each FEN; a move is checked by the host's rules, then
+    // against the solution's, and the line's reply is played at once.
+    Reply load_puzzles(const std::string& pdn);
+    Reply puzzle_move(const host::MoveEntry& entry);
+    Reply puzzle_hint();
+    Reply go_to_puzzle(int index);  // from 0; it starts again
+    Reply leave_puzzles();
 
     // The game as PDN; `annotated` adds its analysis as tavrin annotate
     // writes it, when there is one.
@@ -166,6 +180,34 @@ private:
     void drop_stale_annotation();  // when the game's moves no longer begin with the ones judged
     void read_annotation(const host::GameRecord& record);
     Json annotation_json() const;
+    // The scores of every legal move of one position, a move at a time.
+    struct MoveScoring {
+        host::Position position;
+        int depth = 0;
+        std::vector<Move> legal;  // in generation order; the next to score is legal[scores.moves.size()]
+        host::MoveScores scores;
+        uint64_t ticket = 0;  // of the move being scored; 0 for none
+        int times_yielded = 0;
+        bool failed = false;
+        host::Reason error;
+    };
+    void follow_scoring();  // lock held: the scores redone for the position shown
+    void queue_scoring_step();
+    void on_scoring_step(const TicketCell& ticket, const SearchResult& result, host::MoveScore found);
+    void stop_scoring();
+    Json scoring_json() const;
+    struct PuzzleLine {
+        host::Game game;  // the position and the solution played out
+        std::string title;
+    };
+    struct Puzzles {
+        std::vector<PuzzleLine> lines;
+        size_t index = 0;
+        size_t played = 0;  // the line's moves played so far
+        bool hint = false;
+        bool wrong = false;  // the last move tried was not the solution's
+    };
+    Json puzzle_json() const;
     bool worth_saving() const;  // lock held
     void save_game();           // lock held: queues the game's record in the store when it changed
     void on_saved(const std::string& key, const std::string& error);
@@ -192,6 +234,9 @@ private:
     uint64_t ticket_search_ = 0;  // the number of that search in the table
     bool end_noted_ = false;
     std::optional<Annotation> annotation_;
+    int scoring_depth_ = 0;  // of "All moves"; 0 while off
+    std::optional<MoveScoring> scoring_;
+    std::optional<Puzzles> puzzles_;
 
     GameStore* const store_;
     std::string key_;

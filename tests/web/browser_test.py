@@ -267,6 +267,7 @@ def run(page, out):
     page.button("move-now")
     page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis to stop")
     check(len(page.moves()) == 0, "an analysis plays no move")
+    all_moves(page)
 
     # Engine on neither side, so that the loaded game stays as it is.
     Select(page.find("#black")).select_by_value("human")
@@ -323,6 +324,149 @@ def run(page, out):
     page.find("#board").screenshot(os.path.join(out, "browser-board.png"))
     page.find("#numbers").click()
     check_no_script_errors(driver)
+
+
+# The contrast (WCAG) of the text of each element under `root` that shows
+# text of its own, with the background it is drawn on.
+TEXT_CONTRAST = """
+const rgb = (text) => text.match(/[\\d.]+/g).map(Number);
+const luminance = ([r, g, b]) => {
+  const lin = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+};
+const background = (e) => {
+  for (; e; e = e.parentElement) {
+    const colour = rgb(getComputedStyle(e).backgroundColor);
+    if (colour.length < 4 || colour[3] > 0) return colour;
+  }
+  return [255, 255, 255];
+};
+return [...document.querySelectorAll(arguments[0])]
+  .filter((e) => e.offsetParent !== null && !e.disabled && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+  .map((e) => {
+    const [a, b] = [luminance(rgb(getComputedStyle(e).color)), luminance(background(e))].sort((x, y) => y - x);
+    return [e.id || e.className || e.tagName, (a + 0.05) / (b + 0.05)];
+  });
+"""
+
+
+def phone_checks(page, selector, where):
+    """At 390x844: every control of the page 44x44 px at least, nothing wider
+    than the screen, and the text under `selector` at 4.5:1 at least."""
+    driver = page.driver
+    check_fits(page, (390, 844))
+    small = driver.execute_script(SMALL_CONTROLS)
+    check(not small, f"{where}: on a phone these controls are under 44x44 px: {small}")
+    wide = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+    check(wide <= 0, f"{where}: the page is {wide} px wider than a phone")
+    ratios = driver.execute_script(TEXT_CONTRAST, selector)
+    check(ratios and all(ratio >= 4.5 for _, ratio in ratios), f"{where}: the text's contrast: {ratios}")
+    driver.set_window_size(1200, 900)
+
+
+# Each row of "All moves" as drawn, read at once: the rows are drawn anew
+# with every state.
+SCORE_ROWS = """return [...document.querySelectorAll('#move-scores button')].map(b => ({
+    path: b.dataset.path, move: b.querySelector('.score-move').textContent,
+    eval: b.querySelector('.score-eval').textContent, current: b.getAttribute('aria-current') === 'true'}));"""
+
+
+def score_rows(page):
+    return page.driver.execute_script(SCORE_ROWS)
+
+
+def all_moves(page, words="depth"):
+    """"All moves" lists the seven moves of the start, each once with its
+    evaluation; a click shows the position after one on the board and leaves
+    the game as it was."""
+    fen = page.fen()
+    page.button("all-moves")
+    page.wait(lambda: words in page.find("#scores-progress").text, "every move scored")
+    rows = score_rows(page)
+    check(len(rows) == 7 and len({row["path"] for row in rows}) == 7, f"All moves lists {rows}")
+    check(all(re.fullmatch(r"[+−]?\d+\.\d\d", row["eval"]) for row in rows), f"each move's evaluation: {rows}")
+    phone_checks(page, "#move-scores span, #scores-progress", "All moves")
+    shown = rows[2]
+    start, end = (int(square) for square in shown["path"].split("-"))
+    page.driver.execute_script(
+        "document.querySelector(`#move-scores button[data-path='${arguments[0]}']`).click()", shown["path"])
+    page.wait(lambda: page.find("#scores-preview").is_displayed(), "the preview")
+    page.wait(lambda: "white" in page.piece(end) and not page.piece(start), "the position after the move on the board")
+    check(any(row["current"] for row in score_rows(page)), "the previewed move is marked")
+    check(page.fen() == fen and len(page.moves()) == 0, "a previewed move leaves the game as it was")
+    # The board is a preview: a man that could move in the game is not picked.
+    other = next(int(row["path"].split("-")[0]) for row in rows if not row["path"].startswith(f"{start}-"))
+    page.click_square(other)
+    check(not page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the preview takes no move")
+    page.button("scores-back")
+    page.wait(lambda: "white" in page.piece(start) and not page.piece(end), "the game's position again")
+    check(not page.find("#scores-preview").is_displayed(), "the preview ended")
+    page.button("all-moves")
+    page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
+    check(page.fen() == fen and len(page.moves()) == 0, "All moves leaves the game as it was")
+
+
+# Two puzzles as tavrin puzzles writes them; the first has a reply to answer.
+PUZZLES = """[Event "Этюды"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 22-18 11-15 2. 18x11 *
+
+[Event "Этюды"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 23-19 *
+"""
+
+
+def puzzle_status(page):
+    return page.find("#puzzle-status").text
+
+
+def puzzles(page, words=("of 2", "Wrong", "Right!", "Solved"), solved_page=lambda: None, name="puzzles.pdn"):
+    """A small file of puzzles loaded from disk: a wrong move told and taken
+    back, the hint's piece marked, the line's reply played by the board, the
+    puzzle solved and the next one offered; the game as it was after."""
+    title, wrong, right, solved = words
+    fen, plies = page.fen(), len(page.moves())
+    folder = tempfile.mkdtemp(prefix="tavrin-puzzles-")
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(PUZZLES)
+    page.button("load-pdn")
+    page.find("#pdn-file").send_keys(path)
+    page.button("pdn-puzzles")
+    page.wait(lambda: page.find("#puzzle-panel").is_displayed(), "the puzzle panel")
+    check(title in page.find("#puzzle-title").text, f"the puzzle's title {page.find('#puzzle-title').text!r}")
+    page.wait(lambda: "white" in page.piece(23) and not page.piece(18), "the puzzle's position")
+    page.click_square(23)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of c3")
+    page.click_square(19)
+    page.wait(lambda: wrong in puzzle_status(page), "the wrong move told")
+    phone_checks(page, "#puzzle-panel h2, #puzzle-panel p, #puzzle-panel button", "a wrong move of a puzzle")
+    check("white" in page.piece(23) and not page.piece(19), "the wrong move is taken back")
+    page.button("puzzle-hint")
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, 'rect.selected[data-marks="22"]'), "the hint's piece")
+    page.click_square(22)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of the piece")
+    page.click_square(18)
+    page.wait(lambda: right in puzzle_status(page), "the right move answered")
+    page.wait(lambda: "black" in page.piece(15) and not page.piece(11), "the line's reply on the board")
+    page.click_square(18)
+    page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the capture's destination")
+    page.click_square(11)
+    page.wait(lambda: solved in puzzle_status(page), "the puzzle solved")
+    check("primary" in page.find("#puzzle-next").get_attribute("class"), "the next puzzle offered")
+    solved_page()
+    phone_checks(page, "#puzzle-panel h2, #puzzle-panel p, #puzzle-panel button", "a puzzle solved")
+    page.button("puzzle-next")
+    page.wait(lambda: "2" in page.find("#puzzle-title").text and solved not in puzzle_status(page), "the next puzzle")
+    page.button("puzzle-leave")
+    page.wait(lambda: not page.find("#puzzle-panel").is_displayed(), "back to the game")
+    check(page.fen() == fen and len(page.moves()) == plies, "the puzzles leave the game as it was")
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def board_in_view(page):
@@ -1184,6 +1328,13 @@ def russian_game(page, out):
     check_russian(page, "an analysis")
     page.button("analyse")
     page.wait(lambda: page.find("#analyse").get_attribute("aria-pressed") == "false", "the analysis off")
+    page.button("all-moves")
+    page.wait(lambda: "глубине" in page.find("#scores-progress").text, "every move scored")
+    check_russian(page, "every move scored")
+    page.button("all-moves")
+    page.wait(lambda: not page.find("#move-scores").is_displayed(), "All moves off")
+    puzzles(page, ("из 2", "Неверно", "Верно!", "Решено"), lambda: check_russian(page, "a puzzle solved"),
+            "задачи.PDN")
     page.button("undo")
     page.wait(lambda: len(page.moves()) == 0, "the moves taken back")
     page.button("redo")
@@ -1304,6 +1455,7 @@ def main():
             forced_move(page)
             forced_bar(page)
             loop_captures(page)
+            puzzles(page)
             loaded_game_waits(page)
             large_collection(page, args.out)
             phone_scroll(page)

@@ -1317,6 +1317,232 @@ TEST_F(ServerTest, AnAnalysisMakesWayForAnotherGame) {
     EXPECT_NE(after["notice"].get<std::string>().find("another game"), std::string::npos);
 }
 
+// "All moves": each legal move of the position shown once, best first from
+// the mover's view, told as each finishes; the only move of a forced capture
+// at once without a search; the game itself never changed by it.
+TEST_F(ServerTest, ScoresEveryLegalMoveOfThePositionShownBestFirst) {
+    struct Case {
+        const char* fen;
+        size_t legal;
+        bool forced;
+    };
+    for (const Case& c : {Case{START, 7, false}, Case{"B:W21,22,27,31:B9,10,13,6", 0, false},
+                          Case{"W:W22:B18,1", 1, true}, Case{"B:W17,25,26:B9,10,11", 0, false}}) {
+        SCOPED_TRACE(c.fen);
+        const std::string id = new_session();
+        const auto page = open_page(id);
+        ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const Json before = state(id);
+        host::Position position;
+        host::Reason wrong;
+        ASSERT_TRUE(host::parse_game_fen(c.fen, position, wrong)) << wrong.text;
+        MoveList list;
+        const size_t legal = static_cast<size_t>(host::legal_moves(position, list));
+        if (c.legal != 0) {
+            EXPECT_EQ(legal, c.legal);
+        }
+        ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 4}}).status, 200);
+        size_t seen = 0;
+        Json scores;
+        ASSERT_TRUE(wait_for(id, [&](const Json& s) {
+            scores = s["move_scores"];
+            if (scores.is_null()) return false;
+            // Progress only grows, and every move told is a finished one.
+            EXPECT_GE(scores["done"].get<size_t>(), seen);
+            EXPECT_EQ(scores["moves"].size(), scores["done"].get<size_t>());
+            seen = scores["done"].get<size_t>();
+            return scores["state"] == "done";
+        }));
+        EXPECT_EQ(scores["fen"], before["position"]["fen"]);
+        EXPECT_EQ(scores["legal"].get<size_t>(), legal);
+        ASSERT_EQ(scores["moves"].size(), legal);
+        std::set<std::vector<int>> paths;
+        const int white = position.side == WHITE ? 1 : -1;
+        for (size_t i = 0; i < scores["moves"].size(); ++i) {
+            const Json& move = scores["moves"][i];
+            paths.insert(move["path"].get<std::vector<int>>());
+            EXPECT_EQ(move["forced"].get<bool>(), c.forced);
+            EXPECT_GE(move["pv"].size(), 1u);
+            EXPECT_EQ(move["pv"][0]["path"], move["path"]);
+            if (c.forced) {
+                EXPECT_TRUE(move["white_eval"].is_null());
+                continue;
+            }
+            EXPECT_EQ(move["white_men"], men_json(move["white_eval"].get<int>()));
+            if (i > 0) {
+                EXPECT_LE(white * move["white_eval"].get<int>(),
+                          white * scores["moves"][i - 1]["white_eval"].get<int>())
+                    << "best first";
+            }
+        }
+        EXPECT_EQ(paths.size(), legal) << "each legal move once";
+        // The position after each move is the one its playing gives, and the
+        // game is as it was.
+        const Json& first = scores["moves"][0];
+        const std::string other = new_session();
+        ASSERT_EQ(act(other, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+        ASSERT_EQ(act(other, "new", {{"fen", c.fen}}).status, 200);
+        ASSERT_EQ(act(other, "move", {{"squares", first["path"]}}).status, 200);
+        EXPECT_EQ(state(other)["position"]["fen"], first["after"]["fen"]);
+        const Json after = state(id);
+        EXPECT_EQ(after["position"], before["position"]);
+        EXPECT_EQ(after["moves"], before["moves"]);
+    }
+}
+
+// The scores follow the position shown, and go when turned off.
+TEST_F(ServerTest, MoveScoresAreRedoneWhenThePositionShownChanges) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 1}}).status, 200);
+    ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 3}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "22-18"}}).status, 200);
+    const std::string fen = state(id)["position"]["fen"];
+    ASSERT_TRUE(wait_for(id, [&](const Json& s) {
+        return !s["move_scores"].is_null() && s["move_scores"]["fen"] == fen && s["move_scores"]["state"] == "done";
+    }));
+    EXPECT_EQ(state(id)["move_scores"]["moves"].size(), 7u);
+    ASSERT_EQ(act(id, "show", {{"ply", 0}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) {
+        return !s["move_scores"].is_null() && s["move_scores"]["fen"] == START && s["move_scores"]["state"] == "done";
+    }));
+    // The endless analysis and the scores take turns, never both at once.
+    ASSERT_EQ(act(id, "analysis", {{"on", true}}).status, 200);
+    EXPECT_TRUE(state(id)["move_scores"].is_null());
+    ASSERT_EQ(act(id, "move-scores", {{"on", true}, {"depth", 3}}).status, 200);
+    EXPECT_FALSE(state(id)["analysis"].get<bool>());
+    ASSERT_TRUE(
+        wait_for(id, [](const Json& s) { return !s["move_scores"].is_null() && s["move_scores"]["state"] == "done"; }));
+    EXPECT_TRUE(state(id)["notice"].get<std::string>().empty()) << "no analysis was stopped for another game";
+    ASSERT_EQ(act(id, "move-scores", {{"on", false}}).status, 200);
+    EXPECT_TRUE(state(id)["move_scores"].is_null());
+    for (const Json& bad :
+         {Json{{"on", true}}, Json{{"on", true}, {"depth", 0}}, Json{{"on", true}, {"depth", 31}}, Json{{"on", "yes"}}})
+        EXPECT_EQ(act(id, "move-scores", bad).status, 400) << bad.dump();
+}
+
+// Each move's step gives way to another game's search and is taken up
+// again after it: both get their answer.
+TEST_F(ServerTest, MoveScoresMakeWayForAnotherGameAndFinish) {
+    const std::string a = new_session(), b = new_session();
+    const auto page_a = open_page(a), page_b = open_page(b);
+    ASSERT_EQ(act(a, "move-scores", {{"on", true}, {"depth", 8}}).status, 200);
+    ASSERT_EQ(act(b, "hint").status, 200);
+    ASSERT_TRUE(wait_for(b, [](const Json& s) { return !s["hint"].is_null(); }));
+    ASSERT_TRUE(
+        wait_for(a, [](const Json& s) { return !s["move_scores"].is_null() && s["move_scores"]["state"] == "done"; }));
+    EXPECT_EQ(state(a)["move_scores"]["moves"].size(), 7u);
+    EXPECT_EQ(state(b)["move_scores"], nullptr) << "the other game scores nothing";
+}
+
+// A file of puzzles as tavrin puzzles writes them: a FEN, its solution as the
+// moves. A game from the start and one that cannot be read are no puzzles.
+constexpr const char* PUZZLES = R"([Event "First"]
+[SetUp "1"]
+[FEN "W:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1. 22-18 11-15 2. 18x11 *
+
+[Event "Not a puzzle"]
+
+1. 22-18 *
+
+[Event "Broken"]
+[SetUp "1"]
+[FEN "W:W21:B1"]
+
+1. 22-18 *
+
+[Event "Second"]
+[SetUp "1"]
+[FEN "B:W21,22,23,24,25,26,27,28,29,30,31,32:B1,2,3,4,5,6,7,8,9,10,11,12"]
+
+1... 9-13 *
+
+[Event "Third"]
+[SetUp "1"]
+[FEN "W:W22:B1,17,18"]
+
+1. 22x15 *
+)";
+
+// The person plays the solver's moves: a wrong one is refused and the
+// position kept, the right one answered with the line's reply, and the
+// last one solves it; the game of the tab is never touched.
+TEST_F(ServerTest, PlaysThePuzzlesOfAPdnFile) {
+    const std::string id = new_session();
+    const auto page = open_page(id);
+    const Json game = state(id);
+    EXPECT_EQ(act(id, "puzzles", {{"text", "[Event \"x\"]\n\n1. 22-18 *\n"}}).body["error_kind"], "no_puzzles");
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "22-18"}}).body["error_kind"], "no_puzzle");
+    ASSERT_EQ(act(id, "puzzles", {{"text", PUZZLES}}).status, 200);
+    Json puzzle = state(id)["puzzle"];
+    ASSERT_FALSE(puzzle.is_null());
+    EXPECT_EQ(puzzle["count"], 3);
+    EXPECT_EQ(puzzle["index"], 0);
+    EXPECT_EQ(puzzle["title"], "First");
+    EXPECT_EQ(puzzle["solver"], "white");
+    EXPECT_EQ(puzzle["position"]["fen"], START);
+    EXPECT_EQ(puzzle["legal"].size(), 7u);
+
+    struct Try {
+        const char* move;
+        int status;
+        const char* kind;
+    };
+    for (const Try& wrong : {Try{"23-19", 409, "puzzle_wrong_move"}, Try{"22-15", 400, ""}}) {
+        SCOPED_TRACE(wrong.move);
+        const Answer answer = act(id, "puzzle-move", {{"text", wrong.move}});
+        EXPECT_EQ(answer.status, wrong.status);
+        if (*wrong.kind) {
+            EXPECT_EQ(answer.body["error_kind"], wrong.kind);
+        }
+        puzzle = state(id)["puzzle"];
+        EXPECT_EQ(puzzle["played"], 0);
+        EXPECT_EQ(puzzle["position"]["fen"], START) << "the position is kept";
+    }
+    EXPECT_TRUE(state(id)["puzzle"]["wrong"].get<bool>());
+
+    ASSERT_EQ(act(id, "puzzle", {{"hint", true}}).status, 200);
+    EXPECT_EQ(state(id)["puzzle"]["hint"], 22);
+    ASSERT_EQ(act(id, "puzzle-move", {{"squares", {22, 18}}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_EQ(puzzle["played"], 2) << "the line's reply is played at once";
+    EXPECT_EQ(puzzle["last"]["path"], Json({11, 15}));
+    EXPECT_FALSE(puzzle["wrong"].get<bool>());
+    EXPECT_TRUE(puzzle["hint"].is_null());
+    EXPECT_FALSE(puzzle["solved"].get<bool>());
+    // The capture entered by its two ends is the solution's, path and all.
+    ASSERT_EQ(act(id, "puzzle-move", {{"text", "18x11"}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_TRUE(puzzle["solved"].get<bool>());
+    EXPECT_EQ(puzzle["legal"].size(), 0u);
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "26-22"}}).body["error_kind"], "puzzle_solved");
+    EXPECT_EQ(act(id, "puzzle", {{"hint", true}}).body["error_kind"], "puzzle_solved");
+
+    ASSERT_EQ(act(id, "puzzle", {{"go", 1}}).status, 200);
+    puzzle = state(id)["puzzle"];
+    EXPECT_EQ(puzzle["title"], "Second");
+    EXPECT_EQ(puzzle["solver"], "black");
+    EXPECT_EQ(puzzle["played"], 0);
+    ASSERT_EQ(act(id, "puzzle-move", {{"text", "9-13"}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"]["solved"].get<bool>());
+    // Of two captures, the other one is wrong.
+    ASSERT_EQ(act(id, "puzzle", {{"go", 2}}).status, 200);
+    EXPECT_EQ(act(id, "puzzle-move", {{"text", "22x13"}}).body["error_kind"], "puzzle_wrong_move");
+    ASSERT_EQ(act(id, "puzzle-move", {{"squares", {22, 15}}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"]["solved"].get<bool>());
+    for (const Json& bad : {Json{{"go", 3}}, Json{{"go", -1}}, Json{{"go", "1"}}, Json::object()})
+        EXPECT_EQ(act(id, "puzzle", bad).status, 400) << bad.dump();
+
+    const Json after = state(id);
+    EXPECT_EQ(after["position"], game["position"]) << "the tab's game is as it was";
+    EXPECT_EQ(after["moves"], game["moves"]);
+    ASSERT_EQ(act(id, "puzzle", {{"leave", true}}).status, 200);
+    EXPECT_TRUE(state(id)["puzzle"].is_null());
+}
+
 // Steps of two games' analyses take turns instead of stopping each other;
 // an engine move stops a step at once, for its owner to queue it again.
 TEST(EngineServiceSteps, AResumableStepYieldsToAMoveButNotToAnotherStep) {

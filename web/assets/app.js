@@ -13,6 +13,8 @@ import { act, start } from "./game.js";
 import { askSeconds, fillLevels, players, renderControls, renderStatus, translateMenus } from "./game-panel.js";
 import { setLanguage, setSquareNotation, t, translatePage } from "./i18n.js";
 import * as moveList from "./move-list.js";
+import * as moveScores from "./move-scores.js";
+import * as puzzles from "./puzzles.js";
 import { $, notation, savePrefs, setConnection, setDrawing, state, ui } from "./page.js";
 import { marks, NO_ENTRY, pick } from "./picker.js";
 import { moveSound } from "./sound.js";
@@ -25,8 +27,8 @@ let board = null;
 // A square picked on the board (0: the entry dropped).
 function onPick(square) {
   if (ui.setup) return placePiece(square);
-  if (!state || ui.refused) return;
-  const { entry, move, refusal } = pick(state, ui.entry, square);
+  if (!state || ui.refused || (!puzzles.current() && moveScores.preview())) return;
+  const { entry, move, refusal } = pick(puzzles.current() ? puzzles.pickerState() : state, ui.entry, square);
   ui.entry = entry;
   if (move) return playMove(move);
   if (entry.picked.length > 0) ui.error = null;  // the piece that may move: the reproach is answered
@@ -36,6 +38,7 @@ function onPick(square) {
 
 function playMove(move) {
   ui.entry = NO_ENTRY;
+  if (puzzles.current()) return act("puzzle-move", { squares: move.path });
   if (!confirmReplaceRest()) return render();
   act("move", { squares: move.path });
 }
@@ -52,6 +55,8 @@ function render() {
   renderBoard();
   renderControls();
   renderEngine();
+  moveScores.renderScores();
+  puzzles.renderPuzzle();
   moveList.renderMoves();
   if (ui.refused) disableActions();
   renderStatus();
@@ -81,13 +86,26 @@ function renderNoGame() {
 
 function renderBoard() {
   if (!state) return;
-  const entering = ui.setup ? marks(state, NO_ENTRY) : marks(state, ui.entry);
+  // A move of "All moves" previewed: the position after it, the game's own
+  // marks aside.
+  const puzzle = ui.setup ? null : puzzles.current();
+  if (puzzle) {
+    // The puzzle's position; its hint marks the piece to move.
+    const entering = marks(puzzles.pickerState(), ui.entry);
+    if (!entering.selected && puzzle.hint) entering.selected = puzzle.hint;
+    board.render({ squares: puzzle.position.squares, flipped: ui.flipped, numbers: ui.numbers, last: puzzle.last,
+      hint: null, ...entering }, null);
+    $("eval-bar").classList.toggle("flipped", ui.flipped);
+    return;
+  }
+  const previewed = ui.setup ? null : moveScores.preview();
+  const entering = ui.setup || previewed ? marks(state, NO_ENTRY) : marks(state, ui.entry);
   const view = {
-    squares: ui.setup || state.position.squares,
+    squares: ui.setup || (previewed ? previewed.after.squares : state.position.squares),
     flipped: ui.flipped,
     numbers: ui.numbers,
-    last: ui.setup ? null : state.last,
-    hint: ui.setup ? null : state.hint || analysis.better(state.ply),
+    last: ui.setup ? null : previewed ? previewed.move : state.last,
+    hint: ui.setup || previewed ? null : state.hint || analysis.better(state.ply),
     ...entering,
   };
   board.render(view, ui.animate && !reducedMotion() ? ui.moved : null);
@@ -171,8 +189,9 @@ function wire() {
   $("nav-last").addEventListener("click", () => step(Infinity));
   $("move-form").addEventListener("submit", async (event) => {
     event.preventDefault();
-    if (!confirmReplaceRest()) return;
-    const answer = await act("move", { text: $("move-text").value });
+    const puzzle = puzzles.current();
+    if (!puzzle && !confirmReplaceRest()) return;
+    const answer = await act(puzzle ? "puzzle-move" : "move", { text: $("move-text").value });
     if (answer && answer.ok) $("move-text").value = "";
   });
   $("copy-fen").addEventListener("click", async () => {
@@ -205,7 +224,8 @@ function wire() {
     const buttons = { f: "flip", h: "hint", n: "new-game", u: "undo", " ": "move-now" };
     // By the key's place too, so that the Russian layout (а for f) does the same.
     const letter = /^Key[A-Z]$/.test(event.code || "") ? event.code.slice(3).toLowerCase() : event.key.toLowerCase();
-    const button = buttons[event.key.toLowerCase()] || buttons[letter];
+    let button = buttons[event.key.toLowerCase()] || buttons[letter];
+    if (button === "hint" && puzzles.current()) button = "puzzle-hint";  // the puzzle's, on its board
     // Space on a focused button or link presses that one.
     if (event.key === " " && target.closest && target.closest("button, a")) return;
     if (button && !ui.setup && !$(button).disabled) {
@@ -225,4 +245,6 @@ wire();
 moveList.attach((ply) => act("show", { ply }));
 clock.start(() => { if (state) act("clock"); });
 analysis.attach({ act, notation });
+moveScores.attach(act, render);
+puzzles.attach(act);
 start();

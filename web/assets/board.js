@@ -108,15 +108,16 @@ export function create(element, onPick) {
         parts.push(`<rect x="${x}" y="${y}" width="${SQUARE}" height="${SQUARE}" fill="${colour}"${data}/>`);
       }
     }
-    const overlay = (square, fill) => {
+    const overlay = (square, fill, name = "") => {
       const { col, row } = screenCell(square, v.flipped);
-      parts.push(`<rect x="${MARGIN + col * SQUARE}" y="${MARGIN + row * SQUARE}" width="${SQUARE}" height="${SQUARE}" fill="${fill}" pointer-events="none"/>`);
+      const named = name ? ` class="${name}" data-marks="${square}"` : "";
+      parts.push(`<rect x="${MARGIN + col * SQUARE}" y="${MARGIN + row * SQUARE}" width="${SQUARE}" height="${SQUARE}" fill="${fill}" pointer-events="none"${named}/>`);
     };
     if (v.last) {
       v.last.path.forEach((square, i) =>
         overlay(square, i === 0 || i === v.last.path.length - 1 ? "rgba(246, 214, 74, .55)" : "rgba(246, 214, 74, .3)"));
     }
-    if (v.selected) overlay(v.selected, "rgba(80, 170, 90, .55)");
+    if (v.selected) overlay(v.selected, "rgba(80, 170, 90, .55)", "selected");
     for (const square of v.entered || []) overlay(square, "rgba(80, 170, 90, .35)");
     for (let i = 0; i < 8; i++) {
       const file = v.flipped ? "hgfedcba"[i] : "abcdefgh"[i];

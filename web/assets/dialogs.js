@@ -2,7 +2,7 @@
 // in the dialogs, the Load of a PDN (a text or a file, and the pages of a
 // collection's list) and the list of keys.
 
-import { postPdn } from "./api.js";
+import { postAction, postPdn } from "./api.js";
 import { accept } from "./game.js";
 import { reasonOf, say, showMessage, t } from "./i18n.js";
 import { $, moveCount, state } from "./page.js";
@@ -152,6 +152,19 @@ function pdnGameItem(entry) {
   return item;
 }
 
+// The games of the text or file that start from a FEN, played as puzzles
+// beside the game, which stays as it is.
+async function loadPuzzles() {
+  const text = pdn.file ? await pdn.file.text() : $("pdn-text").value;
+  const answer = await postAction(state.id, "puzzles", { text });
+  if (!answer.ok) {
+    showMessage($("pdn-error"), reasonOf(answer.data, "error"));
+    return;
+  }
+  $("pdn-dialog").close();
+  accept(answer.data);
+}
+
 export function wireDialogs() {
   $("load-pdn").addEventListener("click", () => {
     showMessage($("pdn-error"), null);
@@ -163,6 +176,10 @@ export function wireDialogs() {
       event.preventDefault();
       closePdnList();
       loadPdn();
+    } else if (event.submitter && event.submitter.value === "puzzles") {
+      event.preventDefault();
+      closePdnList();
+      loadPuzzles();
     }
   });
   $("pdn-file").addEventListener("change", (event) => {
