@@ -21,7 +21,7 @@ Reason written_end(const std::string& termination) {
         for (Reason known : {resigned_reason(side), flag_fall_reason(side)})
             if (known.text == termination) return known;
     if (termination == DRAW_AGREED.text) return DRAW_AGREED;
-    return {"", termination};
+    return {Kind{}, termination};
 }
 
 // An analysis runs until it is stopped; the engine still ends it by itself at
