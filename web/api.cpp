@@ -211,25 +211,30 @@ Reply pdn_action(Session& session, const Json& body, Json& answer) {
     return load_pdn(session, text, choice, answer);
 }
 
-// {"on": true, "depth": D} analyses the whole game; {"on": false} stops it.
+// {"on": true, "depth": D} or {"on": false}: the body of a background work
+// at a depth, on or off; false with the reason when it is neither.
+bool read_work_switch(const Json& body, bool& on, int& depth, std::string& error) {
+    on = false;
+    depth = 0;
+    if (!bool_field(body, "on", on, error)) return false;
+    return !on || int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error);
+}
+
+// Analyses the whole game at a depth, or stops it.
 Reply annotate_action(Session& session, const Json& body, Json&) {
-    bool on = false;
-    int depth = 0;
+    bool on;
+    int depth;
     std::string error;
-    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
-    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error))
-        return {400, request_error(error)};
+    if (!read_work_switch(body, on, depth, error)) return {400, request_error(error)};
     return session.annotate(on, depth);
 }
 
-// {"on": true, "depth": D} scores every legal move of the position shown; {"on": false} stops.
+// Scores every legal move of the position shown at a depth, or stops.
 Reply move_scores_action(Session& session, const Json& body, Json&) {
-    bool on = false;
-    int depth = 0;
+    bool on;
+    int depth;
     std::string error;
-    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
-    if (on && !int_field(body, "depth", MIN_ANNOTATE_DEPTH, MAX_ANNOTATE_DEPTH, depth, error))
-        return {400, request_error(error)};
+    if (!read_work_switch(body, on, depth, error)) return {400, request_error(error)};
     return session.score_all_moves(on, depth);
 }
 
