@@ -1,0 +1,193 @@
+#include "host/egdb_build.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "board/legal_moves.h"
+#include "host/egdb_file.h"
+#include "host/text_file.h"
+
+namespace tavrin::host::egdb {
+namespace {
+
+bool stopped(const int* stop) { return stop != nullptr && std::atomic_ref<const int>(*stop).load() != 0; }
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int longest_of(const std::vector<Value>& values) {
+    Value top = DRAW;
+    for (const Value v : values) top = std::max(top, v);
+    return top == DRAW ? 0 : plies_of(top);
+}
+
+void count_results(const std::vector<Value>& values, BuildReport& report) {
+    for (const Value v : values) {
+        if (v == DRAW) ++report.draws;
+        else if (is_win(v)) ++report.wins;
+        else ++report.losses;
+    }
+}
+
+}  // namespace
+
+int material_key(const Material& m) {
+    return m.white_men << 12 | m.white_kings << 8 | m.black_men << 4 | m.black_kings;
+}
+
+const Slice* SolvedSlices::find(const Material& material) const {
+    const auto found = slices_.find(material_key(material));
+    return found == slices_.end() ? nullptr : &found->second;
+}
+
+void SolvedSlices::add(Slice slice) {
+    longest_ = std::max(longest_, slice.longest);
+    const int key = material_key(slice.material);
+    slices_[key] = std::move(slice);
+}
+
+// Pass after pass, every position not yet decided looks at its moves. In
+// pass n a win is decided once a move leads to a loss within n - 1 plies: a
+// position lost within n - 1 plies is decided by then, so a move still
+// undecided cannot win sooner. A position whose moves are all decided gets
+// its value at once. What no pass decides is a draw.
+bool solve_slice(const Material& material, const SolvedSlices& below, Slice& slice, SolveFigures& figures,
+                 const int* stop) {
+    const auto start = std::chrono::steady_clock::now();
+    slice.material = material;
+    slice.values.assign(static_cast<size_t>(slice_size(material)), DRAW);
+    std::vector<Value>& values = slice.values;
+    int longest = 0;
+    MoveList list;
+    for (int pass = 1;; ++pass) {
+        if (stopped(stop)) return false;
+        bool changed = false;
+        for (uint64_t index = 0; index < values.size(); ++index) {
+            if (values[index] != DRAW) continue;
+            int side = WHITE;
+            const PieceSets sets = position_at(material, index, side);
+            const int count = generate_legal_moves(sets, list, side);
+            int shortest_loss = INT_MAX, longest_win = -1;
+            bool undecided = false, draw = false;
+            for (int i = 0; i < count; ++i) {
+                const PieceSets after = sets_after_move(sets, list[i]);
+                const int other = opponent(side);
+                Value v = value_of_plies(0);  // no pieces left: lost
+                if (side_pieces(after, other) != 0) {
+                    const Material m = material_of(after);
+                    if (m == material) {
+                        v = values[index_of(m, after, other)];
+                        undecided |= v == DRAW;
+                    } else {
+                        v = below.find(m)->values[index_of(m, after, other)];
+                        draw |= v == DRAW;
+                    }
+                }
+                if (is_loss(v)) shortest_loss = std::min(shortest_loss, plies_of(v));
+                else if (is_win(v)) longest_win = std::max(longest_win, plies_of(v));
+            }
+            Value decided = DRAW;
+            if (shortest_loss != INT_MAX && (shortest_loss <= pass - 1 || !undecided))
+                decided = value_of_plies(shortest_loss + 1);
+            else if (shortest_loss == INT_MAX && !undecided && !draw) decided = value_of_plies(longest_win + 1);
+            if (decided != DRAW) {
+                values[index] = decided;
+                longest = std::max(longest, plies_of(decided));
+                changed = true;
+            }
+        }
+        figures.passes = pass;
+        // Past the longest loss known, a pass that changes nothing is the last.
+        if (!changed && pass - 1 >= std::max(longest, below.longest())) break;
+    }
+    slice.longest = longest;
+    figures.seconds = seconds_since(start);
+    return true;
+}
+
+bool build_database(const BuildOptions& options, std::string& error) {
+    std::error_code code;
+    std::filesystem::create_directories(path_of(options.folder), code);
+    if (code) {
+        error = "cannot make the folder " + options.folder + ": " + code.message();
+        return false;
+    }
+    const std::vector<Material> order = slices_up_to(options.pieces);
+    uint64_t left = 0;
+    for (const Material& m : order) left += slice_size(m);
+    uint64_t solved_positions = 0;
+    double solving_seconds = 0;
+    SolvedSlices solved;
+    std::mutex lock;
+    bool failed = false;
+    for (size_t first = 0; first < order.size();) {
+        // A group of slices with as many pieces and men leads only into
+        // earlier groups: its slices are solved side by side.
+        size_t end = first;
+        while (end < order.size() && order[end].pieces() == order[first].pieces() &&
+               order[end].men() == order[first].men())
+            ++end;
+        std::vector<Slice> group(end - first);
+        std::atomic<size_t> next{first};
+        auto work = [&] {
+            for (size_t at; (at = next.fetch_add(1)) < end;) {
+                BuildReport report;
+                report.material = order[at];
+                report.number = static_cast<int>(at + 1);
+                report.slices = static_cast<int>(order.size());
+                report.positions = slice_size(order[at]);
+                Slice& slice = group[at - first];
+                std::string problem;
+                if (load_slice(options.folder, order[at], slice.values, problem)) {
+                    slice.material = order[at];
+                    slice.longest = longest_of(slice.values);
+                    report.kept = true;
+                } else {
+                    if (!solve_slice(order[at], solved, slice, report.figures, options.stop)) return;
+                    if (!write_slice(options.folder, order[at], slice.values, problem)) {
+                        const std::lock_guard<std::mutex> guard(lock);
+                        failed = true;
+                        error = problem;
+                        return;
+                    }
+                }
+                count_results(slice.values, report);
+                std::error_code size_code;
+                report.file_bytes =
+                    std::filesystem::file_size(path_of(slice_path(options.folder, order[at])), size_code);
+                const std::lock_guard<std::mutex> guard(lock);
+                left -= report.positions;
+                if (!report.kept) {
+                    solved_positions += report.positions;
+                    solving_seconds += report.figures.seconds;
+                }
+                if (solving_seconds > 0)
+                    report.eta_seconds = static_cast<double>(left) * solving_seconds /
+                                         static_cast<double>(solved_positions) / options.jobs;
+                if (options.on_slice) options.on_slice(report);
+            }
+        };
+        std::vector<std::thread> threads;
+        const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(1, options.jobs)), end - first);
+        for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads) thread.join();
+        if (failed) return false;
+        if (stopped(options.stop)) {
+            error = "stopped: the slices finished are kept";
+            return false;
+        }
+        for (Slice& slice : group) solved.add(std::move(slice));
+        first = end;
+    }
+    return true;
+}
+
+}  // namespace tavrin::host::egdb
