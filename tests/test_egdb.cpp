@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "board/legal_moves.h"
+#include "board/square_numbers.h"
 #include "host/egdb_build.h"
 #include "host/egdb_file.h"
 #include "host/egdb_probe.h"
@@ -303,6 +304,122 @@ TEST_F(Egdb, PositionsAnalysedByHand) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(best, expected);
     }
+}
+
+// The long road, a1-h8, as bits of PieceSets.
+uint32_t main_road() {
+    uint32_t road = 0;
+    for (const char* square : {"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"})
+        road |= 1u << playable_index(square_to_cell(parse_square(square)));
+    return road;
+}
+
+bool must_capture(const PieceSets& sets, int side) {
+    MoveList list;
+    return generate_legal_moves(sets, list, side) > 0 && capture_count(list[0]) > 0;
+}
+
+// Wins and draws of White among the positions of `m` that `keep` picks,
+// with a sample of each checked by the plain search: a win to its own
+// depth, a draw undecided to a shallow one.
+struct Tally {
+    uint64_t wins = 0, draws = 0, losses = 0;
+    std::vector<uint64_t> sample_wins, sample_draws;
+};
+
+Tally tally(const Material& m, const std::vector<Value>& values,
+            const std::function<bool(const PieceSets&, int)>& keep) {
+    Tally t;
+    std::mt19937_64 random(7);
+    for (uint64_t index = 0; index < values.size(); ++index) {
+        int side = WHITE;
+        const PieceSets sets = position_at(m, index, side);
+        if (!keep(sets, side)) continue;
+        const Value v = values[index];
+        std::vector<uint64_t>* sample = nullptr;
+        if (v == DRAW) {
+            ++t.draws;
+            sample = &t.sample_draws;
+        } else if (is_win(v) == (side == WHITE)) {
+            ++t.wins;
+            sample = &t.sample_wins;
+        } else {
+            ++t.losses;
+        }
+        // Reservoir sampling: a few positions of each kind, drawn evenly.
+        constexpr size_t KEEP = 4;
+        const uint64_t seen = v == DRAW ? t.draws : t.wins;
+        if (sample == nullptr) continue;
+        if (sample->size() < KEEP) sample->push_back(index);
+        else if (const uint64_t at = random() % seen; at < KEEP) (*sample)[static_cast<size_t>(at)] = index;
+    }
+    return t;
+}
+
+void check_by_search(const Material& m, const std::vector<Value>& values, const Tally& t, PlainSearch& search) {
+    for (const auto* sample : {&t.sample_wins, &t.sample_draws})
+        for (const uint64_t index : *sample) {
+            int side = WHITE;
+            const PieceSets sets = position_at(m, index, side);
+            Position position{empty_board(), side};
+            for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
+                const uint32_t b = 1u << bit;
+                if (((sets.white | sets.black) & b) != 0)
+                    position.board[PLAYABLE[bit]] =
+                        ((sets.white & b) != 0 ? WHITE : BLACK) | ((sets.kings & b) != 0 ? KING : MAN);
+            }
+            const Value v = values[index];
+            const int depth = v == DRAW ? 9 : plies_of(v);
+            EXPECT_EQ(search.solve(position, depth), v) << to_fen(position);
+        }
+}
+
+TEST_F(Egdb, TwoKingsDoNotCatchALoneKing) {
+    const Material m{0, 2, 0, 1};
+    std::vector<Value> values;
+    std::string error;
+    ASSERT_TRUE(load_slice(folder(), m, values, error)) << error;
+    // Left out: a capture at once, which decides most of the rest.
+    const Tally t = tally(m, values, [](const PieceSets& s, int side) { return !must_capture(s, side); });
+    EXPECT_EQ(t.losses, 0u);  // the lone king never wins without a capture
+    EXPECT_GT(t.draws, 9 * t.wins);
+    PlainSearch search;
+    check_by_search(m, values, t, search);
+}
+
+TEST_F(Egdb, ThreeKingsWinUnlessTheLoneKingHoldsTheLongRoad) {
+    SolvedSlices below;
+    for (const Material& m : slices_up_to(3)) {
+        Slice slice{m, {}, 0};
+        std::string error;
+        ASSERT_TRUE(load_slice(folder(), m, slice.values, error)) << error;
+        for (const Value v : slice.values)
+            if (v != DRAW) slice.longest = std::max(slice.longest, plies_of(v));
+        below.add(std::move(slice));
+    }
+    const Material m{0, 3, 0, 1};
+    Slice slice;
+    SolveFigures figures;
+    ASSERT_TRUE(solve_slice(m, below, slice, figures, nullptr));
+    const uint32_t road = main_road();
+    const auto holds_road = [road](const PieceSets& s) { return (s.black & road) != 0 && (s.white & road) == 0; };
+    // White to move without a capture at once.
+    const Tally off = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == WHITE && (s.black & road) == 0 && !must_capture(s, side);
+    });
+    const Tally held = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == WHITE && holds_road(s) && !must_capture(s, side);
+    });
+    // Black to move on the road, taking nothing: the road is never lost.
+    const Tally held_black = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == BLACK && holds_road(s) && !must_capture(s, side);
+    });
+    EXPECT_GT(off.wins, 50 * off.draws);
+    EXPECT_GT(held.draws, 10 * held.wins);
+    EXPECT_EQ(held_black.wins, 0u);
+    EXPECT_GT(held_black.draws, 0u);
+    PlainSearch search;
+    for (const Tally* t : {&off, &held, &held_black}) check_by_search(m, slice.values, *t, search);
 }
 
 }  // namespace
