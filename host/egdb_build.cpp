@@ -53,11 +53,47 @@ void SolvedSlices::add(Slice slice) {
     slices_[key] = std::move(slice);
 }
 
-// Pass after pass, every position not yet decided looks at its moves. In
-// pass n a win is decided once a move leads to a loss within n - 1 plies: a
-// position lost within n - 1 plies is decided by then, so a move still
-// undecided cannot win sooner. A position whose moves are all decided gets
-// its value at once. What no pass decides is a draw.
+namespace {
+
+// What a position's moves lead to, gathered over its moves.
+struct Outlook {
+    int shortest_loss = INT_MAX, longest_win = -1;
+    bool undecided = false, draw = false;
+
+    void add(Value v, bool same_slice) {
+        if (v == DRAW) (same_slice ? undecided : draw) = true;
+        else if (is_loss(v)) shortest_loss = std::min(shortest_loss, plies_of(v));
+        else longest_win = std::max(longest_win, plies_of(v));
+    }
+    // In pass n a win is decided once a move leads to a loss within n - 1
+    // plies: a position lost within n - 1 plies is decided by then, so a move
+    // still undecided cannot win sooner. With every move decided the value
+    // follows at once.
+    Value decided(int pass) const {
+        if (shortest_loss != INT_MAX && (shortest_loss <= pass - 1 || !undecided))
+            return value_of_plies(shortest_loss + 1);
+        if (shortest_loss == INT_MAX && !undecided && !draw) return value_of_plies(longest_win + 1);
+        return DRAW;
+    }
+};
+
+// A position the first pass left undecided: what its moves into other
+// slices give, and where its moves within the slice start in the list.
+struct Pending {
+    uint64_t index;
+    Outlook outside;
+    uint64_t first;  // in the list of moves within the slice
+    uint32_t count;
+};
+
+// Moves within the slice kept for the passes after the first, so that they
+// are looked up rather than generated again; past this many, generated.
+constexpr size_t MAX_KEPT_MOVES = size_t{1} << 26;
+
+}  // namespace
+
+// Pass after pass, every position not yet decided looks at its moves; what
+// no pass decides is a draw.
 bool solve_slice(const Material& material, const SolvedSlices& below, Slice& slice, SolveFigures& figures,
                  const int* stop) {
     const auto start = std::chrono::steady_clock::now();
@@ -66,42 +102,69 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
     std::vector<Value>& values = slice.values;
     int longest = 0;
     MoveList list;
+    std::vector<Pending> pending;
+    std::vector<uint32_t> inside;
+    bool keep = values.size() <= UINT32_MAX;
+    const auto decide = [&](uint64_t index, Value v) {
+        values[index] = v;
+        longest = std::max(longest, plies_of(v));
+    };
     for (int pass = 1;; ++pass) {
         if (stopped(stop)) return false;
         bool changed = false;
-        for (uint64_t index = 0; index < values.size(); ++index) {
-            if (values[index] != DRAW) continue;
-            int side = WHITE;
-            const PieceSets sets = position_at(material, index, side);
-            const int count = generate_legal_moves(sets, list, side);
-            int shortest_loss = INT_MAX, longest_win = -1;
-            bool undecided = false, draw = false;
-            for (int i = 0; i < count; ++i) {
-                const PieceSets after = sets_after_move(sets, list[i]);
-                const int other = opponent(side);
-                Value v = value_of_plies(0);  // no pieces left: lost
-                if (side_pieces(after, other) != 0) {
+        if (pass == 1 || !keep) {
+            for (uint64_t index = 0; index < values.size(); ++index) {
+                if (values[index] != DRAW) continue;
+                int side = WHITE;
+                const PieceSets sets = position_at(material, index, side);
+                const int count = generate_legal_moves(sets, list, side);
+                Outlook all, outside;
+                const uint64_t first = inside.size();
+                for (int i = 0; i < count; ++i) {
+                    const PieceSets after = sets_after_move(sets, list[i]);
+                    const int other = opponent(side);
+                    if (side_pieces(after, other) == 0) {  // no pieces left: lost
+                        all.add(value_of_plies(0), false);
+                        outside.add(value_of_plies(0), false);
+                        continue;
+                    }
                     const Material m = material_of(after);
                     if (m == material) {
-                        v = values[index_of(m, after, other)];
-                        undecided |= v == DRAW;
+                        const uint64_t child = index_of(m, after, other);
+                        all.add(values[child], true);
+                        if (keep && pass == 1) inside.push_back(static_cast<uint32_t>(child));
                     } else {
-                        v = below.find(m)->values[index_of(m, after, other)];
-                        draw |= v == DRAW;
+                        const Value v = below.find(m)->values[index_of(m, after, other)];
+                        all.add(v, false);
+                        outside.add(v, false);
                     }
                 }
-                if (is_loss(v)) shortest_loss = std::min(shortest_loss, plies_of(v));
-                else if (is_win(v)) longest_win = std::max(longest_win, plies_of(v));
+                if (const Value v = all.decided(pass); v != DRAW) {
+                    decide(index, v);
+                    changed = true;
+                    inside.resize(first);
+                } else if (keep && pass == 1) {
+                    pending.push_back({index, outside, first, static_cast<uint32_t>(inside.size() - first)});
+                }
+                if (inside.size() > MAX_KEPT_MOVES) {
+                    keep = false;
+                    pending = {};
+                    inside = {};
+                }
             }
-            Value decided = DRAW;
-            if (shortest_loss != INT_MAX && (shortest_loss <= pass - 1 || !undecided))
-                decided = value_of_plies(shortest_loss + 1);
-            else if (shortest_loss == INT_MAX && !undecided && !draw) decided = value_of_plies(longest_win + 1);
-            if (decided != DRAW) {
-                values[index] = decided;
-                longest = std::max(longest, plies_of(decided));
-                changed = true;
+        } else {
+            size_t kept = 0;
+            for (const Pending& p : pending) {
+                Outlook all = p.outside;
+                for (uint32_t k = 0; k < p.count; ++k) all.add(values[inside[p.first + k]], true);
+                if (const Value v = all.decided(pass); v != DRAW) {
+                    decide(p.index, v);
+                    changed = true;
+                } else {
+                    pending[kept++] = p;
+                }
             }
+            pending.resize(kept);
         }
         figures.passes = pass;
         // Past the longest loss known, a pass that changes nothing is the last.
