@@ -87,8 +87,10 @@ struct Pending {
 };
 
 // Moves within the slice kept for the passes after the first, so that they
-// are looked up rather than generated again; past this many, generated.
-constexpr size_t MAX_KEPT_MOVES = size_t{1} << 26;
+// are looked up rather than generated again; past this many (1 GB, more
+// than the largest slice of 5 pieces needs; 64 MB in a 32-bit process),
+// generated.
+constexpr size_t MAX_KEPT_MOVES = sizeof(void*) > 4 ? size_t{1} << 28 : size_t{1} << 24;
 
 }  // namespace
 
@@ -114,6 +116,7 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
         bool changed = false;
         if (pass == 1 || !keep) {
             for (uint64_t index = 0; index < values.size(); ++index) {
+                if (index % 65536 == 0 && stopped(stop)) return false;
                 if (values[index] != DRAW) continue;
                 int side = WHITE;
                 const PieceSets sets = position_at(material, index, side);
