@@ -55,6 +55,7 @@ void print_slice(const egdb::BuildReport& r) {
                 r.file_bytes);
     if (r.eta_seconds > 0) std::printf("  left ~%s", duration_text(r.eta_seconds).c_str());
     std::printf("\n");
+    if (!r.refused.empty()) std::printf("  made again: %s\n", r.refused.c_str());
     std::fflush(stdout);
 }
 

@@ -216,6 +216,9 @@ bool build_database(const BuildOptions& options, std::string& error) {
                     slice.longest = longest_of(slice.values);
                     report.kept = true;
                 } else {
+                    std::error_code exists_code;
+                    if (std::filesystem::exists(path_of(slice_path(options.folder, order[at])), exists_code))
+                        report.refused = problem;
                     if (!solve_slice(order[at], solved, slice, report.figures, options.stop)) return;
                     if (!write_slice(options.folder, order[at], slice.values, problem)) {
                         const std::lock_guard<std::mutex> guard(lock);

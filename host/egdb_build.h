@@ -50,7 +50,8 @@ struct BuildReport {
     Material material;
     int number = 0, slices = 0;  // the slice's place in the build, from 1
     uint64_t positions = 0;
-    bool kept = false;  // its file was there already and sound
+    bool kept = false;    // its file was there already and sound
+    std::string refused;  // why a file there already was refused and made again
     SolveFigures figures;
     uint64_t wins = 0, draws = 0, losses = 0;
     uint64_t file_bytes = 0;

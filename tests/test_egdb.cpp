@@ -189,6 +189,7 @@ TEST_F(Egdb, ABuildGoesOnFromTheSlicesWritten) {
     ASSERT_EQ(reports.size(), slices_up_to(3).size());
     for (const BuildReport& r : reports) {
         EXPECT_EQ(r.kept, !(r.material == lost || r.material == damaged)) << slice_name(r.material);
+        EXPECT_EQ(r.refused.empty(), !(r.material == damaged)) << slice_name(r.material) << r.refused;
         std::string a, b;
         ASSERT_TRUE(read_text_file(slice_path(folder(), r.material), a, error));
         ASSERT_TRUE(read_text_file(slice_path(utf8_of(copy), r.material), b, error));
