@@ -202,7 +202,7 @@ TEST_F(Egdb, DamagedFilesAreRefused) {
     const Material m{0, 2, 0, 1};
     std::string bytes, error;
     ASSERT_TRUE(read_text_file(slice_path(folder(), m), bytes, error));
-    const size_t table = 40;  // after the fixed header
+    constexpr size_t TABLE = 40;  // after the fixed header
     const struct {
         const char* what;
         std::function<std::string(std::string)> change;
@@ -215,7 +215,7 @@ TEST_F(Egdb, DamagedFilesAreRefused) {
         {"material", [](std::string b) { return with_byte(b, 12, 1); }},
         {"count", [](std::string b) { return with_byte(b, 16, 7); }},
         {"blocks", [](std::string b) { return with_byte(b, 28, 0xff); }},
-        {"table", [table](std::string b) { return with_byte(b, table + 8, 0xff); }},
+        {"table", [](std::string b) { return with_byte(b, TABLE + 8, 0xff); }},
         {"block", [](std::string b) { return with_byte(b, b.size() - 20, 0x7f); }},
         {"file checksum", [](std::string b) { return with_byte(b, b.size() - 1, 0x5a); }},
     };
