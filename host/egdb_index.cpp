@@ -12,7 +12,7 @@ constexpr uint32_t WHITE_MEN_ROOM = 0xfffffff0u;
 constexpr uint32_t BLACK_MEN_ROOM = 0x0fffffffu;
 // White men on Black's crowning row stand where no Black man can: the slice
 // is split by how many stand there, so that the room left to Black's men is
-// the same throughout a part.
+// the same throughout a section.
 constexpr uint32_t WHITE_BACK_ROW = 0xf0000000u;
 constexpr uint32_t WHITE_MIDDLE = WHITE_MEN_ROOM & BLACK_MEN_ROOM;
 
@@ -58,22 +58,22 @@ uint32_t unrank_in(uint64_t rank, int count, uint32_t room) {
     return squares;
 }
 
-// Sizes of the part of a slice with `back` White men on Black's crowning row.
-struct PartSizes {
+// Sizes of the section of a slice with `back` White men on Black's crowning row.
+struct SectionSizes {
     uint64_t back, middle, black_men, white_kings, black_kings;
     uint64_t total() const { return back * middle * black_men * white_kings * black_kings; }
 };
 
-PartSizes part_sizes(const Material& m, int back) {
+SectionSizes section_sizes(const Material& m, int back) {
     const int middle = m.white_men - back;
     const int free = 32 - m.white_men - m.black_men;
     return {choose(4, back), choose(24, middle), choose(28 - middle, m.black_men), choose(free, m.white_kings),
             choose(free - m.white_kings, m.black_kings)};
 }
 
-uint64_t part_offset(const Material& m, int back) {
+uint64_t section_offset(const Material& m, int back) {
     uint64_t offset = 0;
-    for (int k = 0; k < back; ++k) offset += part_sizes(m, k).total();
+    for (int k = 0; k < back; ++k) offset += section_sizes(m, k).total();
     return offset;
 }
 
@@ -114,7 +114,7 @@ std::vector<Material> slices_up_to(int pieces) {
 uint64_t slice_size(const Material& m) {
     if (!valid_material(m)) return 0;
     uint64_t placements = 0;
-    for (int back = 0; back <= 4 && back <= m.white_men; ++back) placements += part_sizes(m, back).total();
+    for (int back = 0; back <= 4 && back <= m.white_men; ++back) placements += section_sizes(m, back).total();
     return 2 * placements;
 }
 
@@ -124,14 +124,14 @@ uint64_t index_of(const Material& m, const PieceSets& sets, int side) {
     const uint32_t white_kings = sets.white & sets.kings;
     const uint32_t black_kings = sets.black & sets.kings;
     const int back = std::popcount(white_men & WHITE_BACK_ROW);
-    const PartSizes s = part_sizes(m, back);
+    const SectionSizes s = section_sizes(m, back);
     const uint32_t men = white_men | black_men;
     uint64_t index = rank_in(white_men & WHITE_BACK_ROW, WHITE_BACK_ROW);
     index = index * s.middle + rank_in(white_men & WHITE_MIDDLE, WHITE_MIDDLE);
     index = index * s.black_men + rank_in(black_men, BLACK_MEN_ROOM & ~white_men);
     index = index * s.white_kings + rank_in(white_kings, ALL_SQUARES & ~men);
     index = index * s.black_kings + rank_in(black_kings, ALL_SQUARES & ~men & ~white_kings);
-    return 2 * (part_offset(m, back) + index) + (side == BLACK ? 1 : 0);
+    return 2 * (section_offset(m, back) + index) + (side == BLACK ? 1 : 0);
 }
 
 PieceSets position_at(const Material& m, uint64_t index, int& side) {
@@ -139,11 +139,11 @@ PieceSets position_at(const Material& m, uint64_t index, int& side) {
     uint64_t placement = index / 2;
     int back = 0;
     for (; back < 4 && back < m.white_men; ++back) {
-        const uint64_t size = part_sizes(m, back).total();
+        const uint64_t size = section_sizes(m, back).total();
         if (placement < size) break;
         placement -= size;
     }
-    const PartSizes s = part_sizes(m, back);
+    const SectionSizes s = section_sizes(m, back);
     const uint64_t black_king_rank = placement % s.black_kings;
     placement /= s.black_kings;
     const uint64_t white_king_rank = placement % s.white_kings;

@@ -68,7 +68,7 @@ void every_placement(const Material& m, const std::function<void(const PieceSets
 TEST(EgdbIndex, NumbersEverySliceWithoutAGap) {
     const Material slices[] = {
         {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 0, 1}, {0, 1, 2, 0},
-        {2, 0, 1, 0}, {2, 0, 2, 0}, {1, 1, 1, 1}, {4, 0, 1, 0},  // four White men: every part of the slice
+        {2, 0, 1, 0}, {2, 0, 2, 0}, {1, 1, 1, 1}, {4, 0, 1, 0},  // four White men: every section of the slice
         {3, 0, 0, 2},
     };
     for (const Material& m : slices) {
