@@ -59,6 +59,12 @@ bool Database::probe(const PieceSets& sets, int side, Value& value, std::string&
         value = value_of_plies(0);
         return true;
     }
+    // Men on their crowning row and squares held twice have no number.
+    if ((sets.white & sets.black) != 0 || (sets.kings & ~(sets.white | sets.black)) != 0 ||
+        (sets.white & ~sets.kings & 0xfu) != 0 || (sets.black & ~sets.kings & 0xf0000000u) != 0) {
+        error = "no game reaches this position";
+        return false;
+    }
     const Material material = material_of(sets);
     if (!valid_material(material)) {
         error = "no slice holds a position without pieces of both sides";

@@ -271,6 +271,13 @@ TEST_F(Egdb, ProbesGiveTheValuesBuiltFromAnyThread) {
     std::string error;
     EXPECT_FALSE(elsewhere.probe(sets_of_board(position_of("W:WKc3:BKh8").board), WHITE, v, error));
     EXPECT_NE(error.find("KvK"), std::string::npos) << error;
+    // Positions without a number are refused, not looked up.
+    const PieceSets unnumbered[] = {
+        {0x1u, 0x80000000u, 0x80000000u},  // a White man on its crowning row
+        {0x10u, 0x80000000u, 0x0u},        // a Black man on its crowning row
+        {0x10u, 0x10u, 0x10u},             // a square held by both
+    };
+    for (const PieceSets& sets : unnumbered) EXPECT_FALSE(database.probe(sets, WHITE, v, error));
 }
 
 TEST_F(Egdb, PositionsAnalysedByHand) {
