@@ -23,6 +23,7 @@ extern const CommandEntry command_command;
 extern const CommandEntry bench_command;
 extern const CommandEntry soak_command;
 extern const CommandEntry serve_command;
+extern const CommandEntry egdb_command;
 
 // Every command, in the order the command list shows them.
 std::span<const CommandEntry* const> all_commands();

@@ -6,9 +6,9 @@ namespace tavrin::cli {
 namespace {
 
 const CommandEntry* const COMMANDS[] = {
-    &play_command,    &match_command,   &match_stats_command, &analyse_command, &annotate_command,
-    &puzzles_command, &legal_command,   &moves_command,       &perft_command,   &eval_command,
-    &board_command,   &command_command, &bench_command,       &soak_command,    &serve_command,
+    &play_command,  &match_command, &match_stats_command, &analyse_command, &annotate_command, &puzzles_command,
+    &legal_command, &moves_command, &perft_command,       &eval_command,    &board_command,    &command_command,
+    &bench_command, &soak_command,  &serve_command,       &egdb_command,
 };
 
 }  // namespace

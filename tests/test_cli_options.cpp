@@ -30,7 +30,7 @@ std::string usage_of(const CommandEntry& command) {
 }
 
 TEST(CommandLine, EveryCommandHasHelpAndRefusesStrangers) {
-    ASSERT_EQ(all_commands().size(), 15u);
+    ASSERT_EQ(all_commands().size(), 16u);
     for (const CommandEntry* command : all_commands()) {
         SCOPED_TRACE(command->name);
         EXPECT_EQ(find_command(command->name), command);

@@ -1,0 +1,74 @@
+// Solving the endgame database: every position of 2 to N pieces, both sides
+// present, by forward passes over each slice until nothing changes, the
+// slices of captures and crownings solved before. The moves are the host's
+// own legal moves, the engine's rules.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/egdb_index.h"
+
+namespace tavrin::host::egdb {
+
+// A slice's values by index_of, and the longest distance among them.
+struct Slice {
+    Material material;
+    std::vector<Value> values;
+    int longest = 0;
+};
+
+int material_key(const Material& material);
+
+// The slices solved so far, which captures and crownings lead into.
+class SolvedSlices {
+public:
+    const Slice* find(const Material& material) const;
+    void add(Slice slice);
+    int longest() const { return longest_; }
+    const std::map<int, Slice>& all() const { return slices_; }
+
+private:
+    std::map<int, Slice> slices_;
+    int longest_ = 0;
+};
+
+struct SolveFigures {
+    int passes = 0;
+    double seconds = 0;
+};
+
+// Solves a slice from the slices it leads into, which `below` must hold.
+// False, with the slice left unfinished, when `stop` (null for none) is raised.
+bool solve_slice(const Material& material, const SolvedSlices& below, Slice& slice, SolveFigures& figures,
+                 const int* stop);
+
+struct BuildReport {
+    Material material;
+    int number = 0, slices = 0;  // the slice's place in the build, from 1
+    uint64_t positions = 0;
+    bool kept = false;    // its file was there already and sound
+    std::string refused;  // why a file there already was refused and made again
+    SolveFigures figures;
+    uint64_t wins = 0, draws = 0, losses = 0;
+    uint64_t file_bytes = 0;
+    double eta_seconds = 0;  // for the slices still to solve, at the rate so far
+};
+
+struct BuildOptions {
+    int pieces = 4;
+    std::string folder;
+    int jobs = 1;
+    const int* stop = nullptr;
+    std::function<void(const BuildReport&)> on_slice;  // called on the caller's thread
+};
+
+// Builds the files of every slice missing from the folder (made when
+// needed); a sound file already there is kept, so an interrupted build goes
+// on where it stopped. False with the reason on an error, or when stopped.
+bool build_database(const BuildOptions& options, std::string& error);
+
+}  // namespace tavrin::host::egdb

@@ -1,0 +1,132 @@
+#include "host/egdb_probe.h"
+
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "board/legal_moves.h"
+#include "host/game.h"
+#include "host/text_file.h"
+
+namespace tavrin::host::egdb {
+namespace {
+
+int key_of(const Material& m) { return m.white_men << 12 | m.white_kings << 8 | m.black_men << 4 | m.black_kings; }
+
+}  // namespace
+
+std::string default_folder(std::string& error) {
+#if defined(_WIN32)
+    const wchar_t* data = _wgetenv(L"APPDATA");
+    if (data == nullptr || *data == L'\0') {
+        error = "APPDATA is not set: name the folder with --dir D";
+        return "";
+    }
+    return utf8_of(std::wstring_view(data)) + "\\Tavrin\\egdb";
+#else
+    // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') return std::string(data) + "/tavrin/egdb";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') {
+        error = "neither XDG_DATA_HOME nor HOME is set: name the folder with --dir D";
+        return "";
+    }
+    return std::string(home) + "/.local/share/tavrin/egdb";
+#endif
+}
+
+Database::Database(std::string folder, size_t cache_blocks)
+    : folder_(std::move(folder)), cache_blocks_(cache_blocks < 1 ? 1 : cache_blocks) {}
+
+SliceFile* Database::open_slice(const Material& material, std::string& error) {
+    const int key = key_of(material);
+    if (const auto found = files_.find(key); found != files_.end()) return found->second.get();
+    if (const auto found = refused_.find(key); found != refused_.end()) {
+        error = found->second;
+        return nullptr;
+    }
+    auto file = std::make_unique<SliceFile>();
+    if (!file->open(slice_path(folder_, material), material, error)) {
+        refused_[key] = error;
+        return nullptr;
+    }
+    return (files_[key] = std::move(file)).get();
+}
+
+bool Database::probe(const PieceSets& sets, int side, Value& value, std::string& error) {
+    if (side_pieces(sets, side) == 0) {
+        value = value_of_plies(0);
+        return true;
+    }
+    // Men on their crowning row and squares held twice have no number.
+    if ((sets.white & sets.black) != 0 || (sets.kings & ~(sets.white | sets.black)) != 0 ||
+        (sets.white & ~sets.kings & 0xfu) != 0 || (sets.black & ~sets.kings & 0xf0000000u) != 0) {
+        error = "no game reaches this position";
+        return false;
+    }
+    const Material material = material_of(sets);
+    if (!valid_material(material)) {
+        error = "no slice holds a position without pieces of both sides";
+        return false;
+    }
+    const uint64_t index = index_of(material, sets, side);
+    const uint32_t block = static_cast<uint32_t>(index / BLOCK_POSITIONS);
+    const uint64_t cache_key = uint64_t(static_cast<uint32_t>(key_of(material))) << 32 | block;
+    const std::lock_guard<std::mutex> guard(lock_);
+    ++figures_.probes;
+    if (const auto found = cached_.find(cache_key); found != cached_.end()) {
+        recent_.splice(recent_.begin(), recent_, found->second);
+        value = found->second->second[index % BLOCK_POSITIONS];
+        return true;
+    }
+    SliceFile* file = open_slice(material, error);
+    std::vector<Value> values;
+    if (file == nullptr || !file->read_block(block, values, error)) return false;
+    ++figures_.block_reads;
+    value = values[index % BLOCK_POSITIONS];
+    recent_.emplace_front(cache_key, std::move(values));
+    cached_[cache_key] = recent_.begin();
+    if (recent_.size() > cache_blocks_) {
+        cached_.erase(recent_.back().first);
+        recent_.pop_back();
+    }
+    return true;
+}
+
+Database::Figures Database::figures() {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return figures_;
+}
+
+bool probe_position(Database& database, const Position& position, ProbeResult& result, std::string& error) {
+    const PieceSets sets = sets_of_board(position.board);
+    if (!database.probe(sets, position.side, result.value, error)) return false;
+    result.best.clear();
+    MoveList list;
+    const int count = legal_moves(position, list);
+    std::vector<Value> after(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const Position next = play_move(position, list[i]);
+        if (!database.probe(sets_of_board(next.board), next.side, after[static_cast<size_t>(i)], error)) return false;
+    }
+    // The moves whose position after gives the value found: one ply more.
+    for (int i = 0; i < count; ++i) {
+        const Value v = after[static_cast<size_t>(i)];
+        const bool keeps = result.value == DRAW ? v == DRAW : v != DRAW && plies_of(v) + 1 == plies_of(result.value);
+        if (keeps) result.best.push_back(list[i]);
+    }
+    return true;
+}
+
+std::string value_words(Value value, int side) {
+    if (value == DRAW) return "drawn";
+    const int plies = plies_of(value);
+    const int winner = is_win(value) ? side : opponent(side);
+    if (plies == 0) return std::string(side_name(winner)) + " has won: " + side_name(side) + " has no move";
+    const int moves = (plies + 1) / 2;
+    return std::string(side_name(winner)) + " wins in " + std::to_string(moves) +
+           (moves == 1 ? " move (" : " moves (") + std::to_string(plies) + (plies == 1 ? " ply)" : " plies)");
+}
+
+}  // namespace tavrin::host::egdb

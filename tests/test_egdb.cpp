@@ -1,0 +1,434 @@
+// The endgame database: its numbering of positions, its build checked
+// against its moves and a plain search, its files refused when damaged, its
+// probes, and what it says of well-known endings.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/legal_moves.h"
+#include "board/square_numbers.h"
+#include "host/egdb_build.h"
+#include "host/egdb_file.h"
+#include "host/egdb_probe.h"
+#include "host/egdb_verify.h"
+#include "host/game.h"
+#include "host/text_file.h"
+#include "tests/host_test_support.h"
+
+namespace tavrin::host::egdb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every placement of the material, square by square, each kind of piece on
+// rising squares: White's men off their crowning row (bits 0..3), Black's
+// off theirs (bits 28..31).
+void place(const Material& m, int kind, int left, int from, PieceSets sets,
+           const std::function<void(const PieceSets&)>& visit) {
+    const int counts[4] = {m.white_men, m.black_men, m.white_kings, m.black_kings};
+    if (kind == 4) {
+        visit(sets);
+        return;
+    }
+    if (left == 0) {
+        if (kind + 1 < 4) place(m, kind + 1, counts[kind + 1], 0, sets, visit);
+        else visit(sets);
+        return;
+    }
+    for (int bit = from; bit < 32; ++bit) {
+        const uint32_t b = 1u << bit;
+        if (((sets.white | sets.black) & b) != 0) continue;
+        if ((kind == 0 && bit < 4) || (kind == 1 && bit >= 28)) continue;
+        PieceSets next = sets;
+        (kind == 0 || kind == 2 ? next.white : next.black) |= b;
+        if (kind >= 2) next.kings |= b;
+        place(m, kind, left - 1, bit + 1, next, visit);
+    }
+}
+
+// The bytes with one of them changed: flipped when it already held `value`.
+std::string with_byte(std::string bytes, size_t at, int value) {
+    const char c = static_cast<char>(value);
+    bytes[at] = bytes[at] == c ? static_cast<char>(~c) : c;
+    return bytes;
+}
+
+void every_placement(const Material& m, const std::function<void(const PieceSets&)>& visit) {
+    place(m, 0, m.white_men, 0, PieceSets{0, 0, 0}, visit);
+}
+
+TEST(EgdbIndex, NumbersEverySliceWithoutAGap) {
+    const Material slices[] = {
+        {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 1, 0, 1}, {0, 1, 2, 0},
+        {2, 0, 1, 0}, {2, 0, 2, 0}, {1, 1, 1, 1}, {4, 0, 1, 0},  // four White men: every section of the slice
+        {3, 0, 0, 2},
+    };
+    for (const Material& m : slices) {
+        SCOPED_TRACE(slice_name(m));
+        const uint64_t size = slice_size(m);
+        std::vector<bool> seen(static_cast<size_t>(size), false);
+        uint64_t found = 0;
+        bool sound = true;
+        every_placement(m, [&](const PieceSets& sets) {
+            for (const int side : {WHITE, BLACK}) {
+                ++found;
+                const uint64_t index = index_of(m, sets, side);
+                if (!sound) continue;
+                if (index >= size || seen[static_cast<size_t>(index)]) {
+                    sound = false;
+                    ADD_FAILURE() << "index " << index << " out of range or met twice";
+                    continue;
+                }
+                seen[static_cast<size_t>(index)] = true;
+                int back_side = 0;
+                const PieceSets back = position_at(m, index, back_side);
+                if (back.white != sets.white || back.black != sets.black || back.kings != sets.kings ||
+                    back_side != side) {
+                    sound = false;
+                    ADD_FAILURE() << "index " << index << " gives another position";
+                }
+            }
+        });
+        EXPECT_EQ(found, size);
+    }
+}
+
+TEST(EgdbIndex, CapturesAndCrowningsLeadIntoEarlierSlices) {
+    const std::vector<Material> order = slices_up_to(5);
+    const auto place_of = [&](const Material& m) { return std::find(order.begin(), order.end(), m) - order.begin(); };
+    for (const Material& m : order) {
+        SCOPED_TRACE(slice_name(m));
+        EXPECT_TRUE(valid_material(m));
+        EXPECT_EQ(std::count(order.begin(), order.end(), m), 1);
+        const Material after[] = {
+            {m.white_men - 1, m.white_kings, m.black_men, m.black_kings},
+            {m.white_men, m.white_kings - 1, m.black_men, m.black_kings},
+            {m.white_men, m.white_kings, m.black_men - 1, m.black_kings},
+            {m.white_men, m.white_kings, m.black_men, m.black_kings - 1},
+            {m.white_men - 1, m.white_kings + 1, m.black_men, m.black_kings},
+            {m.white_men, m.white_kings, m.black_men - 1, m.black_kings + 1},
+        };
+        for (const Material& a : after)
+            if (valid_material(a)) {
+                EXPECT_LT(place_of(a), place_of(m)) << slice_name(a);
+            }
+    }
+    // Every slice of up to 5 pieces with both sides present.
+    size_t slices = 0;
+    for (int wm = 0; wm <= 5; ++wm)
+        for (int wk = 0; wk <= 5; ++wk)
+            for (int bm = 0; bm <= 5; ++bm)
+                for (int bk = 0; bk <= 5; ++bk) {
+                    const int n = wm + wk + bm + bk;
+                    if (n >= 2 && n <= 5 && wm + wk > 0 && bm + bk > 0) ++slices;
+                }
+    EXPECT_EQ(order.size(), slices);
+}
+
+// The database of up to 3 pieces, built once for the tests below.
+class Egdb : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new fs::path(fs::temp_directory_path() / ("tavrin-egdb-" + std::to_string(getpid())));
+        fs::remove_all(*folder_);
+        BuildOptions options;
+        options.pieces = 3;
+        options.folder = utf8_of(*folder_);
+        options.jobs = 2;
+        std::string error;
+        ASSERT_TRUE(build_database(options, error)) << error;
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*folder_);
+        delete folder_;
+    }
+    static std::string folder() { return utf8_of(*folder_); }
+    static fs::path* folder_;
+};
+fs::path* Egdb::folder_ = nullptr;
+
+TEST_F(Egdb, EveryPositionFollowsFromItsMovesAndAgreesWithAPlainSearch) {
+    VerifyOptions options;
+    options.folder = folder();
+    std::vector<std::string> lines;
+    options.on_line = [&](const std::string& line) { lines.push_back(line); };
+    VerifyFigures figures;
+    std::string error;
+    ASSERT_TRUE(verify_database(options, figures, error)) << error;
+    uint64_t positions = 0;
+    for (const Material& m : slices_up_to(3)) positions += slice_size(m);
+    EXPECT_EQ(figures.faults, 0u) << (lines.empty() ? "" : lines.front());
+    EXPECT_EQ(figures.slices, static_cast<int>(slices_up_to(3).size()));
+    EXPECT_EQ(figures.positions, positions);
+    EXPECT_EQ(figures.searched, positions);
+}
+
+TEST_F(Egdb, ABuildGoesOnFromTheSlicesWritten) {
+    const fs::path copy = fs::path(folder()).concat("-resume");
+    fs::remove_all(copy);
+    fs::copy(folder(), copy);
+    // One slice lost, one damaged: both made again, the others kept.
+    const Material lost{1, 1, 0, 1}, damaged{0, 2, 0, 1};
+    fs::remove(slice_path(utf8_of(copy), lost));
+    fs::resize_file(slice_path(utf8_of(copy), damaged), 100);
+    BuildOptions options;
+    options.pieces = 3;
+    options.folder = utf8_of(copy);
+    std::vector<BuildReport> reports;
+    options.on_slice = [&](const BuildReport& r) { reports.push_back(r); };
+    std::string error;
+    ASSERT_TRUE(build_database(options, error)) << error;
+    ASSERT_EQ(reports.size(), slices_up_to(3).size());
+    for (const BuildReport& r : reports) {
+        EXPECT_EQ(r.kept, !(r.material == lost || r.material == damaged)) << slice_name(r.material);
+        EXPECT_EQ(r.refused.empty(), !(r.material == damaged)) << slice_name(r.material) << r.refused;
+        std::string a, b;
+        ASSERT_TRUE(read_text_file(slice_path(folder(), r.material), a, error));
+        ASSERT_TRUE(read_text_file(slice_path(utf8_of(copy), r.material), b, error));
+        EXPECT_EQ(a, b) << slice_name(r.material);
+    }
+    fs::remove_all(copy);
+}
+
+TEST_F(Egdb, DamagedFilesAreRefused) {
+    const Material m{0, 2, 0, 1};
+    std::string bytes, error;
+    ASSERT_TRUE(read_text_file(slice_path(folder(), m), bytes, error));
+    constexpr size_t TABLE = 40;  // after the fixed header
+    const struct {
+        const char* what;
+        std::function<std::string(std::string)> change;
+    } cases[] = {
+        {"empty", [](std::string) { return std::string(); }},
+        {"truncated", [](std::string b) { return b.substr(0, b.size() - 1); }},
+        {"half", [](std::string b) { return b.substr(0, b.size() / 2); }},
+        {"longer", [](std::string b) { return b + '\0'; }},
+        {"magic", [](std::string b) { return with_byte(b, 0, 'X'); }},
+        {"material", [](std::string b) { return with_byte(b, 12, 1); }},
+        {"count", [](std::string b) { return with_byte(b, 16, 7); }},
+        {"blocks", [](std::string b) { return with_byte(b, 28, 0xff); }},
+        {"table", [](std::string b) { return with_byte(b, TABLE + 8, 0xff); }},
+        {"block", [](std::string b) { return with_byte(b, b.size() - 20, 0x7f); }},
+        {"file checksum", [](std::string b) { return with_byte(b, b.size() - 1, 0x5a); }},
+    };
+    std::vector<Value> original;
+    ASSERT_TRUE(decode_slice(bytes, m, original, error)) << error;
+    std::vector<Value> values;
+    EXPECT_FALSE(decode_slice(bytes, Material{0, 1, 0, 2}, values, error));  // another slice's file
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = c.change(bytes);
+        ASSERT_NE(changed, bytes);
+        EXPECT_FALSE(decode_slice(changed, m, values, error));
+        EXPECT_FALSE(error.empty());
+        // Through the probe's own reading: the header at open, a block when read.
+        const fs::path damaged = fs::path(folder()).concat("-damaged");
+        fs::create_directories(damaged);
+        std::ofstream(slice_path(utf8_of(damaged), m), std::ios::binary | std::ios::trunc) << changed;
+        SliceFile file;
+        bool every_block = file.open(slice_path(utf8_of(damaged), m), m, error);
+        std::vector<Value> block;
+        for (uint32_t b = 0; every_block && b < file.blocks(); ++b) every_block = file.read_block(b, block, error);
+        // A change to the final checksum alone leaves every block readable.
+        EXPECT_EQ(every_block, std::string(c.what) == "file checksum");
+        fs::remove_all(damaged);
+    }
+}
+
+TEST_F(Egdb, ProbesGiveTheValuesBuiltFromAnyThread) {
+    const Material slices[] = {{0, 2, 0, 1}, {1, 1, 0, 1}, {2, 0, 1, 0}};
+    Database database(folder(), 3);  // a small cache: blocks come and go
+    std::vector<std::thread> threads;
+    std::vector<uint64_t> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (const Material& m : slices) {
+                std::vector<Value> values;
+                std::string error;
+                if (!load_slice(folder(), m, values, error)) ++wrong[t];
+                for (uint64_t index = t; index < values.size(); index += 3) {
+                    int side = WHITE;
+                    const PieceSets sets = position_at(m, index, side);
+                    Value v = DRAW;
+                    if (!database.probe(sets, side, v, error) || v != values[index]) ++wrong[t];
+                }
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const uint64_t count : wrong) EXPECT_EQ(count, 0u);
+    EXPECT_LT(database.figures().block_reads, database.figures().probes);
+
+    Database elsewhere(folder() + "-none");
+    Value v = DRAW;
+    std::string error;
+    EXPECT_FALSE(elsewhere.probe(sets_of_board(position_of("W:WKc3:BKh8").board), WHITE, v, error));
+    EXPECT_NE(error.find("KvK"), std::string::npos) << error;
+    // Positions without a number are refused, not looked up.
+    const PieceSets unnumbered[] = {
+        {0x1u, 0x80000000u, 0x80000000u},  // a White man on its crowning row
+        {0x10u, 0x80000000u, 0x0u},        // a Black man on its crowning row
+        {0x10u, 0x10u, 0x10u},             // a square held by both
+    };
+    for (const PieceSets& sets : unnumbered) EXPECT_FALSE(database.probe(sets, WHITE, v, error));
+}
+
+TEST_F(Egdb, PositionsAnalysedByHand) {
+    const struct {
+        const char* fen;
+        const char* words;
+        std::vector<std::string> best;  // in algebraic squares
+    } cases[] = {
+        // Black's back row holds the man: White has no move.
+        {"W:W8:B3,4", "Black has won: White has no move", {}},
+        {"W:WKc3:BKd4", "White wins in 1 move (1 ply)", {"c3:e5", "c3:f6", "c3:g7", "c3:h8"}},
+        // The king on a1 holds the long road: any step of the king on h8 is taken.
+        {"W:WKa1,Kc3:BKh8",
+         "White wins in 2 moves (3 plies)",
+         {"c3-d2", "c3-e1", "c3-b2", "c3-b4", "c3-a5", "c3-d4", "c3-e5", "c3-f6", "c3-g7", "a1-b2"}},
+        // Two kings cannot catch a king on the long road; on b2 the king on c1
+        // takes it, on c3 the king on e1.
+        {"B:WKc1,Ke1:BKa1", "drawn", {"a1-d4", "a1-e5", "a1-f6", "a1-g7", "a1-h8"}},
+    };
+    Database database(folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const Position position = position_of(c.fen);
+        ProbeResult result;
+        std::string error;
+        ASSERT_TRUE(probe_position(database, position, result, error)) << error;
+        EXPECT_EQ(value_words(result.value, position.side), c.words);
+        std::vector<std::string> best;
+        for (const Move& move : result.best) best.push_back(move_text(move, true));
+        std::sort(best.begin(), best.end());
+        std::vector<std::string> expected = c.best;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(best, expected);
+    }
+}
+
+// The long road, a1-h8, as bits of PieceSets.
+uint32_t main_road() {
+    uint32_t road = 0;
+    for (const char* square : {"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"})
+        road |= 1u << playable_index(square_to_cell(parse_square(square)));
+    return road;
+}
+
+bool must_capture(const PieceSets& sets, int side) {
+    MoveList list;
+    return generate_legal_moves(sets, list, side) > 0 && capture_count(list[0]) > 0;
+}
+
+// Wins and draws of White among the positions of `m` that `keep` picks,
+// with a sample of each checked by the plain search: a win to its own
+// depth, a draw undecided to a shallow one.
+struct Tally {
+    uint64_t wins = 0, draws = 0, losses = 0;
+    std::vector<uint64_t> sample_wins, sample_draws;
+};
+
+Tally tally(const Material& m, const std::vector<Value>& values,
+            const std::function<bool(const PieceSets&, int)>& keep) {
+    Tally t;
+    std::mt19937_64 random(7);
+    for (uint64_t index = 0; index < values.size(); ++index) {
+        int side = WHITE;
+        const PieceSets sets = position_at(m, index, side);
+        if (!keep(sets, side)) continue;
+        const Value v = values[index];
+        std::vector<uint64_t>* sample = nullptr;
+        if (v == DRAW) {
+            ++t.draws;
+            sample = &t.sample_draws;
+        } else if (is_win(v) == (side == WHITE)) {
+            ++t.wins;
+            sample = &t.sample_wins;
+        } else {
+            ++t.losses;
+        }
+        // Reservoir sampling: a few positions of each kind, drawn evenly.
+        constexpr size_t KEEP = 4;
+        const uint64_t seen = v == DRAW ? t.draws : t.wins;
+        if (sample == nullptr) continue;
+        if (sample->size() < KEEP) sample->push_back(index);
+        else if (const uint64_t at = random() % seen; at < KEEP) (*sample)[static_cast<size_t>(at)] = index;
+    }
+    return t;
+}
+
+void check_by_search(const Material& m, const std::vector<Value>& values, const Tally& t, PlainSearch& search) {
+    for (const auto* sample : {&t.sample_wins, &t.sample_draws})
+        for (const uint64_t index : *sample) {
+            int side = WHITE;
+            const PieceSets sets = position_at(m, index, side);
+            Position position{empty_board(), side};
+            for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
+                const uint32_t b = 1u << bit;
+                if (((sets.white | sets.black) & b) != 0)
+                    position.board[PLAYABLE[bit]] =
+                        ((sets.white & b) != 0 ? WHITE : BLACK) | ((sets.kings & b) != 0 ? KING : MAN);
+            }
+            const Value v = values[index];
+            const int depth = v == DRAW ? 9 : plies_of(v);
+            EXPECT_EQ(search.solve(position, depth), v) << to_fen(position);
+        }
+}
+
+TEST_F(Egdb, TwoKingsDoNotCatchALoneKing) {
+    const Material m{0, 2, 0, 1};
+    std::vector<Value> values;
+    std::string error;
+    ASSERT_TRUE(load_slice(folder(), m, values, error)) << error;
+    // Left out: a capture at once, which decides most of the rest.
+    const Tally t = tally(m, values, [](const PieceSets& s, int side) { return !must_capture(s, side); });
+    EXPECT_EQ(t.losses, 0u);  // the lone king never wins without a capture
+    EXPECT_GT(t.draws, 9 * t.wins);
+    PlainSearch search;
+    check_by_search(m, values, t, search);
+}
+
+TEST_F(Egdb, ThreeKingsWinUnlessTheLoneKingHoldsTheLongRoad) {
+    SolvedSlices below;
+    for (const Material& m : slices_up_to(3)) {
+        Slice slice{m, {}, 0};
+        std::string error;
+        ASSERT_TRUE(load_slice(folder(), m, slice.values, error)) << error;
+        for (const Value v : slice.values)
+            if (v != DRAW) slice.longest = std::max(slice.longest, plies_of(v));
+        below.add(std::move(slice));
+    }
+    const Material m{0, 3, 0, 1};
+    Slice slice;
+    SolveFigures figures;
+    ASSERT_TRUE(solve_slice(m, below, slice, figures, nullptr));
+    const uint32_t road = main_road();
+    const auto holds_road = [road](const PieceSets& s) { return (s.black & road) != 0 && (s.white & road) == 0; };
+    // White to move without a capture at once.
+    const Tally off = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == WHITE && (s.black & road) == 0 && !must_capture(s, side);
+    });
+    const Tally held = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == WHITE && holds_road(s) && !must_capture(s, side);
+    });
+    // Black to move on the road, taking nothing: the road is never lost.
+    const Tally held_black = tally(m, slice.values, [&](const PieceSets& s, int side) {
+        return side == BLACK && holds_road(s) && !must_capture(s, side);
+    });
+    EXPECT_GT(off.wins, 50 * off.draws);
+    EXPECT_GT(held.draws, 10 * held.wins);
+    EXPECT_EQ(held_black.wins, 0u);
+    EXPECT_GT(held_black.draws, 0u);
+    PlainSearch search;
+    for (const Tally* t : {&off, &held, &held_black}) check_by_search(m, slice.values, *t, search);
+}
+
+}  // namespace
+}  // namespace tavrin::host::egdb
