@@ -61,4 +61,10 @@ inline constexpr int plies_of(Value value) { return value - 1; }
 inline constexpr bool is_win(Value value) { return value != DRAW && plies_of(value) % 2 == 1; }
 inline constexpr bool is_loss(Value value) { return value != DRAW && plies_of(value) % 2 == 0; }
 
+// A win or a loss whose distance the files do not keep (the largest slices
+// keep the result alone). Their parity keeps is_win and is_loss true.
+inline constexpr Value WIN_NO_DISTANCE = 0xfffe;
+inline constexpr Value LOSS_NO_DISTANCE = 0xffff;
+inline constexpr bool has_distance(Value value) { return value != WIN_NO_DISTANCE && value != LOSS_NO_DISTANCE; }
+
 }  // namespace tavrin::host::egdb

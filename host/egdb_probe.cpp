@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <utility>
 
 #include "board/legal_moves.h"
@@ -94,6 +95,35 @@ bool Database::probe(const PieceSets& sets, int side, Value& value, std::string&
     return true;
 }
 
+std::unique_ptr<Database> open_database(const std::string& folder, std::string& error) {
+    std::string where = folder;
+    if (where.empty()) where = default_folder(error);
+    if (where.empty()) return nullptr;
+    int pieces = 1;
+    for (int n = 2; n <= 7; ++n) {
+        bool whole = true;
+        for (const Material& material : slices_up_to(n)) {
+            if (material.pieces() != n) continue;
+            std::string missing;
+            FILE* file = open_read_file(slice_path(where, material), missing);
+            if (file == nullptr) {
+                whole = false;
+                break;
+            }
+            close_read_file(file);
+        }
+        if (!whole) break;
+        pieces = n;
+    }
+    if (pieces < 2) {
+        error = "no endgame database in " + where;
+        return nullptr;
+    }
+    auto database = std::make_unique<Database>(where);
+    database->set_pieces(pieces);
+    return database;
+}
+
 Database::Figures Database::figures() {
     const std::lock_guard<std::mutex> guard(lock_);
     return figures_;
@@ -121,8 +151,9 @@ bool probe_position(Database& database, const Position& position, ProbeResult& r
 
 std::string value_words(Value value, int side) {
     if (value == DRAW) return "drawn";
-    const int plies = plies_of(value);
     const int winner = is_win(value) ? side : opponent(side);
+    if (!has_distance(value)) return std::string(side_name(winner)) + " wins";
+    const int plies = plies_of(value);
     if (plies == 0) return std::string(side_name(winner)) + " has won: " + side_name(side) + " has no move";
     const int moves = (plies + 1) / 2;
     return std::string(side_name(winner)) + " wins in " + std::to_string(moves) +

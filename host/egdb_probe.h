@@ -27,6 +27,11 @@ class Database {
 public:
     explicit Database(std::string folder, size_t cache_blocks = 1024);
 
+    const std::string& folder() const { return folder_; }
+    // The most pieces of which the folder holds every slice (open_database sets it).
+    int pieces() const { return pieces_; }
+    void set_pieces(int pieces) { pieces_ = pieces; }
+
     // The value of a position for the side to move. False with the reason
     // when its slice is not in the folder or its file is refused. A side
     // without pieces has lost.
@@ -41,6 +46,7 @@ private:
     SliceFile* open_slice(const Material& material, std::string& error);
 
     std::string folder_;
+    int pieces_ = 0;
     size_t cache_blocks_;
     std::mutex lock_;
     std::map<int, std::unique_ptr<SliceFile>> files_;
@@ -50,6 +56,11 @@ private:
     std::unordered_map<uint64_t, std::list<Cached>::iterator> cached_;
     Figures figures_;
 };
+
+// The database in `folder`, or in the default folder when `folder` is empty;
+// null when the folder does not hold every slice of 2 pieces at least, so
+// that a command goes on without it. `error` says why there is none.
+std::unique_ptr<Database> open_database(const std::string& folder, std::string& error);
 
 // A position's value with the moves that keep it: the shortest win, the
 // longest loss, or a move that keeps the draw.

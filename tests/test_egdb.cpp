@@ -280,6 +280,15 @@ TEST_F(Egdb, ProbesGiveTheValuesBuiltFromAnyThread) {
     for (const PieceSets& sets : unnumbered) EXPECT_FALSE(database.probe(sets, WHITE, v, error));
 }
 
+TEST_F(Egdb, ADatabaseIsOpenedOnlyWhereItsSlicesAre) {
+    std::string error;
+    const auto database = open_database(folder(), error);
+    ASSERT_NE(database, nullptr) << error;
+    EXPECT_EQ(database->pieces(), 3);
+    EXPECT_EQ(open_database(folder() + "-none", error), nullptr);
+    EXPECT_NE(error.find("-none"), std::string::npos) << error;
+}
+
 TEST_F(Egdb, PositionsAnalysedByHand) {
     const struct {
         const char* fen;
