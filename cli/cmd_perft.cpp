@@ -3,11 +3,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "board/legal_moves.h"
 #include "cli/cli.h"
 #include "host/game.h"
 #include "host/notation.h"
+#include "host/perft.h"
 
 namespace tavrin::cli {
 
@@ -16,6 +18,7 @@ using namespace tavrin::host;
 namespace {
 
 constexpr int MAX_PERFT_DEPTH = 30;
+constexpr int MAX_PERFT_JOBS = 64;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -30,36 +33,43 @@ void print_line(int depth, uint64_t leaves, double seconds) {
     std::fflush(stdout);
 }
 
-// The leaves under each root move, in generation order.
-void print_divide(const Position& position, int depth) {
-    MoveList list;
-    const int count = generate_legal_moves(position.board, list, position.side);
+// The leaves under each root move, in generation order; for the distinct
+// count, the first move of each set with one result, and how many it stands for.
+void print_divide(const Position& position, int depth, PerftCount count, int jobs) {
     std::printf("divide %d\n", depth);
     uint64_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        const Position after = play_move(position, list[i]);
-        const uint64_t leaves = perft(after.board, after.side, depth - 1);
-        total += leaves;
-        std::printf("  %-14s %-14s %" PRIu64 "\n", move_text(list[i], false).c_str(), move_text(list[i], true).c_str(),
-                    leaves);
+    int routes = 0;
+    const std::vector<DivideLine> lines = divide_leaves(position, depth, count, jobs);
+    for (const DivideLine& line : lines) {
+        total += line.leaves;
+        routes += line.routes;
+        std::printf("  %-14s %-14s %" PRIu64, move_text(line.move, false).c_str(), move_text(line.move, true).c_str(),
+                    line.leaves);
+        if (line.routes > 1) std::printf("  (%d moves, one position)", line.routes);
+        std::printf("\n");
     }
-    std::printf("  %d moves, %" PRIu64 " leaves\n", count, total);
+    if (count == PerftCount::distinct)
+        std::printf("  %d distinct moves of %d, %" PRIu64 " leaves\n", static_cast<int>(lines.size()), routes, total);
+    else std::printf("  %d moves, %" PRIu64 " leaves\n", static_cast<int>(lines.size()), total);
 }
 
 int perft_main(const Arguments& arguments) {
     Position position;
     std::string error;
     int depth = 0;
+    int jobs = 1;
     if (!read_position(arguments, position, error) ||
-        !read_count(arguments, "--depth", 1, MAX_PERFT_DEPTH, depth, error))
+        !read_count(arguments, "--depth", 1, MAX_PERFT_DEPTH, depth, error) ||
+        !read_count(arguments, "--jobs", 1, MAX_PERFT_JOBS, jobs, error))
         return usage_error(arguments, error);
     if (depth == 0) return usage_error(arguments, "--depth is needed");
+    const PerftCount count = arguments.flag("--distinct") ? PerftCount::distinct : PerftCount::every_move;
     for (int d = 1; d <= depth; ++d) {
         const auto start = std::chrono::steady_clock::now();
-        const uint64_t leaves = perft(position.board, position.side, d);
+        const uint64_t leaves = count_leaves(position, d, count, jobs);
         print_line(d, leaves, seconds_since(start));
     }
-    if (arguments.flag("--divide")) print_divide(position, depth);
+    if (arguments.flag("--divide")) print_divide(position, depth, count, jobs);
     return 0;
 }
 
@@ -67,6 +77,10 @@ constexpr OptionEntry OPTIONS[] = {
     FEN_OPTION,
     {"--depth", "D", "count the leaves at every depth from 1 to D, 1 to 30 (needed)"},
     {"--divide", nullptr, "then the leaves under each move of the position at depth D"},
+    {"--distinct", nullptr,
+     "count the moves of a node that lead to the same position once (the published tables); "
+     "without it every capture sequence the generator lists counts, as the engine's own count"},
+    {"--jobs", "N", "threads sharing the tree, 1 to 64 (default 1); the counts do not change"},
 };
 
 }  // namespace
