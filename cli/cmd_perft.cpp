@@ -78,17 +78,38 @@ constexpr OptionEntry OPTIONS[] = {
     {"--depth", "D", "count the leaves at every depth from 1 to D, 1 to 30 (needed)"},
     {"--divide", nullptr, "then the leaves under each move of the position at depth D"},
     {"--distinct", nullptr,
-     "count the moves of a node that lead to the same position once (the published tables); "
-     "without it every capture sequence the generator lists counts, as the engine's own count"},
+     "count the moves of a node that lead to the same position once, as the published table of positions "
+     "does; without it every capture sequence the generator lists counts (the engine's own count)"},
     {"--jobs", "N", "threads sharing the tree, 1 to 64 (default 1); the counts do not change"},
 };
 
 }  // namespace
 
 constexpr const char DETAILS[] =
+    "Two counts. Without --distinct, every capture sequence the generator lists\n"
+    "counts: a capture that takes the same pieces to the same square by another\n"
+    "route, a ring run the other way round or a king landing elsewhere on its\n"
+    "way, is a move of its own. This is the engine's own count, the one its\n"
+    "checks rest on. With --distinct the moves of a position that lead to the\n"
+    "same position (the same men and kings, the same side to move) count once,\n"
+    "as in the published table that counts positions. From the start:\n"
+    "  depth   distinct      engine's own\n"
+    "  1-7     7, 49, 302, 1469, 7482, 37986, 190146 (both)\n"
+    "  8       929899        929905\n"
+    "  9       4570586       4570667\n"
+    "  10      22444032      22450647\n"
+    "  11      110917189     110961393\n"
+    "  12      544770444     545062139\n"
+    "  13      2673979569    2676021094\n"
+    "The other published table merges only captures of the same pieces in the\n"
+    "same order: it has the engine's count to depth 9, 19 fewer at 10 and 224\n"
+    "fewer at 11. With --divide, the distinct count lists the first move of each\n"
+    "set with one result and says how many moves it stands for. --jobs shares\n"
+    "the tree between threads; the counts are the same for any number.\n\n"
     "examples:\n"
     "  tavrin perft --depth 10\n"
-    "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide";
+    "  tavrin perft --depth 12 --distinct --jobs 4\n"
+    "  tavrin perft --fen W:WKc3:Bb4,d4,b6,d6,h8 --depth 2 --divide --distinct";
 
 const CommandEntry perft_command = {.name = "perft",
                                     .summary = "count the leaves of the move tree",
