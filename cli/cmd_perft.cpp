@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "board/legal_moves.h"
 #include "cli/cli.h"
 #include "host/game.h"
 #include "host/notation.h"

@@ -35,8 +35,18 @@ TEST(DistinctPerft, StartPositionToDepthEight) {
     EXPECT_EQ(count_leaves(start, 0, PerftCount::distinct, 1), 1u);
     for (int depth = 1; depth <= 8; ++depth)
         EXPECT_EQ(count_leaves(start, depth, PerftCount::distinct, 1), START_DISTINCT[depth - 1]) << "depth " << depth;
-    // Split across threads the subtrees add up to the same.
+    // Split across threads the subtrees add up to the same, move by move.
     EXPECT_EQ(count_leaves(start, 8, PerftCount::distinct, 3), START_DISTINCT[7]);
+    const std::vector<DivideLine> one = divide_leaves(start, 8, PerftCount::distinct, 1);
+    const std::vector<DivideLine> three = divide_leaves(start, 8, PerftCount::distinct, 3);
+    ASSERT_EQ(one.size(), 7u);
+    ASSERT_EQ(three.size(), one.size());
+    uint64_t total = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(three[i].leaves, one[i].leaves) << move_text(one[i].move, true);
+        total += one[i].leaves;
+    }
+    EXPECT_EQ(total, START_DISTINCT[7]);
 }
 
 // The engine's own count, which the signatures rest on, is not the distinct
@@ -73,7 +83,6 @@ void expect_divide(const Position& position, int depth, PerftCount count, const 
         total += lines[i].leaves;
     }
     EXPECT_EQ(count_leaves(position, depth, count, 1), total);
-    EXPECT_EQ(divide_leaves(position, depth, count, 3).size(), lines.size());
 }
 
 // Positions worked out by hand. Each has captures of the same pieces that
