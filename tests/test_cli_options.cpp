@@ -88,6 +88,8 @@ TEST(CommandLine, OptionsValuesAndOperands) {
          "unknown option '--" + std::string(58, 'w') + "...'"},
         {"match-stats", {}, ParseOutcome::error, "missing FILE.pdn..."},
         {"perft", {"--divide", "--depth", "3"}, ParseOutcome::run, ""},
+        {"perft", {"--distinct", "--jobs", "4", "--depth", "3"}, ParseOutcome::run, ""},
+        {"perft", {"--jobs"}, ParseOutcome::error, "--jobs needs a value (N)"},
     };
     for (const auto& c : cases) {
         Arguments arguments;
