@@ -260,6 +260,16 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     if (!host::load_engine(settings.engine, engine, error)) return command_error(arguments, error, 2);
     const std::string name = host::engine_name(engine, "engine");
 
+    // The database is opened once and shared by every game. Missing from the
+    // user's folder, the board goes on without it; a folder named that holds
+    // none is a mistake to be told.
+    std::unique_ptr<host::egdb::Database> database;
+    if (!settings.no_egdb) {
+        std::string why;
+        database = host::egdb::open_database(settings.egdb, why);
+        if (!database && !settings.egdb.empty()) return command_error(arguments, why, 2);
+    }
+
     // Before any thread starts, the store's writer among them: they inherit
     // the blocked stop signals.
     StopSignals signals;
@@ -272,16 +282,6 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
         return command_error(
             arguments,
             "cannot keep the board's games: " + error + "; move the file away or name another with --games FILE", 2);
-
-    // The database is opened once and shared by every game. Missing from the
-    // user's folder, the board goes on without it; a folder named that holds
-    // none is a mistake to be told.
-    std::unique_ptr<host::egdb::Database> database;
-    if (!settings.no_egdb) {
-        std::string why;
-        database = host::egdb::open_database(settings.egdb, why);
-        if (!database && !settings.egdb.empty()) return command_error(arguments, why, 2);
-    }
 
     const auto console = std::make_shared<ServerConsole>();
     web::ServerLog log{[console](const std::string& line) { console->line(line); }, settings.verbose};

@@ -2386,6 +2386,43 @@ TEST_F(DatabaseServerTest, TheEnginePlaysTheDatabasesMovesWhileTheyAreOn) {
     EXPECT_EQ(numeric(state(again)["moves"]), numeric(ended["moves"]));
 }
 
+// The choice is one of the game's settings in the games file: the game
+// reopened after a restart plays on with it.
+TEST_F(DatabaseServerTest, AGameKeepsItsChoiceOfDatabaseMovesInTheGamesFile) {
+    const std::filesystem::path games = std::filesystem::temp_directory_path() / ("tavrin-games-" + new_session_id());
+    const std::string path = (games / "games.pdn").string();
+    std::string error;
+    auto store = GameStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    ServerTest::TearDown();
+    start({}, store.get(), database_.get());
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK1,K3:B28"}}).status, 200);
+    ASSERT_EQ(act(id, "database-moves", {{"on", false}}).status, 200);
+    const std::string key = state(id)["key"];
+    store->flush();
+    std::string text;
+    ASSERT_TRUE(host::read_text_file(path, text, error)) << error;
+    EXPECT_NE(text.find("[TavrinDatabaseMoves \"0\"]"), std::string::npos) << text;
+
+    ServerTest::TearDown();
+    store.reset();
+    store = GameStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    start({}, store.get(), database_.get());
+    const Answer back = post("/api/games/open", Json{{"key", key}}.dump());
+    ASSERT_EQ(back.status, 201) << back.body;
+    EXPECT_FALSE(back.body["database"]["moves_on"]) << back.body["database"];
+    EXPECT_EQ(back.body["database"]["shown"]["fen"], "W:WK1,K3:B28");
+    // A new game is the server's default again: on.
+    EXPECT_TRUE(state(new_session())["database"]["moves_on"]);
+
+    ServerTest::TearDown();
+    store.reset();
+    std::filesystem::remove_all(games);
+    start({}, nullptr, database_.get());
+}
+
 TEST_F(DatabaseServerTest, WithDatabaseMovesOffTheEngineSearches) {
     const std::string id = new_session();
     ASSERT_EQ(act(id, "new", {{"fen", "W:WK1,K3:B28"}}).status, 200);
