@@ -91,10 +91,12 @@ struct SearchOrder {
 // The answer of the engine's search.
 struct SearchOutcome {
     bool ok = false;
-    EngineAnswer answer;    // when ok
-    std::string error;      // when not
-    bool yielded = false;   // stopped to let another search go first
-    bool database = false;  // a move looked up in the endgame database, not searched
+    EngineAnswer answer;   // when ok
+    std::string error;     // when not
+    bool yielded = false;  // stopped to let another search go first
+
+    // A move looked up in the endgame database, not searched.
+    bool database = false;
 };
 
 // The search the table waits for, or the last one.

@@ -41,19 +41,21 @@ std::vector<std::string> variation_moves(std::string_view text);
 // iteration, closing with [eval 0]. Neither eval is a result: the report keeps
 // the figures of the last iteration that finished instead.
 struct SearchReport {
-    bool forced = false;    // the side to move had one legal move: nothing was weighed
-    bool stopped = false;   // closed by "[interrupted]": its last iteration did not finish
-    bool ended = false;     // a closing line was read
-    bool figures = false;   // `last` holds the figures of a finished iteration
-    StatusLine last;        // those figures: depth, eval, nodes, time, the move; the PV once done
-    StatusLine latest;      // the newest line read, whatever it holds (nodes and time so far)
-    std::string move;       // the move the search chose (so far); empty before any line
-    bool database = false;  // the move was the endgame database's: nothing was searched
+    bool forced = false;   // the side to move had one legal move: nothing was weighed
+    bool stopped = false;  // closed by "[interrupted]": its last iteration did not finish
+    bool ended = false;    // a closing line was read
+    bool figures = false;  // `last` holds the figures of a finished iteration
+    StatusLine last;       // those figures: depth, eval, nodes, time, the move; the PV once done
+    StatusLine latest;     // the newest line read, whatever it holds (nodes and time so far)
+    std::string move;      // the move the search chose (so far); empty before any line
 
     // The newest "[thinking]" line before `last`, in case the next line shows
     // `last` unfinished.
     StatusLine earlier;
     bool has_earlier = false;
+
+    // The move was the endgame database's: nothing was searched.
+    bool database = false;
 };
 
 // The report of a search of `position`, before its first line.
