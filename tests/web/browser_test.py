@@ -1449,6 +1449,7 @@ def database_panel(page, tavrin, out):
         page.wait(lambda: database_text(page) == "база: белые выигрывают за 2 хода", "the value in Russian")
         check("из базы" in page.moves()[1].text, f"the reply in Russian: {page.moves()[1].text!r}")
         check_russian(page, "the database's panel")
+        check_fits(page, (390, 844))
         page.driver.execute_script("document.getElementById('engine-panel').scrollIntoView()")
         page.driver.save_screenshot(os.path.join(out, "browser-database-phone-ru.png"))
         check_fits(page, (1280, 900))
