@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/egdb_probe.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "web/api.h"
@@ -57,6 +58,8 @@ struct ServeSettings {
     int port = DEFAULT_PORT;
     const char* engine = nullptr;  // the built-in one
     std::string games;             // the games file; empty for the user's data folder's
+    std::string egdb;              // the endgame database's folder; empty for the user's
+    bool no_egdb = false;
     bool open = false;
     bool verbose = false;
     bool double_clicked = false;  // in a window of its own, started from Explorer
@@ -257,6 +260,16 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     if (!host::load_engine(settings.engine, engine, error)) return command_error(arguments, error, 2);
     const std::string name = host::engine_name(engine, "engine");
 
+    // The database is opened once and shared by every game. Missing from the
+    // user's folder, the board goes on without it; a folder named that holds
+    // none is a mistake to be told.
+    std::unique_ptr<host::egdb::Database> database;
+    if (!settings.no_egdb) {
+        std::string why;
+        database = host::egdb::open_database(settings.egdb, why);
+        if (!database && !settings.egdb.empty()) return command_error(arguments, why, 2);
+    }
+
     // Before any thread starts, the store's writer among them: they inherit
     // the blocked stop signals.
     StopSignals signals;
@@ -273,7 +286,7 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
     const auto console = std::make_shared<ServerConsole>();
     web::ServerLog log{[console](const std::string& line) { console->line(line); }, settings.verbose};
     web::EngineService service(engine);
-    web::Server server(service, name, {}, log, store.get());
+    web::Server server(service, name, {}, log, store.get(), database.get());
     int port = server.bind(settings.host, settings.port, error);
     // A second double-click finds the first one's port taken: any other will do.
     if (port == 0 && settings.double_clicked) port = server.bind(settings.host, 0, error);
@@ -286,6 +299,9 @@ int run_server(const ServeSettings& settings, const Arguments& arguments) {
         console->line("The board is open at " + url + " in your web browser; closing this window stops it.");
     else console->line(name + " serves its board at " + url + "  (Ctrl-C stops it)");
     console->line("The games are kept in " + store->path());
+    if (database)
+        console->line("The endgame database of up to " + std::to_string(database->pieces()) + " pieces is in " +
+                      database->folder());
     if (!web::is_loopback_address(settings.host))
         console->line("Warning: anyone who can reach port " + std::to_string(port) +
                       " of this computer can use the engine.");
@@ -309,6 +325,10 @@ int serve_main(const Arguments& arguments) {
     if (const char* host = arguments.value("--host")) settings.host = host;
     settings.engine = arguments.value("--engine");
     if (const char* games = arguments.value("--games")) settings.games = games;
+    if (const char* egdb = arguments.value("--egdb")) settings.egdb = egdb;
+    settings.no_egdb = arguments.flag("--no-egdb");
+    if (settings.no_egdb && !settings.egdb.empty())
+        return usage_error(arguments, "--egdb and --no-egdb exclude each other");
     settings.open = arguments.flag("--open");
     settings.verbose = arguments.flag("--verbose");
     return run_server(settings, arguments);
@@ -327,6 +347,11 @@ constexpr OptionEntry OPTIONS[] = {
      "$XDG_DATA_HOME/tavrin/games.pdn or ~/.local/share/tavrin/games.pdn (%APPDATA%\\Tavrin\\games.pdn "
      "on Windows). Games in it that the board did not write are kept as they are; a file that is not PDN is "
      "never overwritten: the server does not start"},
+    {"--egdb", "DIR",
+     "the endgame database's folder (tavrin egdb build); default $XDG_DATA_HOME/tavrin/egdb or "
+     "~/.local/share/tavrin/egdb (%APPDATA%\\Tavrin\\egdb on Windows), used when it holds one. The board "
+     "shows the database's value of the position and the engine plays its moves there"},
+    {"--no-egdb", nullptr, "use no endgame database"},
     {"--open", nullptr, "open the page in the system's web browser"},
     {"--verbose", nullptr, "show the engine's lines too, each tagged with its game"},
 };
@@ -340,12 +365,15 @@ constexpr const char DETAILS[] =
     "holds a game of its own; the engine serves one search at a time. Every game\n"
     "is saved as it goes in the games file (--games), so that a page gets its game\n"
     "back after a restart and lists the earlier ones under \"My games\". The terminal\n"
-    "shows each game started and ended. Ctrl-C stops the server, the engine first.\n"
+    "shows each game started and ended. With an endgame database (--egdb), the\n"
+    "board shows the value of a position it holds, and the engine plays its moves.\n"
+    "Ctrl-C stops the server, the engine first.\n"
     "On Windows, tavrin.exe started by a double-click runs 'serve --open'.\n\n"
     "examples:\n"
     "  tavrin serve\n"
     "  tavrin serve --port 9000 --open\n"
-    "  tavrin serve --games ~/checkers/board-games.pdn";
+    "  tavrin serve --games ~/checkers/board-games.pdn\n"
+    "  tavrin serve --egdb ~/checkers/egdb";
 
 const CommandEntry serve_command = {.name = "serve",
                                     .summary = "play and analyse on a board in a web browser",

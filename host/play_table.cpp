@@ -486,7 +486,9 @@ void PlayTable::finish_engine_move(const SearchOutcome& outcome, double now) {
         return;
     }
     const bool followed = at_end();
-    add(outcome.answer.move, search_report_of(search_->position, search_->lines), now);
+    SearchReport report = search_report_of(search_->position, search_->lines);
+    report.database = outcome.database;
+    add(outcome.answer.move, std::move(report), now);
     if (followed) shown_ = static_cast<int>(game_.moves.size());
 }
 

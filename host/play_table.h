@@ -94,6 +94,9 @@ struct SearchOutcome {
     EngineAnswer answer;   // when ok
     std::string error;     // when not
     bool yielded = false;  // stopped to let another search go first
+
+    // A move looked up in the endgame database, not searched.
+    bool database = false;
 };
 
 // The search the table waits for, or the last one.

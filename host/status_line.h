@@ -53,6 +53,9 @@ struct SearchReport {
     // `last` unfinished.
     StatusLine earlier;
     bool has_earlier = false;
+
+    // The move was the endgame database's: nothing was searched.
+    bool database = false;
 };
 
 // The report of a search of `position`, before its first line.

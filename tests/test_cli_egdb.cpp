@@ -79,5 +79,33 @@ TEST(CliEgdb, RefusedCommandLines) {
     }
 }
 
+// The board is told of a folder named that holds no database before it
+// starts, and of options that contradict each other.
+TEST(CliEgdb, ServeRefusesAFolderWithoutADatabase) {
+#if defined(TAVRIN_WEB)
+    const fs::path folder = fs::temp_directory_path() / ("tavrin-cli-serve-egdb-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string dir = folder.string();
+    const std::string games = (folder / "games.pdn").string();
+    const CommandEntry& serve = *find_command("serve");
+    const struct {
+        std::vector<std::string> words;
+        const char* says;
+    } cases[] = {
+        {{"--egdb", dir, "--games", games}, "no endgame database in"},
+        {{"--egdb", dir, "--no-egdb", "--games", games}, "--egdb and --no-egdb exclude each other"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = run_command(serve, c.words);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(games)) << "the server never started";
+    fs::remove_all(folder);
+#else
+    GTEST_SKIP() << "built without the web server";
+#endif
+}
+
 }  // namespace
 }  // namespace tavrin::cli

@@ -147,6 +147,14 @@ Reply draw_action(Session& session, const Json&, Json&) { return session.offer_d
 Reply clock_action(Session& session, const Json&, Json&) { return session.check_clock(); }
 Reply resume_action(Session& session, const Json&, Json&) { return session.resume(); }
 
+// {"on": B}: the engine plays the endgame database's moves, or searches.
+Reply database_moves_action(Session& session, const Json& body, Json&) {
+    bool on = false;
+    std::string error;
+    if (!bool_field(body, "on", on, error)) return {400, request_error(error)};
+    return session.set_database_moves(on);
+}
+
 Reply show_action(Session& session, const Json& body, Json&) {
     int ply = 0;
     std::string error;
@@ -410,6 +418,7 @@ constexpr Route ROUTES[] = {
     {"POST", "/api/sessions/{id}/draw", json_action<draw_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/clock", json_action<clock_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/resume", json_action<resume_action>, JSON_TYPE},
+    {"POST", "/api/sessions/{id}/database-moves", json_action<database_moves_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/annotate", json_action<annotate_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/move-scores", json_action<move_scores_action>, JSON_TYPE},
     {"POST", "/api/sessions/{id}/puzzles", json_action<puzzles_action>, JSON_TYPE, true},
@@ -472,9 +481,10 @@ bool is_loopback_address(const std::string& host) {
     return host == "localhost" || host == "::1" || (host.rfind("127.", 0) == 0 && is_ip_v4(host));
 }
 
-Api::Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log, GameStore* store)
+Api::Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log, GameStore* store,
+         host::egdb::Database* database)
     : limits_(limits),
-      sessions_(engine, std::move(engine_name), limits.max_sessions, limits.idle, std::move(log), store) {}
+      sessions_(engine, std::move(engine_name), limits.max_sessions, limits.idle, std::move(log), store, database) {}
 
 void Api::listen_at(const std::string& host, int port) {
     host_ = host;

@@ -50,8 +50,9 @@ inline constexpr const char* TAB_HEADER = "X-Tavrin-Tab";
 class Api {
 public:
     // With a store, every game is saved there as it goes (game_store.h).
+    // With a database, the games look their endings up in it (session.h).
     Api(EngineService& engine, std::string engine_name, const ServerLimits& limits, ServerLog log,
-        GameStore* store = nullptr);
+        GameStore* store = nullptr, host::egdb::Database* database = nullptr);
 
     const ServerLimits& limits() const { return limits_; }
     // The address the server listens on: a request must name it, or this

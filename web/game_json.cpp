@@ -127,6 +127,7 @@ Json status_line_json(const host::Position& searched, const std::string& text) {
 Json search_report_json(const host::Position& searched, const host::SearchReport& report) {
     return {{"forced", report.forced},
             {"stopped", report.stopped},
+            {"database", report.database},
             {"line", report.figures ? line_json(searched, report.last) : Json(nullptr)}};
 }
 

@@ -53,7 +53,7 @@ Json status_line_json(const host::Position& searched, const std::string& text);
 
 // What the lines of one search tell a person, for the position searched:
 // {"forced": the side had one legal move, "stopped": the search was cut
-// short, "line": the figures of its last finished iteration as
+// short, "database": the move was the endgame database's, unsearched, "line": the figures of its last finished iteration as
 // status_line_json gives them (without "text"), or null when none finished}.
 // An unfinished iteration's score (0 as a rule) is never among them.
 Json search_report_json(const host::Position& searched, const host::SearchReport& report);

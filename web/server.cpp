@@ -113,10 +113,10 @@ void give_back_memory() {
 
 struct Server::Impl {
     Impl(EngineService& engine, std::string engine_name, const ServerLimits& server_limits, ServerLog server_log,
-         GameStore* store)
+         GameStore* store, host::egdb::Database* database)
         : limits(server_limits),
           log(server_log),
-          api(engine, std::move(engine_name), server_limits, std::move(server_log), store),
+          api(engine, std::move(engine_name), server_limits, std::move(server_log), store, database),
           budget(server_limits.max_connections != 0 ? server_limits.max_connections
                                                     : connection_cap(raise_descriptor_limit(), DESCRIPTOR_RESERVE)),
           acceptor(asio::make_strand(context)),
@@ -529,8 +529,9 @@ void Server::Impl::shut_down_all() {
     if (open.empty()) grace.cancel();
 }
 
-Server::Server(EngineService& engine, std::string engine_name, ServerLimits limits, ServerLog log, GameStore* store)
-    : impl_(std::make_unique<Impl>(engine, std::move(engine_name), limits, std::move(log), store)) {}
+Server::Server(EngineService& engine, std::string engine_name, ServerLimits limits, ServerLog log, GameStore* store,
+               host::egdb::Database* database)
+    : impl_(std::make_unique<Impl>(engine, std::move(engine_name), limits, std::move(log), store, database)) {}
 
 Server::~Server() = default;
 

@@ -17,9 +17,10 @@ namespace tavrin::web {
 
 class Server {
 public:
-    // With a store, the games are saved there as they go; it must outlive the server.
+    // With a store, the games are saved there as they go; with a database,
+    // their endings are looked up in it. Both must outlive the server.
     Server(EngineService& engine, std::string engine_name, ServerLimits limits = {}, ServerLog log = {},
-           GameStore* store = nullptr);
+           GameStore* store = nullptr, host::egdb::Database* database = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -110,13 +110,16 @@ Json record_json(const host::GameRecord& record) {
 
 }  // namespace
 
-Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log, GameStore* store)
+Session::Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log, GameStore* store,
+                 host::egdb::Database* database)
     : id_(std::move(id)),
       engine_(engine),
       engine_name_(std::move(engine_name)),
       log_(std::move(log)),
       seed_(std::random_device{}()),
       store_(store),
+      database_(database),
+      database_moves_(database != nullptr),
       key_(new_session_id()) {
     log_.note("game " + tag() + ": started");
 }
@@ -179,10 +182,28 @@ void Session::start_search(const host::SearchOrder& order) {
     request.seconds = order.seconds;
     request.max_seconds = order.max_seconds;
     request.yields = order.yields;
+    // The answer chosen here or by the task instead of the engine's search.
+    std::shared_ptr<host::EngineAnswer> level_answer;
+    bool from_database = false;
+    if (order.kind == host::SearchKind::move && database_moves_) {
+        // The first of the database's best moves in legal-move order, so that
+        // a game played again goes the same way. It goes through the engine's
+        // queue all the same, to come back as any engine move does.
+        const DatabaseView& view = database_view(order.position);
+        if (view.held && !view.found.best.empty()) {
+            using namespace host::egdb;
+            const Value value = view.found.value;
+            level_answer = std::make_shared<host::EngineAnswer>();
+            level_answer->move = view.found.best.front();
+            level_answer->result_code = is_win(value) ? 1 : is_loss(value) ? 2 : 3;
+            level_answer->status = "database: " + value_words(value, order.position.side);
+            request.task = [](int*, std::string&) { return true; };
+            from_database = true;
+        }
+    }
     // A level below the full engine chooses on the engine's thread, within
     // the move's time, and answers as the engine's search would.
-    std::shared_ptr<host::EngineAnswer> level_answer;
-    if (order.kind == host::SearchKind::move && order.level < host::FULL_LEVEL) {
+    if (!from_database && order.kind == host::SearchKind::move && order.level < host::FULL_LEVEL) {
         level_answer = std::make_shared<host::EngineAnswer>();
         host::LevelRequest level;
         level.level = order.level;
@@ -206,13 +227,13 @@ void Session::start_search(const host::SearchOrder& order) {
         if (auto session = self.lock()) session->on_line(ticket, line);
     };
     request.table_lines = true;
-    request.on_done = [self, ticket, level_answer](const SearchResult& result) {
+    request.on_done = [self, ticket, level_answer, from_database](const SearchResult& result) {
         auto session = self.lock();
         if (!session) return;
-        if (!level_answer || !result.ok) return session->on_done(ticket, result);
+        if (!level_answer || !result.ok) return session->on_done(ticket, result, false);
         SearchResult chosen = result;
         chosen.answer = *level_answer;
-        session->on_done(ticket, chosen);
+        session->on_done(ticket, chosen, from_database);
     };
     *ticket = engine_.search(std::move(request));
     ticket_ = *ticket;
@@ -313,6 +334,63 @@ Reply Session::resume() {
     return answer(table_.resume());
 }
 
+Reply Session::set_database_moves(bool on) {
+    if (database_ == nullptr)
+        return {409, {"no_database"_kind, "no endgame database is open: start the server with --egdb DIR"}};
+    std::lock_guard lock(mutex_);
+    touch();
+    if (on == database_moves_) return {};
+    database_moves_ = on;
+    return answer({});
+}
+
+const Session::DatabaseView& Session::database_view(const host::Position& position) {
+    if (database_view_ && database_view_->position.board == position.board &&
+        database_view_->position.side == position.side)
+        return *database_view_;
+    DatabaseView view;
+    view.position = position;
+    // A finished game, or more pieces than the database's slices hold: nothing to look up.
+    const int white = host::count_pieces(position.board, WHITE), black = host::count_pieces(position.board, BLACK);
+    MoveList list;
+    if (database_ != nullptr && white > 0 && black > 0 && white + black <= database_->pieces() &&
+        host::legal_moves(position, list) > 0)
+        view.held = host::egdb::probe_position(*database_, position, view.found, view.error);
+    if (!view.error.empty()) log_.note("game " + tag() + ": the endgame database: " + view.error);
+    database_view_ = std::move(view);
+    return *database_view_;
+}
+
+// Null without a database; else the pieces it covers, whether the engine
+// plays its moves, and its word on the position shown when it holds it: the
+// result for the side to move, the winner, the plies and the winner's moves
+// to the end (null for a slice that keeps the result alone), and the moves
+// that keep the value.
+Json Session::database_json() {
+    if (database_ == nullptr) return nullptr;
+    using namespace host::egdb;
+    const host::Position& shown = table_.shown_position();
+    const DatabaseView& view = database_view(shown);
+    Json position = nullptr;
+    if (view.held) {
+        const Value value = view.found.value;
+        const bool distance = value != DRAW && has_distance(value);
+        Json best = Json::array();
+        for (const Move& move : view.found.best) best.push_back(move_json(shown, move));
+        position = {{"fen", host::to_fen(shown)},
+                    {"result", value == DRAW   ? "draw"
+                               : is_win(value) ? "win"
+                                               : "loss"},
+                    {"winner",
+                     value == DRAW ? Json(nullptr) : Json(side_key(is_win(value) ? shown.side : opponent(shown.side)))},
+                    {"plies", distance ? Json(plies_of(value)) : Json(nullptr)},
+                    {"moves", distance ? Json((plies_of(value) + 1) / 2) : Json(nullptr)},
+                    {"text", value_words(value, shown.side)},
+                    {"best", best}};
+    }
+    return {{"pieces", database_->pieces()}, {"moves_on", database_moves_}, {"shown", position}, {"error", view.error}};
+}
+
 void Session::on_start(const TicketCell& ticket) {
     std::lock_guard lock(mutex_);
     if (!is_current(ticket)) return;
@@ -328,12 +406,12 @@ void Session::on_line(const TicketCell& ticket, const std::string& line) {
     changed();
 }
 
-void Session::on_done(const TicketCell& ticket, const SearchResult& result) {
+void Session::on_done(const TicketCell& ticket, const SearchResult& result, bool from_database) {
     std::lock_guard lock(mutex_);
     if (!is_current(ticket)) return;
     ticket_ = 0;
     if (log_.verbose && result.ok) log_.note("game " + tag() + ": " + result.answer.status);
-    table_.search_done({result.ok, result.answer, result.error, result.yielded}, now());
+    table_.search_done({result.ok, result.answer, result.error, result.yielded, from_database}, now());
     follow_table();
 }
 
@@ -415,7 +493,8 @@ Json Session::state() {
                   {"clock", clock_json()},
                   {"annotation", annotation_json()},
                   {"move_scores", scoring_json()},
-                  {"puzzle", puzzle_json()}};
+                  {"puzzle", puzzle_json()},
+                  {"database", database_json()}};
     put_reason(state, "notice", table_.notice());
     put_reason(state, "save_error", save_error_);
     return state;
@@ -808,10 +887,11 @@ constexpr const char* BLACK_TAG = "TavrinBlack";
 constexpr const char* WHITE_LEVEL_TAG = "TavrinWhiteLevel";
 constexpr const char* BLACK_LEVEL_TAG = "TavrinBlackLevel";
 constexpr const char* SECONDS_TAG = "TavrinSeconds";
-constexpr const char* CLOCK_TAG = "TavrinClock";           // "5+3": minutes, and seconds added a move
-constexpr const char* CLOCK_LEFT_TAG = "TavrinClockLeft";  // "287.5 290.25": seconds left to White, Black
-constexpr const char* HELD_TAG = "TavrinHeld";             // "1"
-constexpr const char* LOADED_TAG = "TavrinLoaded";         // "1": a game loaded from PDN, kept as its record
+constexpr const char* CLOCK_TAG = "TavrinClock";                   // "5+3": minutes, and seconds added a move
+constexpr const char* CLOCK_LEFT_TAG = "TavrinClockLeft";          // "287.5 290.25": seconds left to White, Black
+constexpr const char* HELD_TAG = "TavrinHeld";                     // "1"
+constexpr const char* LOADED_TAG = "TavrinLoaded";                 // "1": a game loaded from PDN, kept as its record
+constexpr const char* DATABASE_MOVES_TAG = "TavrinDatabaseMoves";  // "1" or "0", written while a database is open
 
 std::string number_text(double value) {
     char text[32];
@@ -877,6 +957,7 @@ void Session::save_game() {
     }
     if (table_.engine_waits()) host::set_tag(record, HELD_TAG, "1");
     if (loaded) host::set_tag(record, LOADED_TAG, "1");
+    if (database_ != nullptr) host::set_tag(record, DATABASE_MOVES_TAG, database_moves_ ? "1" : "0");
     const bool letters = loaded && record.in_letters;
     std::string text = host::write_pdn(record, letters);
     if (text == saved_text_) return;
@@ -940,6 +1021,9 @@ Reply Session::restore(host::GameRecord record, const std::string& key) {
         if (white && black) left = {*white, *black};
     }
     const bool held = host::tag_text(record, HELD_TAG) == "1";
+    const std::string& database_moves = host::tag_text(record, DATABASE_MOVES_TAG);
+    if (database_ != nullptr && (database_moves == "1" || database_moves == "0"))
+        database_moves_ = database_moves == "1";
     const bool as_loaded = host::tag_text(record, LOADED_TAG) == "1";
     if (as_loaded) read_annotation(record);
     else {

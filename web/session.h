@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/egdb_probe.h"
 #include "host/game_clock.h"
 #include "host/play_table.h"
 #include "host/game_analysis.h"
@@ -59,9 +60,12 @@ public:
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // With a store, the game is saved there after every change, under a key
-    // of its own (a new one for each new game or game loaded).
+    // of its own (a new one for each new game or game loaded). With a
+    // database, the state gives the value of the position shown when the
+    // database holds it, and the engine plays its moves there (while
+    // database moves are on, as they are from the start).
     Session(std::string id, EngineService& engine, std::string engine_name, ServerLog log = {},
-            GameStore* store = nullptr);
+            GameStore* store = nullptr, host::egdb::Database* database = nullptr);
     const std::string& id() const { return id_; }
     // The key of the game in the store; not a secret, unlike the id.
     std::string key();
@@ -92,6 +96,9 @@ public:
     Reply check_clock();
     // The engine's move in a loaded game, which waits for the person's word.
     Reply resume();
+    // Whether the engine plays the database's move where the database holds
+    // the position, instead of searching: our host's rule, not the engine's.
+    Reply set_database_moves(bool on);
     // "Analyse game": every move of the game judged by the engine at `depth`,
     // a position at a time in the background (resumed where it stopped when
     // asked again for the same game and depth); off stops it.
@@ -170,7 +177,17 @@ private:
     bool is_current(const TicketCell& ticket) const { return ticket_ != 0 && ticket_ == *ticket; }
     void on_start(const TicketCell& ticket);
     void on_line(const TicketCell& ticket, const std::string& line);
-    void on_done(const TicketCell& ticket, const SearchResult& result);
+    void on_done(const TicketCell& ticket, const SearchResult& result, bool from_database);
+    // The database's word on a position, looked up once for the position
+    // shown (or the engine's to move) and kept until it changes.
+    struct DatabaseView {
+        host::Position position;
+        bool held = false;  // the database holds it, with the value and moves in `found`
+        host::egdb::ProbeResult found;
+        std::string error;  // why a position it should hold could not be read
+    };
+    const DatabaseView& database_view(const host::Position& position);  // lock held
+    Json database_json();                                               // lock held
     double now() const;
     Json clock_json() const;
     void queue_annotation_step();
@@ -239,6 +256,9 @@ private:
     std::optional<Puzzles> puzzles_;
 
     GameStore* const store_;
+    host::egdb::Database* const database_;
+    bool database_moves_;
+    std::optional<DatabaseView> database_view_;
     std::string key_;
     std::string saved_text_;  // what was last handed to the store, without its time
     bool restored_ = false;   // from the store: saved back even without moves

@@ -20,13 +20,14 @@ std::string new_session_id() {
 }
 
 SessionTable::SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
-                           ServerLog log, GameStore* store)
+                           ServerLog log, GameStore* store, host::egdb::Database* database)
     : engine_(engine),
       engine_name_(std::move(engine_name)),
       capacity_(capacity),
       idle_(idle),
       log_(std::move(log)),
-      store_(store) {}
+      store_(store),
+      database_(database) {}
 
 void SessionTable::drop(std::map<std::string, std::shared_ptr<Session>>::iterator at, const char* why) {
     log_.note("game " + at->second->tag() + ": dropped, " + why);
@@ -48,7 +49,7 @@ std::shared_ptr<Session> SessionTable::create() {
     drop_idle();
     std::lock_guard lock(mutex_);
     make_room();
-    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_);
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_, database_);
     sessions_.emplace(session->id(), session);
     return session;
 }
@@ -74,7 +75,7 @@ std::shared_ptr<Session> SessionTable::reopen(const std::string& key, host::Reas
         return nullptr;
     }
     make_room();
-    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_);
+    auto session = std::make_shared<Session>(new_session_id(), engine_, engine_name_, log_, store_, database_);
     session->restore(std::move(read.record), key);
     sessions_.emplace(session->id(), session);
     return session;

@@ -18,8 +18,9 @@ namespace tavrin::web {
 
 class SessionTable {
 public:
+    // The endgame database, when there is one, is shared by every game.
     SessionTable(EngineService& engine, std::string engine_name, size_t capacity, Clock::duration idle,
-                 ServerLog log = {}, GameStore* store = nullptr);
+                 ServerLog log = {}, GameStore* store = nullptr, host::egdb::Database* database = nullptr);
 
     // A new game, never refused.
     std::shared_ptr<Session> create();
@@ -45,6 +46,7 @@ private:
     const Clock::duration idle_;
     const ServerLog log_;
     GameStore* const store_;
+    host::egdb::Database* const database_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
 };

@@ -64,8 +64,8 @@ ANALYSIS_DEPTH = "6"
 GAMES = os.path.join(tempfile.mkdtemp(prefix="tavrin-games-"), "games.pdn")
 
 
-def start_server(tavrin, port=0):
-    server = subprocess.Popen([tavrin, "serve", "--port", str(port), "--games", GAMES], stdout=subprocess.PIPE,
+def start_server(tavrin, port=0, games=GAMES, more=()):
+    server = subprocess.Popen([tavrin, "serve", "--port", str(port), "--games", games, *more], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
     line = server.stdout.readline()
     match = re.search(r"http://[^ ]+/", line)
@@ -1409,6 +1409,62 @@ def russian_game(page, out):
     my_games(page, out, russian=True)
 
 
+def database_text(page):
+    line = page.find("#database-line")
+    return page.find("#database-value").text if line.is_displayed() else ""
+
+
+def database_panel(page, tavrin, out):
+    """A server with a database of 3 pieces, built in a temporary folder: the
+    engine panel says the position's value and best moves, in English and in
+    Russian, and the engine's reply comes from the database."""
+    folder = os.path.join(os.path.dirname(GAMES), "egdb")
+    subprocess.run([tavrin, "egdb", "build", "--pieces", "3", "--dir", folder], check=True, stdout=subprocess.DEVNULL)
+    server, url = start_server(tavrin, games=os.path.join(os.path.dirname(GAMES), "egdb-games.pdn"),
+                               more=("--egdb", folder))
+    try:
+        page.driver.set_window_size(1280, 900)
+        page.driver.get(url)
+        page.board_ready()
+        check(page.find("#database-moves").is_selected(), "database moves are not on with a database")
+        check(page.find("#database-line").get_attribute("hidden") is not None,
+              "the start position shows a database line")
+        # Two kings against a man: White wins in 3 moves, by f8-c5 or b8-a7.
+        set_up(page, "W:WK1,K3:B28")
+        page.wait(lambda: database_text(page) == "database: White wins in 3 moves", "the database's value")
+        best = page.find("#database-best").text
+        check(best == "best moves: f8-c5, b8-a7", f"the database's best moves read {best!r}")
+        page.click_square(3)
+        page.wait(lambda: page.driver.find_elements(By.CSS_SELECTOR, "circle.target"), "the destinations of f8")
+        page.click_square(14)
+        page.wait(lambda: len(page.moves()) == 2, "the engine's reply")
+        reply = page.moves()[1].text
+        check("from the database" in reply, f"the engine's reply is not told as the database's: {reply!r}")
+        page.wait(lambda: database_text(page) == "database: White wins in 2 moves", "the value after the reply")
+        page.driver.save_screenshot(os.path.join(out, "browser-database.png"))
+        check_fits(page, (390, 844))
+        page.driver.execute_script("document.getElementById('engine-panel').scrollIntoView()")
+        page.driver.save_screenshot(os.path.join(out, "browser-database-phone.png"))
+        Select(page.find("#language")).select_by_value("ru")
+        page.wait(lambda: database_text(page) == "база: белые выигрывают за 2 хода", "the value in Russian")
+        check("из базы" in page.moves()[1].text, f"the reply in Russian: {page.moves()[1].text!r}")
+        check_russian(page, "the database's panel")
+        check_fits(page, (390, 844))
+        page.driver.execute_script("document.getElementById('engine-panel').scrollIntoView()")
+        page.driver.save_screenshot(os.path.join(out, "browser-database-phone-ru.png"))
+        check_fits(page, (1280, 900))
+        page.driver.save_screenshot(os.path.join(out, "browser-database-ru.png"))
+        # Off: the game keeps it across a reload.
+        page.find("#database-moves").click()
+        page.wait(lambda: not page.find("#database-moves").is_selected(), "database moves off")
+        page.driver.refresh()
+        page.wait(lambda: database_text(page), "the board after the reload")
+        page.wait(lambda: not page.find("#database-moves").is_selected(), "database moves kept off")
+        Select(page.find("#language")).select_by_value("en")
+    finally:
+        stop_server(server)
+
+
 def russian_page(chromium, driver_path, url, out):
     profile = tempfile.mkdtemp(prefix="tavrin-chromium-ru-")
     driver = None
@@ -1471,6 +1527,8 @@ def main():
             check_no_script_errors(driver)
             check(driver.execute_script("return document.documentElement.lang") == "en",
                   "a browser that prefers English is not shown the page in English")
+            database_panel(page, args.tavrin, args.out)
+            check_no_script_errors(driver)
             russian_page(args.chromium, args.driver, url, args.out)
     finally:
         if driver is not None:

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../game_walk.h"
+#include "host/egdb_build.h"
+#include "host/egdb_probe.h"
 #include "host/engine_library.h"
 #include "host/engine_search.h"
 #include "host/game_analysis.h"
@@ -48,12 +50,12 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override { start({}); }
 
-    void start(ServerLimits limits, GameStore* store = nullptr) {
+    void start(ServerLimits limits, GameStore* store = nullptr, host::egdb::Database* database = nullptr) {
         host::EngineLibrary library;
         std::string error;
         ASSERT_TRUE(host::load_engine(nullptr, library, error)) << error;
         engine_ = std::make_unique<EngineService>(library);
-        server_ = std::make_unique<Server>(*engine_, "test engine", limits, ServerLog{}, store);
+        server_ = std::make_unique<Server>(*engine_, "test engine", limits, ServerLog{}, store, database);
         port_ = server_->bind("127.0.0.1", 0, error);
         ASSERT_GT(port_, 0) << error;
         thread_ = std::thread([this] { server_->run(); });
@@ -2218,6 +2220,234 @@ TEST_F(StoredGamesTest, AFailedSaveIsShownAndNotLost) {
     const Answer back = reopen(key);
     ASSERT_EQ(back.status, 201) << file_text();
     EXPECT_EQ(back.body["moves"].size(), 3u);
+}
+
+// ---- The endgame database on the board ---------------------------------------
+
+// Without a database the state says so and the engine searches, as ever.
+TEST_F(ServerTest, WithoutADatabaseTheStateHasNoneAndTheEngineSearches) {
+    const std::string id = new_session();
+    EXPECT_TRUE(state(id)["database"].is_null());
+    const Answer refused = act(id, "database-moves", {{"on", true}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(refused.body["error_kind"], "no_database") << refused.body;
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK1,K3:B28"}}).status, 200);
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }));
+    const Json line = state(id)["moves"][0]["line"];
+    EXPECT_FALSE(line["database"]) << line;
+    EXPECT_FALSE(line["line"].is_null()) << "a searched move keeps its figures: " << line;
+}
+
+// A server with the database of up to 3 pieces, built once into a folder of
+// the tests' own.
+class DatabaseServerTest : public ServerTest {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("tavrin-board-egdb-" + new_session_id()));
+        host::egdb::BuildOptions options;
+        options.pieces = 3;
+        options.folder = folder_->string();
+        std::string error;
+        ASSERT_TRUE(host::egdb::build_database(options, error)) << error;
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*folder_);
+        delete folder_;
+        folder_ = nullptr;
+    }
+
+    void SetUp() override {
+        std::string error;
+        database_ = host::egdb::open_database(folder_->string(), error);
+        ASSERT_TRUE(database_) << error;
+        start({}, nullptr, database_.get());
+    }
+
+    // The database's own answer for a position, beside the server's.
+    host::egdb::ProbeResult probe(const std::string& fen) {
+        host::Position position;
+        std::string error;
+        EXPECT_TRUE(host::parse_fen(fen, position, error)) << error;
+        host::egdb::ProbeResult result;
+        EXPECT_TRUE(host::egdb::probe_position(*database_, position, result, error)) << fen << ": " << error;
+        return result;
+    }
+
+    static std::vector<std::string> numeric(const Json& moves) {
+        std::vector<std::string> texts;
+        for (const Json& move : moves) texts.push_back(move["numeric"]);
+        return texts;
+    }
+
+    static std::filesystem::path* folder_;
+    std::unique_ptr<host::egdb::Database> database_;
+};
+std::filesystem::path* DatabaseServerTest::folder_ = nullptr;
+
+// The state gives the database's word on the position shown: the result for
+// the side to move, the winner, the distance and the moves that keep it.
+TEST_F(DatabaseServerTest, TheStateGivesTheValueAndBestMovesOfThePositionShown) {
+    struct Case {
+        const char* fen;
+        const char* result;  // for the side to move
+        const char* winner;  // null for a draw
+    };
+    const Case cases[] = {
+        {"W:WK1,K3:B28", "win", "white"},   // two kings against a man
+        {"B:WK1,K3:B28", "draw", nullptr},  // the man to move gets away
+        {"W:W21:BK4", "loss", "black"},     // a man against a king
+        {"W:WK29:BK4", "loss", "black"},    // every move on the long diagonal is taken
+        {"B:WK1:BK32", "draw", nullptr},    // a king against a king
+    };
+    const std::string id = new_session();
+    const Json empty = state(id)["database"];
+    ASSERT_TRUE(empty.is_object()) << empty;
+    EXPECT_EQ(empty["pieces"], 3);
+    EXPECT_TRUE(empty["moves_on"]) << "database moves are on from the start";
+    EXPECT_TRUE(empty["shown"].is_null()) << "the start position is far from the database: " << empty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(act(id, "new", {{"fen", c.fen}}).status, 200);
+        const Json shown = state(id)["database"]["shown"];
+        ASSERT_TRUE(shown.is_object()) << shown;
+        const host::egdb::ProbeResult known = probe(c.fen);
+        EXPECT_EQ(shown["result"], c.result);
+        EXPECT_EQ(shown["winner"], c.winner ? Json(c.winner) : Json(nullptr));
+        EXPECT_EQ(shown["text"], host::egdb::value_words(known.value, c.fen[0] == 'W' ? WHITE : BLACK));
+        if (c.winner) {
+            const int plies = host::egdb::plies_of(known.value);
+            EXPECT_EQ(shown["plies"], plies);
+            EXPECT_EQ(shown["moves"], (plies + 1) / 2) << "the winner's moves";
+        } else {
+            EXPECT_TRUE(shown["plies"].is_null());
+            EXPECT_TRUE(shown["moves"].is_null());
+        }
+        host::Position position;
+        std::string error;
+        ASSERT_TRUE(host::parse_fen(c.fen, position, error));
+        std::vector<std::string> best;
+        for (const Move& move : known.best) best.push_back(host::move_text(move, false));
+        EXPECT_EQ(numeric(shown["best"]), best);
+        EXPECT_FALSE(best.empty());
+    }
+    // On the long diagonal each of White's moves is taken at once: all lose in one move.
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK29:BK4"}}).status, 200);
+    const Json cornered = state(id);
+    EXPECT_EQ(cornered["database"]["shown"]["plies"], 2);
+    EXPECT_EQ(cornered["database"]["shown"]["best"].size(), cornered["legal"].size());
+    // More pieces than the database holds, and a game over (the man on a7
+    // is blocked): nothing to say.
+    for (const char* fen : {"W:WK1,K3:B28,27", "W:W5:BK1"}) {
+        ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
+        EXPECT_TRUE(state(id)["database"]["shown"].is_null()) << fen;
+    }
+    // Stepping back through a game shows each position's own value.
+    ASSERT_EQ(act(id, "new", {{"fen", "B:WK1,K3:B28"}}).status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "human"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_EQ(act(id, "move", {{"text", "28-32"}}).status, 200);
+    ASSERT_EQ(state(id)["database"]["shown"]["result"], "draw");
+    ASSERT_EQ(act(id, "show", {{"ply", 0}}).status, 200);
+    EXPECT_EQ(state(id)["database"]["shown"]["fen"], "B:WK1,K3:B28");
+}
+
+// The engine's move where the database holds the position is the first of
+// the database's best moves, told as the database's; the shortest win and
+// the longest loss then end the game in the plies the database gives.
+TEST_F(DatabaseServerTest, TheEnginePlaysTheDatabasesMovesWhileTheyAreOn) {
+    const std::string fen = "W:WK1,K3:B28";
+    const host::egdb::ProbeResult known = probe(fen);
+    ASSERT_TRUE(host::egdb::is_win(known.value));
+    const int plies = host::egdb::plies_of(known.value);
+    ASSERT_GE(known.best.size(), 2u) << "a position with a choice among equal moves";
+
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "new", {{"fen", fen}}).status, 200);
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return !s["outcome"].is_null(); }));
+    const Json ended = state(id);
+    EXPECT_EQ(ended["outcome"]["result"], "1-0");
+    ASSERT_EQ(ended["moves"].size(), static_cast<size_t>(plies));
+    EXPECT_EQ(ended["moves"][0]["numeric"], host::move_text(known.best.front(), false));
+    for (const Json& move : ended["moves"]) {
+        EXPECT_TRUE(move["line"]["database"]) << move;
+        EXPECT_TRUE(move["line"]["line"].is_null()) << "nothing searched, no figures: " << move;
+    }
+
+    // Played again, the same game.
+    const std::string again = new_session();
+    ASSERT_EQ(act(again, "new", {{"fen", fen}}).status, 200);
+    const auto other = open_page(again);
+    ASSERT_EQ(act(again, "players", {{"white", "engine"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(again, [](const Json& s) { return !s["outcome"].is_null(); }));
+    EXPECT_EQ(numeric(state(again)["moves"]), numeric(ended["moves"]));
+}
+
+// The choice is one of the game's settings in the games file: the game
+// reopened after a restart plays on with it.
+TEST_F(DatabaseServerTest, AGameKeepsItsChoiceOfDatabaseMovesInTheGamesFile) {
+    const std::filesystem::path games = std::filesystem::temp_directory_path() / ("tavrin-games-" + new_session_id());
+    const std::string path = (games / "games.pdn").string();
+    std::string error;
+    auto store = GameStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    ServerTest::TearDown();
+    start({}, store.get(), database_.get());
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK1,K3:B28"}}).status, 200);
+    ASSERT_EQ(act(id, "database-moves", {{"on", false}}).status, 200);
+    const std::string key = state(id)["key"];
+    store->flush();
+    std::string text;
+    ASSERT_TRUE(host::read_text_file(path, text, error)) << error;
+    EXPECT_NE(text.find("[TavrinDatabaseMoves \"0\"]"), std::string::npos) << text;
+
+    ServerTest::TearDown();
+    store.reset();
+    store = GameStore::open(path, error);
+    ASSERT_TRUE(store) << error;
+    start({}, store.get(), database_.get());
+    const Answer back = post("/api/games/open", Json{{"key", key}}.dump());
+    ASSERT_EQ(back.status, 201) << back.body;
+    EXPECT_FALSE(back.body["database"]["moves_on"]) << back.body["database"];
+    EXPECT_EQ(back.body["database"]["shown"]["fen"], "W:WK1,K3:B28");
+    // A new game is the server's default again: on.
+    EXPECT_TRUE(state(new_session())["database"]["moves_on"]);
+
+    ServerTest::TearDown();
+    store.reset();
+    std::filesystem::remove_all(games);
+    start({}, nullptr, database_.get());
+}
+
+TEST_F(DatabaseServerTest, WithDatabaseMovesOffTheEngineSearches) {
+    const std::string id = new_session();
+    ASSERT_EQ(act(id, "new", {{"fen", "W:WK1,K3:B28"}}).status, 200);
+    for (const Json& bad : {Json::object(), Json{{"on", "yes"}}, Json{{"on", 1}}}) {
+        const Answer refused = act(id, "database-moves", bad);
+        EXPECT_EQ(refused.status, 400) << bad;
+        EXPECT_TRUE(state(id)["database"]["moves_on"]) << bad;
+    }
+    ASSERT_EQ(act(id, "database-moves", {{"on", false}}).status, 200);
+    EXPECT_FALSE(state(id)["database"]["moves_on"]);
+    EXPECT_TRUE(state(id)["database"]["shown"].is_object()) << "the value is shown all the same";
+    const auto page = open_page(id);
+    ASSERT_EQ(act(id, "players", {{"white", "engine"}, {"black", "human"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 1; }));
+    const Json line = state(id)["moves"][0]["line"];
+    EXPECT_FALSE(line["database"]) << line;
+    EXPECT_FALSE(line["line"].is_null()) << "a searched move keeps its figures: " << line;
+    // On again: Black's engine move now comes from the database.
+    ASSERT_EQ(act(id, "database-moves", {{"on", true}}).status, 200);
+    ASSERT_EQ(act(id, "players", {{"white", "human"}, {"black", "engine"}, {"seconds", 0.05}}).status, 200);
+    ASSERT_TRUE(wait_for(id, [](const Json& s) { return s["moves"].size() == 2 || !s["outcome"].is_null(); }));
+    const Json after = state(id);
+    if (after["moves"].size() == 2) {
+        EXPECT_TRUE(after["moves"][1]["line"]["database"]) << after["moves"][1];
+    }
 }
 
 }  // namespace

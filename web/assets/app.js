@@ -180,6 +180,11 @@ function wire() {
   $("seconds").addEventListener("change", () => ($("seconds").value === "other" ? askSeconds() : act("players", keepPlayers(players()))));
   if ([...$("clock-control").options].some((option) => option.value === ui.clock)) $("clock-control").value = ui.clock;
   $("clock-control").addEventListener("change", (e) => { ui.clock = e.target.value; savePrefs(); });
+  $("database-moves").addEventListener("change", (e) => {
+    ui.databaseMoves = e.target.checked;
+    savePrefs();
+    act("database-moves", { on: ui.databaseMoves });
+  });
   $("hint").addEventListener("click", () => act("hint"));
   $("move-now").addEventListener("click", () => act(state.held ? "resume" : "stop"));
   $("analyse").addEventListener("click", () => act("analysis", { on: !state.analysis }));

@@ -45,6 +45,34 @@ export function reportText(report, before = null) {
   return report && report.forced ? t("engine.forced") : "–";
 }
 
+// The database's word on the position shown: "database: White wins in 13
+// moves", "database: drawn".
+export function databaseText(shown) {
+  if (shown.result === "draw") return t("database.draw");
+  if (shown.moves === null) return t("database.win_no_distance", { side: shown.winner });
+  return t("database.win", { side: shown.winner, moves: shown.moves });
+}
+
+// The database's line of the panel, shown while the database holds the
+// position shown: its value and the moves that keep it.
+function renderDatabase() {
+  const shown = state.database && state.database.shown;
+  $("database-line").hidden = !shown;
+  if (!shown) return null;
+  const value = $("database-value");
+  value.textContent = databaseText(shown);
+  value.title = shown.plies === null ? "" : t("database.plies", { plies: shown.plies });
+  $("database-best").textContent = shown.best.length === 0 ? ""
+    : t("database.best", { count: shown.best.length, moves: shown.best.map(notation).join(", ") });
+  return shown;
+}
+
+// Whether the move into the position shown, the engine's last, was the database's.
+function playedFromDatabase() {
+  const last = state.ply > 0 ? state.moves[state.ply - 1] : null;
+  return !!(last && last.line && last.line.database);
+}
+
 export function renderEngine() {
   const search = state.search;
   const rows = $("lines").tBodies[0];
@@ -57,7 +85,10 @@ export function renderEngine() {
     else if (search.state === "yielded") label = t("engine.yielded");
     else label = t(`engine.${search.kind}.${search.state}`);
     if (search.report && search.report.forced && search.state !== "waiting") label = t("engine.forced.label", { label });
+    if (search.kind === "move" && search.state === "done" && state.ply === state.moves.length && playedFromDatabase())
+      label = t("engine.move.database");
   }
+  const database = renderDatabase();
   $("search-state").textContent = label;
   $("line-note").textContent = search ? t(state.lines_from_table ? "engine.line_note.table" : "engine.line_note.moves") : "";
   const { report, lines } = shownFigures();
@@ -70,9 +101,12 @@ export function renderEngine() {
   if (figures) barWhite = figures.white_eval;
   else if (!(report && report.forced)) barWhite = 0;
   const white = barWhite;
-  const share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
+  let share = Math.abs(white) >= DECISIVE ? (white > 0 ? 1 : 0) : 0.5 + 0.5 * Math.tanh(white / 600);
+  // The database knows what the engine only weighs.
+  if (database) share = database.winner === "white" ? 1 : database.winner === "black" ? 0 : 0.5;
   $("eval-fill").style.height = `${(share * 100).toFixed(1)}%`;
-  $("eval-bar").title = figures ? t("evalbar.now", { eval: evalText(figures) }) : t("evalbar.title");
+  $("eval-bar").title = database ? databaseText(database)
+    : figures ? t("evalbar.now", { eval: evalText(figures) }) : t("evalbar.title");
   const shownLines = lines.length ? lines : latest && !report.earlier ? [latest] : [];
   for (const line of [...shownLines].reverse()) {
     const row = rows.insertRow();

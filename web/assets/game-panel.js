@@ -74,6 +74,9 @@ export function renderControls() {
     $(`${side}-level`).disabled = state.players[side] !== "engine";
   }
   showSeconds(state.players.seconds);
+  // Offered only when the server has a database.
+  $("database-moves-option").hidden = !state.database;
+  $("database-moves").checked = !!(state.database && state.database.moves_on);
   const searching = state.search && (state.search.state === "running" || state.search.state === "waiting");
   const at = state.ply, end = state.moves.length;
   // A game lost on time stays lost (the server refuses to reopen it); one

@@ -159,6 +159,9 @@ async function restart(info = null) {
     const { players } = state;
     const kept = { ...players, ...ui.players, white_level: ui.levels.white, black_level: ui.levels.black };
     if (Object.keys(kept).some((name) => kept[name] !== players[name])) act("players", kept);
+    const { database } = state;
+    if (database && ui.databaseMoves !== null && ui.databaseMoves !== database.moves_on)
+      act("database-moves", { on: ui.databaseMoves });
   };
 }
 

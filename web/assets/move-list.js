@@ -64,7 +64,12 @@ export function renderMoves() {
       button.append(mark);
     }
     const figures = move.line && move.line.line;
-    if (move.line && (figures || move.line.forced)) {
+    if (move.line && move.line.database) {
+      const line = document.createElement("span");
+      line.className = "line";
+      line.textContent = t("moves.database");
+      button.append(line);
+    } else if (move.line && (figures || move.line.forced)) {
       const line = document.createElement("span");
       line.className = "line";
       line.textContent = figures ? t("moves.depth", { depth: figures.depth, report: reportText(move.line) }) : reportText(move.line);

@@ -33,6 +33,9 @@ export const ui = {
   levels: { white: knownLevel(prefs.levels?.white), black: knownLevel(prefs.levels?.black) },  // 1 to 8
   players: knownPlayers(prefs.players),  // {white, black, seconds}, as far as chosen
   clock: typeof prefs.clock === "string" ? prefs.clock : "0",  // the menu's value for a new game
+  // The engine plays the database's moves: null until chosen, for the
+  // server's default (on when it has a database).
+  databaseMoves: typeof prefs.databaseMoves === "boolean" ? prefs.databaseMoves : null,
   moved: null,          // the move just made, to be shown moving once
   entry: NO_ENTRY,      // the move being entered on the board (picker.js)
   setup: null,          // the board being set up, 32 letters, or null
@@ -49,7 +52,8 @@ setSquareNotation(ui.algebraic);
 export function savePrefs() {
   localStorage.setItem(PREFS_KEY, JSON.stringify({
     flipped: ui.flipped, numbers: ui.numbers, algebraic: ui.algebraic, animate: ui.animate, sound: ui.sound,
-    language: ui.languagePicked ? ui.language : undefined, levels: ui.levels, players: ui.players, clock: ui.clock }));
+    language: ui.languagePicked ? ui.language : undefined, levels: ui.levels, players: ui.players, clock: ui.clock,
+    databaseMoves: ui.databaseMoves ?? undefined }));
 }
 
 // The game's state; null until the server has sent one.

@@ -70,6 +70,8 @@ export const EN = {
   "options.algebraic": "Algebraic notation",
   "options.animate": "Animate moves",
   "options.sound": "Move sound",
+  "options.database_moves": "Database moves in endings",
+  "options.database_moves.title": "Where the endgame database holds the position, the engine plays the database's best move instead of searching",
 
   // ---- The banner, the status line and the person's slips
   "banner.white_wins": "White wins ({result}): {reason}",
@@ -140,6 +142,7 @@ export const EN = {
   "engine.move.done": "move done",
   "engine.move.stopped": "move stopped",
   "engine.move.failed": "move failed",
+  "engine.move.database": "move from the database",
   "engine.hint.done": "hint done",
   "engine.hint.stopped": "hint stopped",
   "engine.hint.failed": "hint failed",
@@ -176,12 +179,18 @@ export const EN = {
   "eval.wins.black": "Black wins",
   "eval.wins_in.white": "White wins in {plies}",
   "eval.wins_in.black": "Black wins in {plies}",
+  "database.win": "database: {side:cap} wins in {moves} {moves|move|moves}",
+  "database.win_no_distance": "database: {side:cap} wins",
+  "database.draw": "database: drawn",
+  "database.best": "{count|best move|best moves}: {moves}",
+  "database.plies": "{plies} {plies|ply|plies} to the end with best play",
 
   // ---- Moves
   "moves.title": "Moves",
   "moves.start": "Start position",
   "moves.round": "round {round}",
   "moves.depth": "depth {depth}, {report}",
+  "moves.database": "from the database",
   "moves.stopped": "{line}, stopped",
 
   // ---- The analysis of the game
@@ -320,6 +329,7 @@ export const EN = {
   "why.draw_declined_engine_ahead": "The engine declines the draw: it counts itself ahead.",
   "why.draw_declined_person_ahead": "The engine declines the draw: it counts you ahead.",
   "why.analysis_yielded": "The analysis stopped: another game needed the engine.",
+  "why.no_database": "no endgame database is open",
   "why.annotation_not_running": "no analysis of the game is running",
   "why.annotation_depth_range": "depth must be a whole number from 1 to 30",
   "why.annotation_no_moves": "there is no move to analyse",

@@ -67,6 +67,8 @@ export const RU = {
   "options.algebraic": "Алгебраическая нотация",
   "options.animate": "Анимация ходов",
   "options.sound": "Звук хода",
+  "options.database_moves": "Ходы из базы в эндшпиле",
+  "options.database_moves.title": "Если позиция есть в базе эндшпиля, движок не считает, а делает лучший ход из базы",
 
   // ---- The banner, the status line and the person's slips
   "banner.white_wins": "Белые выиграли ({result}): {reason}",
@@ -137,6 +139,7 @@ export const RU = {
   "engine.move.done": "ход сделан",
   "engine.move.stopped": "ход сделан досрочно",
   "engine.move.failed": "ход не удался",
+  "engine.move.database": "ход из базы",
   "engine.hint.done": "подсказка готова",
   "engine.hint.stopped": "подсказка остановлена",
   "engine.hint.failed": "подсказка не удалась",
@@ -173,12 +176,18 @@ export const RU = {
   "eval.wins.black": "Чёрные выигрывают",
   "eval.wins_in.white": "Белые выигрывают за {plies}",
   "eval.wins_in.black": "Чёрные выигрывают за {plies}",
+  "database.win": "база: {side} выигрывают за {moves} {moves|ход|хода|ходов}",
+  "database.win_no_distance": "база: {side} выигрывают",
+  "database.draw": "база: ничья",
+  "database.best": "{count|лучший ход|лучшие ходы|лучшие ходы}: {moves}",
+  "database.plies": "{plies} {plies|полуход|полухода|полуходов} до конца при лучшей игре",
 
   // ---- Moves
   "moves.title": "Ходы",
   "moves.start": "Начальная позиция",
   "moves.round": "тур {round}",
   "moves.depth": "глубина {depth}, {report}",
+  "moves.database": "из базы",
   "moves.stopped": "{line}, остановлен",
 
   // ---- The analysis of the game
@@ -317,6 +326,7 @@ export const RU = {
   "why.draw_declined_engine_ahead": "Движок отклоняет ничью: он считает, что стоит лучше.",
   "why.draw_declined_person_ahead": "Движок отклоняет ничью: он считает, что лучше стоите вы.",
   "why.analysis_yielded": "Анализ прерван: движок понадобился другой партии.",
+  "why.no_database": "база эндшпиля не открыта",
   "why.annotation_not_running": "анализ партии не идёт",
   "why.annotation_depth_range": "глубина — целое число от 1 до 30",
   "why.annotation_no_moves": "в партии нет ходов для анализа",
