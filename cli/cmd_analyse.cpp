@@ -84,7 +84,7 @@ int analyse_all_moves(const Arguments& arguments, const Position& position, int 
     int stop = 0;
     // The move is the first ply: a move's position is searched one ply less,
     // so that --depth D looks as far ahead as a search of the position to D.
-    const int move_depth = depth > 0 ? std::max(1, depth - 1) : 0;
+    const int move_depth = depth > 0 ? depth - 1 : 0;
     const PositionSearch search =
         builtin_search(move_depth, depth > 0 ? 0 : seconds, &stop, static_cast<uint32_t>(seed));
     MoveList list;
@@ -128,13 +128,15 @@ int analyse_main(const Arguments& arguments) {
     Position position;
     std::string error;
     double seconds = 1.0;
-    int64_t depth = 0, seed = builtin::CLOCK_KEYS;
-    int hash = 0;
+    int64_t seed = builtin::CLOCK_KEYS;
+    int depth = 0, hash = 0;
+    const bool all_moves = arguments.flag("--all-moves");
+    // With --all-moves the move is the first ply, searched below it.
+    const int lowest_depth = all_moves ? FIRST_SEARCH_DEPTH + 1 : FIRST_SEARCH_DEPTH;
     if (!read_position(arguments, position, error) || !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
-        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, depth, error) ||
+        !read_search_depth(arguments, lowest_depth, depth, error) ||
         !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) || !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
-    const bool all_moves = arguments.flag("--all-moves");
     if (all_moves && arguments.flag("--depth") && arguments.flag("--time"))
         return usage_error(arguments, "with --all-moves give --depth or --time, not both");
     // Every move's search then draws the same keys, so that the moves are
@@ -152,11 +154,11 @@ int analyse_main(const Arguments& arguments) {
         char reply[TAVRIN_REPLY_MAX + 1];
         enginecommand(("set hashsize " + std::to_string(hash)).c_str(), reply);
     }
-    if (all_moves) return analyse_all_moves(arguments, position, static_cast<int>(depth), seconds, seed);
+    if (all_moves) return analyse_all_moves(arguments, position, depth, seconds, seed);
     int stop = 0;
     SearchReport report = start_search_report(position);
     builtin::SearchRequest request;
-    request.depth = static_cast<int>(depth);
+    request.depth = depth;
     // With a depth and no time, the depth alone ends the search.
     request.seconds = depth > 0 && !arguments.flag("--time") ? builtin::NO_TIME_LIMIT : seconds;
     request.seed = seed;
@@ -182,8 +184,8 @@ constexpr OptionEntry OPTIONS[] = {
      "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
      "when they run out is finished"},
     {"--depth", "D",
-     "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
-     "alone ends it"},
+     "end the search after the iteration of depth D, 3 to 49 (the engine's first "
+     "iteration is depth 3; with --all-moves 4 to 49); with no --time the depth alone ends it"},
     {"--seed", "S",
      "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
      "same seed, position and depth give the same lines on every build"},

@@ -69,7 +69,7 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
     options.worker.task_option = ANNOTATE_TASK_OPTION;
     options.worker.output_option = ANNOTATE_OUTPUT_OPTION;
     if (!read_count(arguments, "--game", 1, 1000000, options.game, error) ||
-        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, command.depth, error) ||
+        !read_search_depth(arguments, FIRST_SEARCH_DEPTH, command.depth, error) ||
         !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
         !read_count(arguments, "--jobs", 1, MAX_JOBS, options.jobs, error) ||
         !read_count(arguments, "--check-plies", 0, builtin::MAX_DEPTH, command.check_plies, error) ||
@@ -339,7 +339,8 @@ constexpr OptionEntry OPTIONS[] = {
     {"--game", "N", "annotate only game N of the file (default: every game)"},
     {"--all", nullptr, "annotate every game of the file (the default)"},
     {"--depth", "D",
-     "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
+     "search each position to depth D, 3 to 49 (default 15; the engine's first\n"
+     "iteration is depth 3); the same game then gives"
      "the same annotation on every run, with any --jobs, on every build"},
     {"--time", "S", "search each position for S seconds instead, 0.001 to 1000000"},
     {"--check-plies", "P",
@@ -366,8 +367,9 @@ constexpr OptionEntry OPTIONS[] = {
     {"--quiet", nullptr, "no progress on standard error"},
     {ANNOTATE_TASK_OPTION, "I",
      "on Windows, annotate starts tavrin again with this option for each task:\n"
-     "do only task I of the run that started it"},
-    {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go"},
+     "do only task I of the run that started it",
+     false, true},
+    {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go", false, true},
 };
 
 }  // namespace

@@ -228,6 +228,18 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
     return true;
 }
 
+bool read_search_depth(const Arguments& arguments, int low, int& depth, std::string& error) {
+    if (read_count(arguments, "--depth", low, builtin::MAX_DEPTH, depth, error)) return true;
+    const char* text = arguments.value("--depth");
+    if (is_decimal_integer(text) && std::strtoll(text, nullptr, 10) < low && std::strtoll(text, nullptr, 10) >= 0)
+        error += low == FIRST_SEARCH_DEPTH
+                     ? "; the engine's first iteration already searches to depth " + std::to_string(low)
+                     : "; each move's position is searched a ply less, and the engine's first iteration "
+                       "already searches to depth " +
+                           std::to_string(FIRST_SEARCH_DEPTH);
+    return false;
+}
+
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,
                  std::string& error) {
     const char* text = arguments.value(name);

@@ -78,6 +78,13 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,
                  std::string& error);
 
+// The engine's search begins with an iteration of this depth, so a smaller
+// --depth would search as deep all the same: it is refused with the reason.
+inline constexpr int FIRST_SEARCH_DEPTH = 3;
+// --depth D of a search, from `low` (FIRST_SEARCH_DEPTH, or more where the
+// search starts a ply below the position given) to the engine's deepest.
+bool read_search_depth(const Arguments& arguments, int low, int& depth, std::string& error);
+
 // --shard K/N: this run is shard K of N; `shard` and `shards` stay as they
 // are when the option is absent.
 bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_test_support.h"
+#include "search/driver.h"
 
 namespace tavrin::cli {
 namespace {
@@ -143,6 +145,46 @@ TEST(CommandLine, BadValuesNameTheOptionTheValueAndTheRange) {
                           read_hash(arguments, hash, error) && read_position(arguments, position, error);
         EXPECT_FALSE(read) << c.words[0];
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// The engine's first iteration is already that deep: a shallower --depth
+// would be a promise the search does not keep, so it is refused with why.
+TEST(CommandLine, ADepthBelowTheEnginesFirstIterationIsRefusedWithTheReason) {
+    static_assert(FIRST_SEARCH_DEPTH == START_DEPTH, "the host's lowest depth is the engine's first iteration");
+    const struct {
+        const CommandEntry* command;
+        std::vector<std::string> words;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {&analyse_command,
+         {"--depth", "1"},
+         "bad value '1' for --depth: a whole number from 3 to 49; the engine's first"},
+        {&analyse_command,
+         {"--depth", "2"},
+         "bad value '2' for --depth: a whole number from 3 to 49; the engine's first"},
+        {&analyse_command, {"--depth", "3"}, ""},
+        {&analyse_command,
+         {"--all-moves", "--depth", "3"},
+         "bad value '3' for --depth: a whole number from 4 to 49; each move's position is searched a ply less"},
+        {&analyse_command, {"--depth", "50"}, "bad value '50' for --depth: a whole number from 3 to 49"},
+        {&annotate_command, {"-", "--depth", "2"}, "bad value '2' for --depth: a whole number from 3 to 49; the"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), {"--fen", "W:W31:B5"});
+        if (c.command == &annotate_command) words.erase(words.begin(), words.begin() + 2);
+        const CommandRun run = run_command(*c.command, words);
+        SCOPED_TRACE(c.words.back());
+        if (*c.error == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            // The first iteration the engine reports is the depth asked for.
+            EXPECT_NE(run.out.find("[thinking] [depth 3]"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("[depth 4]"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        }
     }
 }
 

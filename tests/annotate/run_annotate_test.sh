@@ -73,7 +73,7 @@ check_interrupt() { # jobs
     grep -q "^tavrin annotate: stopped: " progress.txt || fail "jobs $jobs: no word of where it stopped: $(cat progress.txt)"
     [ -s stopped.pdn ] || { fail "jobs $jobs: nothing written"; return; }
     # Readable: annotated again, every game in it is read.
-    "$tavrin" annotate stopped.pdn --depth 1 --quiet --out again.pdn || fail "jobs $jobs: the stopped file does not read back"
+    "$tavrin" annotate stopped.pdn --depth 3 --quiet --out again.pdn || fail "jobs $jobs: the stopped file does not read back"
     echo "jobs $jobs: $(grep '^tavrin annotate: stopped' progress.txt)"
 }
 check_interrupt 1

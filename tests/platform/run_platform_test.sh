@@ -361,10 +361,10 @@ check_names_in_any_letters() { # games file, native program, then the other prog
     shift 2
     mkdir -p "$folder" && cp "$games" "$folder/Чемпионат.pdn" || return 1
     # Status 1: the file holds a broken game, which is skipped.
-    "$native" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
-    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet \
+    "$native" annotate "$folder/Чемпионат.pdn" --depth 3 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 3 --jobs 2 --quiet \
         --out "$folder/Аннотация.pdn" 2>/dev/null
-    LC_ALL=C.UTF-8 "$@" annotate - --depth 2 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
+    LC_ALL=C.UTF-8 "$@" annotate - --depth 3 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
         <"$folder/Чемпионат.pdn" 2>/dev/null
     for out in "Аннотация.pdn" "Из потока.pdn"; do
         if [ -s annotate-native.pdn ] && cmp annotate-native.pdn "$folder/$out"; then
@@ -376,7 +376,7 @@ check_names_in_any_letters() { # games file, native program, then the other prog
     message=$(LC_ALL=C.UTF-8 "$@" annotate "$folder/Нет.pdn" 2>&1 | tr -d '\r')
     echo "$message"
     grep -q "cannot read '$folder/Нет.pdn'" <<<"$message" || ok=1
-    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 2 --quiet --out NUL ||
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 3 --quiet --out NUL ||
         { echo "--out NUL exits $?"; ok=1; }
     if compgen -G 'NUL*' >/dev/null || compgen -G 'nul*' >/dev/null; then
         echo "--out NUL made a file: $(ls -d NUL* nul* 2>/dev/null)"
