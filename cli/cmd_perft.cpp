@@ -6,6 +6,7 @@
 
 #include "board/legal_moves.h"
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "host/game.h"
 #include "host/notation.h"
 
@@ -54,11 +55,20 @@ int perft_main(const Arguments& arguments) {
         !read_count(arguments, "--depth", 1, MAX_PERFT_DEPTH, depth, error))
         return usage_error(arguments, error);
     if (depth == 0) return usage_error(arguments, "--depth is needed");
+    // perft has no stop flag: Ctrl-C quits, saying how far the counts went.
+    install_interrupt_handler();
+    char note[128];
     for (int d = 1; d <= depth; ++d) {
+        std::snprintf(note, sizeof note, "\nperft stopped at depth %d of %d: the depths above are counted whole\n", d,
+                      depth);
+        const QuitNote quit(note);
         const auto start = std::chrono::steady_clock::now();
         const uint64_t leaves = perft(position.board, position.side, d);
         print_line(d, leaves, seconds_since(start));
     }
+    std::snprintf(note, sizeof note, "\nperft stopped in the divide of depth %d: the depths above are counted whole\n",
+                  depth);
+    const QuitNote quit(note);
     if (arguments.flag("--divide")) print_divide(position, depth);
     return 0;
 }
@@ -72,6 +82,7 @@ constexpr OptionEntry OPTIONS[] = {
 }  // namespace
 
 constexpr const char DETAILS[] =
+    "Ctrl-C quits, saying the depth it stopped at (exit status 130).\n\n"
     "examples:\n"
     "  tavrin perft --depth 10\n"
     "  tavrin perft --fen W:WK32,22,23:B9,10,K1 --depth 5 --divide";
