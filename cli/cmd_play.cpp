@@ -155,12 +155,6 @@ private:
     int saved_ = -1;
 };
 
-void list_legal_moves(const Position& position) {
-    MoveList list;
-    const int count = legal_moves(position, list);
-    for (int i = 0; i < count; ++i) std::printf("  %s\n", describe_move(list[i]).c_str());
-}
-
 // Writes the game into the PDN file; a game without a move is not kept (and
 // one written before all its moves were taken back is taken out again,
 // leaving the file as it was). A stream takes the game once, at its end.
@@ -368,13 +362,16 @@ bool person_turn(Terminal& terminal) {
     if (read == LineRead::interrupted) return !confirm_quit();
     const size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos) return true;
-    const std::string word = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
+    const std::string typed = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
+    // The words in any case, as moves are: "Hint", "QUIT".
+    std::string word = typed;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word == "quit" || word == "exit") return false;
     if (table.check_clock(seconds_now())) return true;  // the game is lost on time
     if (word == "help" || word == "?") {
         std::printf("%s", PROMPT_HELP);
     } else if (word == "moves") {
-        list_legal_moves(now);
+        print_move_list(stdout, now);
     } else if (word == "board") {
         show_position(terminal);
     } else if (word == "clock") {
@@ -410,11 +407,11 @@ bool person_turn(Terminal& terminal) {
         show_position(terminal);
         save_record(terminal);
     } else if (!looks_like_move(word)) {
-        std::printf("  unknown command '%s' (type help)\n", word.c_str());
+        std::printf("  unknown command '%s' (type help)\n", typed.c_str());
     } else {
         Move move;
         std::string error;
-        if (!enter_move(word, now, terminal.engine, move, error)) {
+        if (!enter_move(typed, now, terminal.engine, move, error)) {
             std::printf("  %s\n", error.c_str());
             return true;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_test_support.h"
 #include "game_walk.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -179,11 +180,26 @@ TEST_F(PlayCommand, AFinishedGameLoadedCanBeTakenBackAndPlayedOn) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("This game is over (1-0: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Took back 1 move."), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  c3:e5 (22x15), takes d4"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  1. 22x15  c3:e5  takes 18 (d4)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Result 1-0"), std::string::npos) << run.out;
     // Without a word the game just ends, as it was.
     const PlayRun left = run_play({"--white", "human", "--black", "human", "--load", pdn_.string()}, "");
     EXPECT_NE(left.out.find("This game is over"), std::string::npos) << left.out;
+}
+
+// The prompt's words are read in any case, as moves are, and its list of
+// moves is tavrin moves' own, in the same order and form.
+TEST_F(PlayCommand, PromptWordsInAnyCaseAndTheMovesListOfTavrinMoves) {
+    const std::string fen = "W:WK22:B7,16,17,6,18,19";
+    const CommandRun listed = run_command(moves_command, {"--fen", fen});
+    ASSERT_EQ(listed.status, 0);
+    const PlayRun run = run_play({"--white", "human", "--black", "human", "--fen", fen}, "MOVES\nBoard\nQuit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("White to move> " + listed.out), std::string::npos) << run.out << listed.out;
+    EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
+    const size_t first_board = run.out.find("  FEN: ");
+    EXPECT_NE(run.out.find("  FEN: ", first_board + 1), std::string::npos) << "Board draws it again: " << run.out;
+    EXPECT_NE(run.out.find("Game left unfinished."), std::string::npos) << run.out;
 }
 
 TEST_F(PlayCommand, TypedMovesInEveryFormAndHintsWithoutPadding) {
