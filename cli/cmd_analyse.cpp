@@ -39,13 +39,24 @@ void print_best_move(const Position& position, const Board& after, const SearchR
     if (best == nullptr) return;
     const std::string note = search_note(report);
     if (!note.empty()) std::printf("%s\n", note.c_str());
+    std::printf("best move: %s\nsearch: %s\n", describe_move(*best).c_str(),
+                search_figures(report, position.side).c_str());
+    // The line is the engine's own, its [done] line's PV. A search stopped
+    // before it wrote one leaves only the transposition table, whose line is
+    // read from the position after the move and said to be so.
+    std::string line;
+    for (const Move& move : engine_line(position, report.last.pv))
+        line.append(line.empty() ? "" : " ").append(move_text(move, true));
+    if (!line.empty()) {
+        std::printf("line: %s\n", line.c_str());
+        return;
+    }
     char pv[builtin::LINE_TEXT_SIZE] = "";
     builtin::table_line(after, opponent(position.side), pv);
-    std::string line = move_text(*best, true);
+    line = move_text(*best, true);
     for (const Move& move : engine_line(play_move(position, *best), variation_moves(pv)))
         line.append(" ").append(move_text(move, true));
-    std::printf("best move: %s\nsearch: %s\nline: %s\n", describe_move(*best).c_str(),
-                search_figures(report, position.side).c_str(), line.c_str());
+    std::printf("line (from the transposition table, the search having written none): %s\n", line.c_str());
 }
 
 void read_line_into(const char* text, void* report) {
@@ -203,7 +214,9 @@ constexpr const char DETAILS[] =
     "The engine's status lines as it writes them: [thinking] after each iteration,\n"
     "then [done] with the principal variation, or [interrupted]. eval is in points\n"
     "(a man 200, a king 500) from the side to move's view. Then the move chosen\n"
-    "with the figures of the last iteration that finished, and the line.\n"
+    "with the figures of the last iteration that finished, and the line: the\n"
+    "[done] line's PV in algebraic squares (a stopped search, which writes none,\n"
+    "gives the line of the transposition table, and says so).\n"
     "Ctrl-C stops the search: the iteration under way is cut short and its line\n"
     "is no result; a second Ctrl-C quits.\n"
     "With --all-moves every legal move is searched on its own and the moves are\n"
