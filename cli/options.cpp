@@ -200,6 +200,12 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
     const double parsed = is_decimal_number(text) ? std::strtod(text, &end) : 0;
     if (!is_decimal_number(text) || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
         error = bad_value(name, text, "seconds from " + number_text(low) + " to " + number_text(high));
+        // A decimal comma, as many keyboards write it: say how to write it.
+        std::string pointed = text;
+        for (char& c : pointed)
+            if (c == ',') c = '.';
+        if (pointed != text && is_decimal_number(pointed.c_str()))
+            error += "; write the decimal point as '.', e.g. " + host::quoted_input(pointed.c_str());
         return false;
     }
     value = parsed;
