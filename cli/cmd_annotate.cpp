@@ -236,11 +236,14 @@ int merge_main(const Arguments& arguments) {
             if (!list.empty()) list += ' ';
             list += std::to_string(number);
         }
-        std::fprintf(stderr, "tavrin annotate: no shard holds game%s %s (skipped, or a shard is missing)\n",
+        std::fprintf(stderr,
+                     "tavrin annotate: no shard holds game%s %s (skipped, or a shard is missing); the games "
+                     "there are merged\n",
                      missing.size() == 1 ? "" : "s", list.c_str());
     }
     if (!write_output(out, merged, error)) return command_error(arguments, error, 2);
-    return 0;
+    // Not the whole collection: a script must not take it for one.
+    return missing.empty() ? 0 : 1;
 }
 
 // The search that checks a move before it is marked, none with --check-plies 0.
@@ -392,8 +395,8 @@ constexpr const char DETAILS[] =
     "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"
     "exports take no depth. FILE.pdn '-' reads the games from standard input.\n"
     "Exit status 0 when every game was annotated whole, 1 when one was skipped or\n"
-    "failed, 2 when the file cannot be read or the output written, 130 when\n"
-    "stopped.\n\n"
+    "failed (or, with --merge, is in no shard), 2 when the file cannot be read or\n"
+    "the output written, 130 when stopped.\n\n"
     "examples:\n"
     "  tavrin annotate game.pdn --out annotated.pdn\n"
     "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"
