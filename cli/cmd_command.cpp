@@ -18,7 +18,8 @@ int command_main(const Arguments& arguments) {
     for (const std::string& word : arguments.operands) text += (text.empty() ? "" : " ") + word;
     EngineLibrary engine;
     std::string error;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    // A library that does not load is no fault of the command line.
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
     char reply[TAVRIN_REPLY_MAX + 1] = "";
     const int result = engine.enginecommand(text.c_str(), reply);
     std::printf("reply: %s\nresult: %d\n", reply, result);

@@ -101,7 +101,7 @@ int legal_main(const Arguments& arguments) {
     Position position;
     if (!read_position(arguments, position, error)) return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
     HostBoard host;
     position_to_host(position, host);

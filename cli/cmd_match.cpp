@@ -202,7 +202,7 @@ int match_main(const Arguments& arguments) {
     const bool streamed = pdn_path != nullptr && is_stream_output(pdn_path);
     if (!prepare_player(command.engines[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engines[1], command.hash_mb, players[1], error))
-        return usage_error(arguments, error);
+        return command_error(arguments, error, 2);
     tell_apart(players);
     if (!match_openings(command, openings, error)) return command_error(arguments, error, 2);
     const MatchOptions& options = command.options;

@@ -519,6 +519,9 @@ bool start_game(const Arguments& arguments, Terminal& terminal, std::string& err
     int total = 0;
     std::string warning;
     if (!read_pdn_file_game(load_path, number, terminal.options.move_cap, record, total, error, &warning)) {
+        // The last game is taken when none is named: another may be whole.
+        if (number == 0 && total > 1 && error.rfind("cannot read", 0) != 0)
+            error += "; that is the last of the file's " + std::to_string(total) + " games: --game N loads another";
         error = "--load: " + error;
         return false;
     }
@@ -545,7 +548,7 @@ int play_main(const Arguments& arguments) {
     }
     if (!load_engine(terminal.options.engine_path.c_str(), terminal.engine, error) ||
         (terminal.options.hash_mb > 0 && !set_engine_hash(terminal.engine, terminal.options.hash_mb, error)))
-        return usage_error(arguments, error);
+        return command_error(arguments, error, 2);
     PlayTable& table = terminal.table;
     if (!table.set_players(terminal.options.players).done() || !start_game(arguments, terminal, error))
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)

@@ -62,7 +62,7 @@ int soak_main(const Arguments& arguments) {
         !read_count(arguments, "--memory", 1, MOST, calls, error))
         return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
     // Progress goes to a terminal only: a log is given the report alone.
     FILE* progress = terminal(stderr) ? stderr : nullptr;

@@ -2,12 +2,16 @@
 // and bad values, read from the commands' own tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli_test_support.h"
+#include "host/text_file.h"
 #include "search/driver.h"
 
 namespace tavrin::cli {
@@ -189,6 +193,41 @@ TEST(CommandLine, ADepthBelowTheEnginesFirstIterationIsRefusedWithTheReason) {
             EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         }
     }
+}
+
+// What is wrong inside a file (a game, an engine library) is no fault of
+// the command line: the message names it without the usage hint, and a
+// broken last game, the one --load takes by default, points to --game.
+TEST(CommandLine, AFilesFaultIsNamedWithoutTheUsageHint) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavrin-file-faults-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string games = (folder / "games.pdn").string(), not_library = (folder / "engine.so").string();
+    std::string error;
+    ASSERT_TRUE(host::replace_text_file(games, "1. 22-18 11-15 *\n\n1. 22-18 18-14 *\n", error)) << error;
+    ASSERT_TRUE(host::replace_text_file(not_library, "not a library\n", error)) << error;
+    const struct {
+        const CommandEntry* command;
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {
+        {&play_command, {"--load", games}, "that is the last of the file's 2 games: --game N loads another"},
+        {&play_command, {"--engine", not_library}, "cannot load the engine library"},
+        {&command_command, {"--engine", not_library, "name"}, "cannot load the engine library"},
+        {&legal_command, {"--engine", not_library, "c3-d4"}, "cannot load the engine library"},
+        {&soak_command, {"--engine", not_library}, "cannot load the engine library"},
+        {&match_command, {"--engine", not_library}, "cannot load the engine library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front() + " " + c.words[1]);
+        const CommandRun run = run_command(*c.command, c.words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("shows the usage"), std::string::npos) << run.err;
+    }
+    const CommandRun second = run_command(play_command, {"--load", games, "--game", "2"});
+    EXPECT_EQ(second.err.find("--game N"), std::string::npos) << "the game asked for is no default: " << second.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
