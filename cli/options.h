@@ -108,7 +108,11 @@ inline constexpr OptionEntry ENGINE_OPTION = {
 inline constexpr OptionEntry HASH_OPTION = {
     "--hash", "MB",
     "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128 "
-    "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
+    "(smaller values count as 3, larger as 128) and makes the table the largest prime number "
+    "of entries at or below (MB - 2) x 87381; default: none sent, the engine's own table of "
+    "199999 entries (get hashsize answers 2), between the sizes of 4 and 5, which no value gives"};
+// The engine's table before any 'set hashsize', as the help of --hash gives it.
+inline constexpr int ENGINE_DEFAULT_TABLE_ENTRIES = 199999;
 
 inline constexpr OptionEntry MAX_TIME_OPTION = {
     "--max-time", "S",

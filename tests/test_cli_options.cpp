@@ -11,6 +11,8 @@
 
 #include "cli/cli.h"
 #include "cli_test_support.h"
+#include "engine/builtin.h"
+#include "engine/tavrin.h"
 #include "host/text_file.h"
 #include "search/driver.h"
 
@@ -193,6 +195,38 @@ TEST(CommandLine, ADepthBelowTheEnginesFirstIterationIsRefusedWithTheReason) {
             EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
         }
     }
+}
+
+// The help of --hash says that its default, the engine's own table, is of
+// a size between those of 4 and 5 that no value sets.
+TEST(CommandLine, TheDefaultHashTableIsOneNoHashValueGives) {
+    const int saved = builtin::table_figures().entries;
+    char reply[TAVRIN_REPLY_MAX + 1] = "";
+    const auto entries_of = [&reply](int megabytes) {
+        EXPECT_EQ(enginecommand(("set hashsize " + std::to_string(megabytes)).c_str(), reply), 1);
+        return builtin::table_figures().entries;
+    };
+    for (int megabytes = 3; megabytes <= builtin::HASH_MB_MAX; ++megabytes)
+        EXPECT_NE(entries_of(megabytes), ENGINE_DEFAULT_TABLE_ENTRIES) << megabytes;
+    EXPECT_LT(entries_of(4), ENGINE_DEFAULT_TABLE_ENTRIES);
+    EXPECT_GT(entries_of(5), ENGINE_DEFAULT_TABLE_ENTRIES);
+    builtin::set_table_entries(ENGINE_DEFAULT_TABLE_ENTRIES);
+    ASSERT_EQ(enginecommand("get hashsize", reply), 1);
+    EXPECT_STREQ(reply, "2") << "the default table's size as get hashsize gives it";
+    EXPECT_NE(std::string(HASH_OPTION.help).find(std::to_string(ENGINE_DEFAULT_TABLE_ENTRIES) + " entries"),
+              std::string::npos);
+    builtin::set_table_entries(saved);
+}
+
+// The engine answers help with the name of a page that does not come with
+// it: the reply is explained, other replies are left as they are.
+TEST(CommandLine, TheEnginesHelpReplyIsExplained) {
+    const CommandRun help = run_command(command_command, {"help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("reply: missing.htm\nresult: 1\n(the name of the help page", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("the engine ships none"), std::string::npos) << help.out;
+    const CommandRun name = run_command(command_command, {"name"});
+    EXPECT_EQ(name.out.find("help page"), std::string::npos) << name.out;
 }
 
 // What is wrong inside a file (a game, an engine library) is no fault of
