@@ -219,7 +219,8 @@ int match_main(const Arguments& arguments) {
             saved = false;
         }
     };
-    static int stop = 0;
+    static int stop;
+    stop = 0;
     command.options.stop = &stop;
     MatchResult result;
     install_interrupt_handler();

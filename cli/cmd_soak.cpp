@@ -67,7 +67,8 @@ int soak_main(const Arguments& arguments) {
     // Progress goes to a terminal only: a log is given the report alone.
     FILE* progress = terminal(stderr) ? stderr : nullptr;
     FILE* report = report_stream();
-    static int stop = 0;
+    static int stop;
+    stop = 0;
     install_interrupt_handler();
     const InterruptTarget interrupt(&stop, SOAK_STOPPED_MESSAGE);
     int status;
