@@ -238,7 +238,10 @@ int match_main(const Arguments& arguments) {
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
-    if (pdn_path != nullptr && saved)
+    if (pdn_path != nullptr && saved && result.stopped && result.games.empty())
+        std::printf("No game finished: nothing written to %s\n",
+                    is_standard_stream(pdn_path) ? "standard output" : pdn_path);
+    else if (pdn_path != nullptr && saved)
         std::printf("Games written to %s%s\n", is_standard_stream(pdn_path) ? "standard output" : pdn_path,
                     result.stopped ? " (the games finished)" : "");
     if (result.stopped) return 130;
