@@ -39,13 +39,24 @@ void print_best_move(const Position& position, const Board& after, const SearchR
     if (best == nullptr) return;
     const std::string note = search_note(report);
     if (!note.empty()) std::printf("%s\n", note.c_str());
+    std::printf("best move: %s\nsearch: %s\n", describe_move(*best).c_str(),
+                search_figures(report, position.side).c_str());
+    // The line is the engine's own, its [done] line's PV. A search stopped
+    // before it wrote one leaves only the transposition table, whose line is
+    // read from the position after the move and said to be so.
+    std::string line;
+    for (const Move& move : engine_line(position, report.last.pv))
+        line.append(line.empty() ? "" : " ").append(move_text(move, true));
+    if (!line.empty()) {
+        std::printf("line: %s\n", line.c_str());
+        return;
+    }
     char pv[builtin::LINE_TEXT_SIZE] = "";
     builtin::table_line(after, opponent(position.side), pv);
-    std::string line = move_text(*best, true);
+    line = move_text(*best, true);
     for (const Move& move : engine_line(play_move(position, *best), variation_moves(pv)))
         line.append(" ").append(move_text(move, true));
-    std::printf("best move: %s\nsearch: %s\nline: %s\n", describe_move(*best).c_str(),
-                search_figures(report, position.side).c_str(), line.c_str());
+    std::printf("line (from the transposition table, the search having written none): %s\n", line.c_str());
 }
 
 void read_line_into(const char* text, void* report) {
@@ -84,7 +95,7 @@ int analyse_all_moves(const Arguments& arguments, const Position& position, int 
     int stop = 0;
     // The move is the first ply: a move's position is searched one ply less,
     // so that --depth D looks as far ahead as a search of the position to D.
-    const int move_depth = depth > 0 ? std::max(1, depth - 1) : 0;
+    const int move_depth = depth > 0 ? depth - 1 : 0;
     const PositionSearch search =
         builtin_search(move_depth, depth > 0 ? 0 : seconds, &stop, static_cast<uint32_t>(seed));
     MoveList list;
@@ -128,13 +139,15 @@ int analyse_main(const Arguments& arguments) {
     Position position;
     std::string error;
     double seconds = 1.0;
-    int64_t depth = 0, seed = builtin::CLOCK_KEYS;
-    int hash = 0;
+    int64_t seed = builtin::CLOCK_KEYS;
+    int depth = 0, hash = 0;
+    const bool all_moves = arguments.flag("--all-moves");
+    // With --all-moves the move is the first ply, searched below it.
+    const int lowest_depth = all_moves ? FIRST_SEARCH_DEPTH + 1 : FIRST_SEARCH_DEPTH;
     if (!read_position(arguments, position, error) || !read_seconds(arguments, "--time", 0, 1e6, seconds, error) ||
-        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, depth, error) ||
+        !read_search_depth(arguments, lowest_depth, depth, error) ||
         !read_count(arguments, "--seed", 0, UINT32_MAX, seed, error) || !read_hash(arguments, hash, error))
         return usage_error(arguments, error);
-    const bool all_moves = arguments.flag("--all-moves");
     if (all_moves && arguments.flag("--depth") && arguments.flag("--time"))
         return usage_error(arguments, "with --all-moves give --depth or --time, not both");
     // Every move's search then draws the same keys, so that the moves are
@@ -152,11 +165,11 @@ int analyse_main(const Arguments& arguments) {
         char reply[TAVRIN_REPLY_MAX + 1];
         enginecommand(("set hashsize " + std::to_string(hash)).c_str(), reply);
     }
-    if (all_moves) return analyse_all_moves(arguments, position, static_cast<int>(depth), seconds, seed);
+    if (all_moves) return analyse_all_moves(arguments, position, depth, seconds, seed);
     int stop = 0;
     SearchReport report = start_search_report(position);
     builtin::SearchRequest request;
-    request.depth = static_cast<int>(depth);
+    request.depth = depth;
     // With a depth and no time, the depth alone ends the search.
     request.seconds = depth > 0 && !arguments.flag("--time") ? builtin::NO_TIME_LIMIT : seconds;
     request.seed = seed;
@@ -182,8 +195,8 @@ constexpr OptionEntry OPTIONS[] = {
      "seconds the search may use, 0 to 1000000 (default 1); the iteration under way "
      "when they run out is finished"},
     {"--depth", "D",
-     "end the search after the iteration of depth D, 1 to 49; with no --time the depth "
-     "alone ends it"},
+     "end the search after the iteration of depth D, 3 to 49 (the engine's first "
+     "iteration is depth 3; with --all-moves 4 to 49); with no --time the depth alone ends it"},
     {"--seed", "S",
      "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
      "same seed, position and depth give the same lines on every build"},
@@ -201,7 +214,9 @@ constexpr const char DETAILS[] =
     "The engine's status lines as it writes them: [thinking] after each iteration,\n"
     "then [done] with the principal variation, or [interrupted]. eval is in points\n"
     "(a man 200, a king 500) from the side to move's view. Then the move chosen\n"
-    "with the figures of the last iteration that finished, and the line.\n"
+    "with the figures of the last iteration that finished, and the line: the\n"
+    "[done] line's PV in algebraic squares (a stopped search, which writes none,\n"
+    "gives the line of the transposition table, and says so).\n"
     "Ctrl-C stops the search: the iteration under way is cut short and its line\n"
     "is no result; a second Ctrl-C quits.\n"
     "With --all-moves every legal move is searched on its own and the moves are\n"

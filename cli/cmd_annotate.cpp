@@ -69,7 +69,7 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
     options.worker.task_option = ANNOTATE_TASK_OPTION;
     options.worker.output_option = ANNOTATE_OUTPUT_OPTION;
     if (!read_count(arguments, "--game", 1, 1000000, options.game, error) ||
-        !read_count(arguments, "--depth", 1, builtin::MAX_DEPTH, command.depth, error) ||
+        !read_search_depth(arguments, FIRST_SEARCH_DEPTH, command.depth, error) ||
         !read_seconds(arguments, "--time", 0.001, 1e6, command.seconds, error) ||
         !read_count(arguments, "--jobs", 1, MAX_JOBS, options.jobs, error) ||
         !read_count(arguments, "--check-plies", 0, builtin::MAX_DEPTH, command.check_plies, error) ||
@@ -236,11 +236,14 @@ int merge_main(const Arguments& arguments) {
             if (!list.empty()) list += ' ';
             list += std::to_string(number);
         }
-        std::fprintf(stderr, "tavrin annotate: no shard holds game%s %s (skipped, or a shard is missing)\n",
+        std::fprintf(stderr,
+                     "tavrin annotate: no shard holds game%s %s (skipped, or a shard is missing); the games "
+                     "there are merged\n",
                      missing.size() == 1 ? "" : "s", list.c_str());
     }
     if (!write_output(out, merged, error)) return command_error(arguments, error, 2);
-    return 0;
+    // Not the whole collection: a script must not take it for one.
+    return missing.empty() ? 0 : 1;
 }
 
 // The search that checks a move before it is marked, none with --check-plies 0.
@@ -339,7 +342,8 @@ constexpr OptionEntry OPTIONS[] = {
     {"--game", "N", "annotate only game N of the file (default: every game)"},
     {"--all", nullptr, "annotate every game of the file (the default)"},
     {"--depth", "D",
-     "search each position to depth D, 1 to 49 (default 15); the same game then gives\n"
+     "search each position to depth D, 3 to 49 (default 15; the engine's first\n"
+     "iteration is depth 3); the same game then gives"
      "the same annotation on every run, with any --jobs, on every build"},
     {"--time", "S", "search each position for S seconds instead, 0.001 to 1000000"},
     {"--check-plies", "P",
@@ -366,8 +370,9 @@ constexpr OptionEntry OPTIONS[] = {
     {"--quiet", nullptr, "no progress on standard error"},
     {ANNOTATE_TASK_OPTION, "I",
      "on Windows, annotate starts tavrin again with this option for each task:\n"
-     "do only task I of the run that started it"},
-    {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go"},
+     "do only task I of the run that started it",
+     false, true},
+    {ANNOTATE_OUTPUT_OPTION, "FILE", "with --task: where that task's analyses go", false, true},
 };
 
 }  // namespace
@@ -390,8 +395,8 @@ constexpr const char DETAILS[] =
     "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"
     "exports take no depth. FILE.pdn '-' reads the games from standard input.\n"
     "Exit status 0 when every game was annotated whole, 1 when one was skipped or\n"
-    "failed, 2 when the file cannot be read or the output written, 130 when\n"
-    "stopped.\n\n"
+    "failed (or, with --merge, is in no shard), 2 when the file cannot be read or\n"
+    "the output written, 130 when stopped.\n\n"
     "examples:\n"
     "  tavrin annotate game.pdn --out annotated.pdn\n"
     "  tavrin annotate games.pdn --shard 3/8 --out shard3.pdn\n"

@@ -18,10 +18,17 @@ int command_main(const Arguments& arguments) {
     for (const std::string& word : arguments.operands) text += (text.empty() ? "" : " ") + word;
     EngineLibrary engine;
     std::string error;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    // A library that does not load is no fault of the command line.
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
     char reply[TAVRIN_REPLY_MAX + 1] = "";
     const int result = engine.enginecommand(text.c_str(), reply);
     std::printf("reply: %s\nresult: %d\n", reply, result);
+    // A board program shows the page of that name from its engines folder;
+    // none comes with the engine.
+    if (text == "help" && result == 1)
+        std::printf(
+            "(the name of the help page a board program would open; the engine ships none: "
+            "'tavrin help command' and docs/c-interface.md list its commands)\n");
     return result == 1 ? 0 : 1;
 }
 
@@ -30,7 +37,9 @@ constexpr OptionEntry OPTIONS[] = {ENGINE_OPTION};
 }  // namespace
 
 constexpr const char DETAILS[] =
-    "The engine knows: name, about, help, get hashsize, set hashsize N,\n"
+    "The engine knows: name, about, help (answered with the name of a help page,\n"
+    "missing.htm: a board program opens that page, and none comes with Tavrin),\n"
+    "get hashsize, set hashsize N,\n"
     "get protocolversion, get gametype (and refuses get book / set book).\n"
     "Exit status 0 when the engine answers with result 1, 1 when it answers 0.\n"
     "Put -- before a text that starts with '-'. The engine lives as long as this\n"

@@ -7,6 +7,7 @@
 #include "board/square_numbers.h"
 #include "cli/cli.h"
 #include "engine/builtin.h"
+#include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/engine_library.h"
 #include "host/notation.h"
@@ -85,11 +86,22 @@ int legal_main(const Arguments& arguments) {
     for (const std::string& word : arguments.operands) text.append(text.empty() ? "" : " ").append(word);
     MoveEntry entry;
     std::string error;
+    // "c3 d4" is one move typed in two words; "22-18 23-19" is two moves,
+    // which joined would read as one route.
+    std::vector<std::string> whole_moves;
+    for (const std::string& word : arguments.operands) {
+        MoveEntry one;
+        std::string ignored;
+        if (parse_move_entry(word, one, ignored) && one.count >= 2) whole_moves.push_back(word);
+    }
+    if (whole_moves.size() >= 2)
+        return usage_error(arguments, "one move at a time: " + quoted_input(whole_moves[0]) + " and " +
+                                          quoted_input(whole_moves[1]) + " are two moves");
     if (!parse_move_entry(text, entry, error)) return usage_error(arguments, error);
     Position position;
     if (!read_position(arguments, position, error)) return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
     HostBoard host;
     position_to_host(position, host);
@@ -107,15 +119,22 @@ int legal_main(const Arguments& arguments) {
         if (!found) std::printf("  %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s %s: legal\n", side, both_notations(record_route(record), record.capture_count > 0).c_str());
-    print_record(record);
-    if (route_named) {
-        int squares[MAX_CAPTURES + 1];
-        const int count = move_squares(move, squares);
-        if (std::vector<int>(squares, squares + count) != record_route(record))
-            std::printf("  islegal reports the first route with these ends; the one named is %s\n",
-                        move_text(move, entry.algebraic).c_str());
+    if (!found) {
+        // The two ends fit captures that take different pieces: the prompt
+        // asks for the landing squares, and so does this.
+        const std::vector<int> typed(entry.squares, entry.squares + entry.count);
+        std::printf("%s %s: %s\n", side, both_notations(typed, entry.capture).c_str(), error.c_str());
+        return 1;
     }
+    // The move named leads; islegal's record may hold another route with the
+    // same ends, which is then said.
+    int squares[MAX_CAPTURES + 1];
+    const std::vector<int> route(squares, squares + move_squares(move, squares));
+    std::printf("%s %s: legal\n", side, both_notations(route, capture_count(move) > 0).c_str());
+    print_record(record);
+    if (route != record_route(record))
+        std::printf("  islegal's record above is the first route with these ends, %s\n",
+                    route_text(record_route(record), record.capture_count > 0, entry.algebraic).c_str());
     return 0;
 }
 
@@ -129,8 +148,10 @@ constexpr const char DETAILS[] =
     "Asks the engine's islegal whether the side to move may play MOVE, typed as at\n"
     "the play prompt (c3-d4, c3 d4, e3f4, 22-18, a capture c3:e5 or 22x15), and\n"
     "shows the move record it returns: the pieces taken, the landing squares, a\n"
-    "crowning. Landing squares named (c3:e5:c7) must be a route of the move.\n"
-    "Exit status 0 when legal, 1 when not.\n\n"
+    "crowning. Landing squares named (c3:e5:c7) must be a route of the move; two\n"
+    "captures with the same ends that take different pieces ask for them, as the\n"
+    "play prompt does. One move at a time. Exit status 0 when legal, 1 when not\n"
+    "(or when the landing squares are needed).\n\n"
     "examples:\n"
     "  tavrin legal c3 d4\n"
     "  tavrin legal --fen W:W22:B18,10 c3:e5:c7";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "host/echo.h"
 #include "host/engine_calls.h"
 #include "host/game_process.h"
@@ -115,6 +116,19 @@ bool prepare_player(const EngineChoice& choice, int hash_mb, MatchPlayer& player
     return true;
 }
 
+// Two engines of one name (an engine against itself, or two levels of
+// one) are told apart in the report and the records as A and B, the first
+// and the second engine.
+void tell_apart(MatchPlayer players[2]) {
+    if (players[0].name != players[1].name) return;
+    for (int player = 0; player < 2; ++player) {
+        std::string& name = players[player].name;
+        const std::string letter = player == 0 ? "A" : "B";
+        if (!name.empty() && name.back() == ')') name.insert(name.size() - 1, ", " + letter);
+        else name += " (" + letter + ")";
+    }
+}
+
 bool match_openings(MatchCommand& command, std::vector<Opening>& openings, std::string& error) {
     if (command.openings_path.empty()) {
         openings = builtin_openings();
@@ -131,6 +145,20 @@ bool match_openings(MatchCommand& command, std::vector<Opening>& openings, std::
     }
     error = "--openings: " + error;
     return false;
+}
+
+constexpr const char* MATCH_STOPPED_MESSAGE =
+    "\n[stop] match stopped: the report of the games finished follows; Ctrl-C again quits\n";
+
+// The round of the first game of the schedule that did not finish.
+int stopped_round(const MatchResult& result, const MatchOptions& options, const std::vector<Opening>& openings) {
+    const std::vector<ScheduledGame> schedule = schedule_games(openings, options);
+    for (const ScheduledGame& game : schedule) {
+        bool finished = false;
+        for (const PlayedGame& played : result.played) finished = finished || played.round == game.round;
+        if (!finished) return game.round;
+    }
+    return schedule.empty() ? 0 : schedule.back().round;
 }
 
 void print_move_times(const MatchResult& result, const MatchPlayer players[2]) {
@@ -155,6 +183,7 @@ int run_game_process(const Arguments& arguments, MatchCommand& command) {
         !prepare_player(command.engines[1], command.hash_mb, players[1], error) ||
         !match_openings(command, openings, error))
         return command_error(arguments, error, 2);
+    tell_apart(players);
     return play_game_process(players, openings, command.options, round, output_path);
 }
 
@@ -173,7 +202,8 @@ int match_main(const Arguments& arguments) {
     const bool streamed = pdn_path != nullptr && is_stream_output(pdn_path);
     if (!prepare_player(command.engines[0], command.hash_mb, players[0], error) ||
         !prepare_player(command.engines[1], command.hash_mb, players[1], error))
-        return usage_error(arguments, error);
+        return command_error(arguments, error, 2);
+    tell_apart(players);
     if (!match_openings(command, openings, error)) return command_error(arguments, error, 2);
     const MatchOptions& options = command.options;
     const int games = options.games > 0 ? options.games : 2 * static_cast<int>(openings.size());
@@ -189,16 +219,32 @@ int match_main(const Arguments& arguments) {
             saved = false;
         }
     };
-    const MatchResult result = run_match(players, openings, options, stdout, [&](const MatchResult& sofar) {
-        if (!streamed) save(sofar);
-    });
+    static int stop;
+    stop = 0;
+    command.options.stop = &stop;
+    MatchResult result;
+    install_interrupt_handler();
+    {
+        const InterruptTarget interrupt(&stop, MATCH_STOPPED_MESSAGE);
+        result = run_match(players, openings, options, stdout, [&](const MatchResult& sofar) {
+            if (!streamed) save(sofar);
+        });
+    }
     if (streamed) save(result);
+    if (result.stopped)
+        std::printf("\nstopped in game %d: %zu of %d games finished, which the report counts\n",
+                    stopped_round(result, options, openings), result.games.size(), result.scheduled);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
-    if (pdn_path != nullptr && saved)
-        std::printf("Games written to %s\n", is_standard_stream(pdn_path) ? "standard output" : pdn_path);
+    if (pdn_path != nullptr && saved && result.stopped && result.games.empty())
+        std::printf("No game finished: nothing written to %s\n",
+                    is_standard_stream(pdn_path) ? "standard output" : pdn_path);
+    else if (pdn_path != nullptr && saved)
+        std::printf("Games written to %s%s\n", is_standard_stream(pdn_path) ? "standard output" : pdn_path,
+                    result.stopped ? " (the games finished)" : "");
+    if (result.stopped) return 130;
     return result.failed > 0 || !saved ? 1 : 0;
 }
 

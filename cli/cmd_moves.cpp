@@ -1,12 +1,9 @@
 // tavrin moves: the legal moves of a position, described whole.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "board/legal_moves.h"
-#include "board/square_numbers.h"
+#include "cli/board_view.h"
 #include "cli/cli.h"
-#include "host/notation.h"
 
 namespace tavrin::cli {
 
@@ -14,45 +11,11 @@ using namespace tavrin::host;
 
 namespace {
 
-// "19 (f4), 26 (d2)": square numbers with their algebraic names.
-std::string squares_text(const int16_t* cells, int count) {
-    std::string text;
-    for (int k = 0; k < count; ++k) {
-        const int square = cell_to_square(packed_cell(cells[k]));
-        if (k > 0) text += ", ";
-        text += std::to_string(square) + " (" + square_name(square) + ")";
-    }
-    return text;
-}
-
-int widest(const MoveList& list, int count, bool algebraic) {
-    size_t width = 0;
-    for (int i = 0; i < count; ++i) width = std::max(width, move_text(list[i], algebraic).size());
-    return static_cast<int>(width);
-}
-
 int moves_main(const Arguments& arguments) {
     Position position;
     std::string error;
     if (!read_position(arguments, position, error)) return usage_error(arguments, error);
-    MoveList list;
-    const int count = generate_legal_moves(position.board, list, position.side);
-    const bool captures = count > 0 && capture_count(list[0]) > 0;
-    std::printf("%s to move: %d %s\n", side_name(position.side), count,
-                captures ? (count == 1 ? "capture" : "captures") : (count == 1 ? "move" : "moves"));
-    const int numeric_width = widest(list, count, false), algebraic_width = widest(list, count, true);
-    for (int i = 0; i < count; ++i) {
-        const Move& move = list[i];
-        std::string line = move_text(move, false);
-        line.resize(static_cast<size_t>(numeric_width + 2), ' ');
-        line += move_text(move, true);
-        if (capture_count(move) > 0) {
-            line.resize(static_cast<size_t>(numeric_width + 2 + algebraic_width), ' ');
-            line += "  takes " + squares_text(move.captured, capture_count(move));
-        }
-        if (packed_code(move.from) != packed_code(move.to)) line += "  crowned";
-        std::printf("%3d. %s\n", i + 1, line.c_str());
-    }
+    print_move_list(stdout, position);
     return 0;
 }
 

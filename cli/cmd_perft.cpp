@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "host/game.h"
 #include "host/notation.h"
 #include "host/perft.h"
@@ -63,11 +64,20 @@ int perft_main(const Arguments& arguments) {
         return usage_error(arguments, error);
     if (depth == 0) return usage_error(arguments, "--depth is needed");
     const PerftCount count = arguments.flag("--distinct") ? PerftCount::distinct : PerftCount::every_move;
+    // perft has no stop flag: Ctrl-C quits, saying how far the counts went.
+    install_interrupt_handler();
+    char note[128];
     for (int d = 1; d <= depth; ++d) {
+        std::snprintf(note, sizeof note, "\nperft stopped at depth %d of %d: the depths above are counted whole\n", d,
+                      depth);
+        const QuitNote quit(note);
         const auto start = std::chrono::steady_clock::now();
         const uint64_t leaves = count_leaves(position, d, count, jobs);
         print_line(d, leaves, seconds_since(start));
     }
+    std::snprintf(note, sizeof note, "\nperft stopped in the divide of depth %d: the depths above are counted whole\n",
+                  depth);
+    const QuitNote quit(note);
     if (arguments.flag("--divide")) print_divide(position, depth, count, jobs);
     return 0;
 }
@@ -104,7 +114,8 @@ constexpr const char DETAILS[] =
     "same order: it has the engine's count to depth 9, 19 fewer at 10 and 224\n"
     "fewer at 11. With --divide, the distinct count lists the first move of each\n"
     "set with one result and says how many moves it stands for. --jobs shares\n"
-    "the tree between threads; the counts are the same for any number.\n\n"
+    "the tree between threads; the counts are the same for any number.\n"
+    "Ctrl-C quits, saying the depth it stopped at (exit status 130).\n\n"
     "examples:\n"
     "  tavrin perft --depth 10\n"
     "  tavrin perft --depth 12 --distinct --jobs 4\n"

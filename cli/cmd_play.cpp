@@ -1,4 +1,11 @@
 // tavrin play: a game on the terminal between people and engines.
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cctype>
 #include <cstdint>
 #include <chrono>
@@ -41,8 +48,9 @@ struct PlayOptions {
     std::string engine_path = "builtin";
     bool algebraic = false;
     int move_cap = DEFAULT_MOVE_CAP;
-    int hash_mb = 0;    // the engine's own default
-    int64_t seed = -1;  // the levels' random draws; -1 from the clock
+    int hash_mb = 0;     // the engine's own default
+    int64_t seed = -1;   // the levels' random draws; -1 from the clock
+    bool quiet = false;  // no engine status lines; an engine move is one line
 };
 
 // The game at the terminal: the table of play and what the prompt adds.
@@ -110,18 +118,42 @@ void show_position(const Terminal& terminal) {
     std::fflush(stdout);
 }
 
-void announce_move(const Game& game) {
+// "12. c3-d4 (22-18)", with `after` on the same line.
+void announce_move(const Game& game, bool blank_line = true, const std::string& after = "") {
     const Position& before = game.positions[game.positions.size() - 2];
     const size_t plies = game.moves.size() - 1 + (game.positions.front().side == BLACK ? 1 : 0);
-    std::printf("\n%zu%s %s\n", plies / 2 + 1, before.side == WHITE ? "." : "...",
-                describe_move(game.moves.back()).c_str());
+    std::printf("%s%zu%s %s%s\n", blank_line ? "\n" : "", plies / 2 + 1, before.side == WHITE ? "." : "...",
+                describe_move(game.moves.back()).c_str(), after.c_str());
 }
 
-void list_legal_moves(const Position& position) {
-    MoveList list;
-    const int count = legal_moves(position, list);
-    for (int i = 0; i < count; ++i) std::printf("  %s\n", describe_move(list[i]).c_str());
-}
+// Standard output sent to the null device while it lives, so that what the
+// engine writes there (a status line each iteration) is dropped.
+class SilencedOutput {
+public:
+    explicit SilencedOutput(bool silence) {
+        if (!silence) return;
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+#if defined(_WIN32)
+        const int null_fd = open("NUL", O_WRONLY);
+#else
+        const int null_fd = open("/dev/null", O_WRONLY);
+#endif
+        if (saved_ >= 0 && null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+        if (null_fd >= 0) close(null_fd);
+    }
+    ~SilencedOutput() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    SilencedOutput(const SilencedOutput&) = delete;
+    SilencedOutput& operator=(const SilencedOutput&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // Writes the game into the PDN file; a game without a move is not kept (and
 // one written before all its moves were taken back is taken out again,
@@ -187,12 +219,13 @@ SearchOutcome think(Terminal& terminal, const SearchOrder& order) {
             const MoveStop guard(&stop, order.max_seconds);
             const InterruptTarget interrupt(&stop);
             const StatusWatch watch(status, read);
+            const SilencedOutput silenced(terminal.options.quiet);
             outcome.ok = ask_engine(terminal.engine, order.position, order.seconds, &stop, status, outcome.answer,
                                     outcome.error);
         }
         for (const std::string& line : lines) terminal.table.search_line(line);
     }
-    std::printf("\n");
+    if (!terminal.options.quiet) std::printf("\n");
     std::fflush(stdout);
     return outcome;
 }
@@ -232,8 +265,11 @@ bool engine_work(Terminal& terminal) {
     const std::optional<SearchOrder> order = table.next_search(seconds_now());
     if (!order) return false;
     const int side = order->position.side;
+    const bool quiet = terminal.options.quiet;
     switch (order->kind) {
-        case SearchKind::move: std::printf("%s (engine) thinks...\n", side_name(side)); break;
+        case SearchKind::move:
+            if (!quiet) std::printf("%s (engine) thinks...\n", side_name(side));
+            break;
         case SearchKind::hint: std::printf("%s (engine) looks for a hint...\n", side_name(side)); break;
         case SearchKind::draw: std::printf("The engine weighs your draw offer...\n"); break;
         case SearchKind::analysis: break;
@@ -245,7 +281,21 @@ bool engine_work(Terminal& terminal) {
     switch (order->kind) {
         case SearchKind::move:
             if (!outcome.ok) terminal.engine_failed = true;
-            if (table.game().moves.size() > moves_before) {
+            if (table.game().moves.size() > moves_before && quiet) {
+                // One line a move; the board when a person is to move or the game is over.
+                const SearchReport report = last_report(table);
+                const std::string note = search_note(report);
+                std::string after;
+                if (report.figures) after = "   " + search_figures(report, side);
+                if (!note.empty()) after += " (" + note + ")";
+                announce_move(table.game(), false, after);
+                const Game& game = table.game();
+                if (game.outcome != Outcome::ongoing || !table.players().engine[current_position(game).side]) {
+                    std::printf("\n");
+                    show_position(terminal);
+                }
+                save_record(terminal);
+            } else if (table.game().moves.size() > moves_before) {
                 print_search_note(last_report(table), side);
                 announce_move(table.game());
                 show_position(terminal);
@@ -312,13 +362,16 @@ bool person_turn(Terminal& terminal) {
     if (read == LineRead::interrupted) return !confirm_quit();
     const size_t start = line.find_first_not_of(" \t\r");
     if (start == std::string::npos) return true;
-    const std::string word = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
+    const std::string typed = line.substr(start, line.find_last_not_of(" \t\r") - start + 1);
+    // The words in any case, as moves are: "Hint", "QUIT".
+    std::string word = typed;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (word == "quit" || word == "exit") return false;
     if (table.check_clock(seconds_now())) return true;  // the game is lost on time
     if (word == "help" || word == "?") {
         std::printf("%s", PROMPT_HELP);
     } else if (word == "moves") {
-        list_legal_moves(now);
+        print_move_list(stdout, now);
     } else if (word == "board") {
         show_position(terminal);
     } else if (word == "clock") {
@@ -354,11 +407,11 @@ bool person_turn(Terminal& terminal) {
         show_position(terminal);
         save_record(terminal);
     } else if (!looks_like_move(word)) {
-        std::printf("  unknown command '%s' (type help)\n", word.c_str());
+        std::printf("  unknown command '%s' (type help)\n", typed.c_str());
     } else {
         Move move;
         std::string error;
-        if (!enter_move(word, now, terminal.engine, move, error)) {
+        if (!enter_move(typed, now, terminal.engine, move, error)) {
             std::printf("  %s\n", error.c_str());
             return true;
         }
@@ -423,6 +476,7 @@ bool read_play_options(const Arguments& arguments, PlayOptions& options, std::st
         return false;
     }
     options.algebraic = arguments.flag("--algebraic");
+    options.quiet = arguments.flag("--quiet");
     if (const char* path = arguments.value("--engine")) options.engine_path = path;
     int level = FULL_LEVEL;
     if (arguments.flag("--level") && options.engine_path != "builtin") {
@@ -465,6 +519,9 @@ bool start_game(const Arguments& arguments, Terminal& terminal, std::string& err
     int total = 0;
     std::string warning;
     if (!read_pdn_file_game(load_path, number, terminal.options.move_cap, record, total, error, &warning)) {
+        // The last game is taken when none is named: another may be whole.
+        if (number == 0 && total > 1 && error.rfind("cannot read", 0) != 0)
+            error += "; that is the last of the file's " + std::to_string(total) + " games: --game N loads another";
         error = "--load: " + error;
         return false;
     }
@@ -491,7 +548,7 @@ int play_main(const Arguments& arguments) {
     }
     if (!load_engine(terminal.options.engine_path.c_str(), terminal.engine, error) ||
         (terminal.options.hash_mb > 0 && !set_engine_hash(terminal.engine, terminal.options.hash_mb, error)))
-        return usage_error(arguments, error);
+        return command_error(arguments, error, 2);
     PlayTable& table = terminal.table;
     if (!table.set_players(terminal.options.players).done() || !start_game(arguments, terminal, error))
         return arguments.value("--load") != nullptr ? command_error(arguments, error, 2)
@@ -510,9 +567,17 @@ int play_main(const Arguments& arguments) {
     install_interrupt_handler();
     show_position(terminal);
 
+    // A loaded game that is over is shown and waits at the prompt, to be
+    // taken back and played on from an earlier move.
+    bool reviewing = arguments.value("--load") != nullptr && table.game().outcome != Outcome::ongoing;
+    if (reviewing)
+        std::printf("This game is over (%s: %s). Type 'undo' to take moves back and play on, 'quit' to end.\n",
+                    outcome_text(table.game().outcome), table.game().reason.c_str());
     bool playing = true;
-    while (playing && table.game().outcome == Outcome::ongoing) {
-        if (engine_work(terminal)) continue;
+    while (playing) {
+        if (table.game().outcome == Outcome::ongoing) reviewing = false;
+        else if (!reviewing) break;
+        if (!reviewing && engine_work(terminal)) continue;
         playing = person_turn(terminal);
     }
 
@@ -548,6 +613,9 @@ constexpr OptionEntry OPTIONS[] = {
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
     HASH_OPTION,
+    {"--quiet", nullptr,
+     "leave out the engine's status lines: each engine move is one line with the figures of "
+     "its search, and the board is drawn when a person is to move and at the end"},
 };
 
 }  // namespace

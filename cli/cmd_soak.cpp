@@ -1,5 +1,8 @@
 // tavrin soak: engine-against-engine games through the exports with every
 // move checked, or (--memory) many move requests under changing hash sizes.
+#if defined(_WIN32)
+#include <io.h>
+#endif
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/soak.h"
 #include "host/engine_library.h"
 #include "host/move_stop.h"
@@ -33,6 +37,16 @@ FILE* report_stream() {
     return report;
 }
 
+constexpr const char* SOAK_STOPPED_MESSAGE = "\n[stop] soak stopped: the report follows; Ctrl-C again quits\n";
+
+bool terminal(FILE* file) {
+#if defined(_WIN32)
+    return _isatty(_fileno(file)) != 0;
+#else
+    return isatty(fileno(file)) != 0;
+#endif
+}
+
 int soak_main(const Arguments& arguments) {
     // A billion games or calls is days of play: past it a count is a typo.
     constexpr int64_t MOST = 1'000'000'000;
@@ -48,15 +62,22 @@ int soak_main(const Arguments& arguments) {
         !read_count(arguments, "--memory", 1, MOST, calls, error))
         return usage_error(arguments, error);
     EngineLibrary engine;
-    if (!load_engine(arguments.value("--engine"), engine, error)) return usage_error(arguments, error);
+    if (!load_engine(arguments.value("--engine"), engine, error)) return command_error(arguments, error, 2);
 
+    // Progress goes to a terminal only: a log is given the report alone.
+    FILE* progress = terminal(stderr) ? stderr : nullptr;
     FILE* report = report_stream();
+    static int stop;
+    stop = 0;
+    install_interrupt_handler();
+    const InterruptTarget interrupt(&stop, SOAK_STOPPED_MESSAGE);
     int status;
     if (calls > 0) {
         SoakMemory options;
         options.calls = calls;
         if (seconds >= 0) options.seconds = seconds;
         options.seed = static_cast<uint32_t>(seed);
+        options.stop = &stop;
         status = soak_memory(engine, options, report);
     } else {
         SoakGames options;
@@ -65,6 +86,8 @@ int soak_main(const Arguments& arguments) {
         options.max_seconds = max_seconds >= 0 ? max_seconds : default_max_seconds(options.seconds);
         options.seed = static_cast<uint32_t>(seed);
         options.max_plies = plies;
+        options.stop = &stop;
+        options.progress = progress;
         status = soak_games(engine, options, report);
     }
     std::fflush(report);
@@ -88,7 +111,9 @@ constexpr OptionEntry OPTIONS[] = {
 constexpr const char DETAILS[] =
     "Every move is checked: legal, the board handed back is the position after it,\n"
     "the record agrees, islegal accepts it, the status text stays in its buffer.\n"
-    "The first fault is reported with its position; the exit status is then 1.\n\n"
+    "The first fault is reported with its position; the exit status is then 1.\n"
+    "On a terminal a line shows the game under way. Ctrl-C ends the run after the\n"
+    "move under way and reports what was checked (exit status 130).\n\n"
     "examples:\n"
     "  tavrin soak --games 100 --time 0.003\n"
     "  tavrin soak --memory 2000 --engine build/libtavrin.so";

@@ -24,6 +24,8 @@ std::atomic<const char*> stop_message{MOVE_NOW_MESSAGE};
 // Set while a prompt waits for a line; the handler then only records the press.
 std::atomic<bool> at_prompt{false};
 std::atomic<bool> prompt_interrupted{false};
+// What quitting says, when the work under way has said what it did; else null.
+std::atomic<const char*> quit_note{nullptr};
 
 void raise_stop(int* stop) { std::atomic_ref<int>(*stop).store(1, std::memory_order_relaxed); }
 
@@ -67,7 +69,8 @@ void on_interrupt() {
         return;
     }
     static const char message[] = "\ninterrupted\n";
-    write_message(message, sizeof message - 1);
+    if (const char* note = quit_note.load()) write_message(note, std::strlen(note));
+    else write_message(message, sizeof message - 1);
     std::_Exit(130);
 }
 
@@ -199,6 +202,10 @@ InterruptTarget::InterruptTarget(int* stop, const char* message) {
     stop_message.store(message);
     thinking_stop.store(stop);
 }
+
+QuitNote::QuitNote(const char* note) { quit_note.store(note); }
+
+QuitNote::~QuitNote() { quit_note.store(nullptr); }
 
 InterruptTarget::~InterruptTarget() {
     thinking_stop.store(nullptr);

@@ -25,6 +25,17 @@ public:
     InterruptTarget& operator=(const InterruptTarget&) = delete;
 };
 
+// Lives while work runs that has no stop flag: Ctrl-C then quits (exit
+// status 130) writing `note`, what was done so far (a string that outlives the
+// object), instead of a bare "interrupted".
+class QuitNote {
+public:
+    explicit QuitNote(const char* note);
+    ~QuitNote();
+    QuitNote(const QuitNote&) = delete;
+    QuitNote& operator=(const QuitNote&) = delete;
+};
+
 // Lives while the program waits for a line at a prompt: Ctrl-C meanwhile
 // ends the wait instead of quitting (see read_line).
 class PromptInterrupt {

@@ -20,7 +20,8 @@ void print_commands(FILE* out) {
     for (const CommandEntry* command : tavrin::cli::all_commands())
         std::fprintf(out, "  %-12s %s\n", command->name, command->summary);
     std::fprintf(out,
-                 "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options.\n"
+                 "\n'tavrin help COMMAND' or 'tavrin COMMAND --help' shows a command's options;\n"
+                 "'tavrin --version' (or 'tavrin version', 'tavrin -v') the version.\n"
                  "Squares are numbers 1..32 or algebraic a1..h8; a position is given as FEN,\n"
                  "e.g. W:W21,22,K29:B1,2,K5. Try: tavrin play\n");
 }
@@ -29,6 +30,11 @@ int unknown_command(const char* name) {
     std::fprintf(stderr, "tavrin: unknown command '%s' (tavrin help lists the commands)\n",
                  tavrin::host::echoed(name).c_str());
     return 2;
+}
+
+bool is_version_word(const char* word) {
+    return std::strcmp(word, "--version") == 0 || std::strcmp(word, "version") == 0 || std::strcmp(word, "-v") == 0 ||
+           std::strcmp(word, "-V") == 0;
 }
 
 bool is_help_word(const char* word) {
@@ -57,7 +63,12 @@ int run_command(int argc, char** argv) {
     // From Explorer there is no command line to type: the board is what a
     // double-click is for. From a terminal the commands are listed.
     if (argc < 2 && tavrin::cli::started_in_own_console()) return tavrin::cli::serve_double_clicked();
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tavrin::cli::print_version();
+    if (argc >= 2 && is_version_word(argv[1])) {
+        if (argc == 2) return tavrin::cli::print_version();
+        std::fprintf(stderr, "tavrin %s: unexpected argument '%s' (tavrin --version takes none)\n", argv[1],
+                     tavrin::host::echoed(argv[2]).c_str());
+        return 2;
+    }
     if (argc < 2 || is_help_word(argv[1])) return print_help(argc, argv);
     const CommandEntry* command = find_command(argv[1]);
     if (command == nullptr) return unknown_command(argv[1]);

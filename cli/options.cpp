@@ -200,6 +200,12 @@ bool read_seconds(const Arguments& arguments, const char* name, double low, doub
     const double parsed = is_decimal_number(text) ? std::strtod(text, &end) : 0;
     if (!is_decimal_number(text) || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
         error = bad_value(name, text, "seconds from " + number_text(low) + " to " + number_text(high));
+        // A decimal comma, as many keyboards write it: say how to write it.
+        std::string pointed = text;
+        for (char& c : pointed)
+            if (c == ',') c = '.';
+        if (pointed != text && is_decimal_number(pointed.c_str()))
+            error += "; write the decimal point as '.', e.g. " + host::quoted_input(pointed.c_str());
         return false;
     }
     value = parsed;
@@ -226,6 +232,18 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
     if (!read_count(arguments, name, int64_t{low}, int64_t{high}, wide, error)) return false;
     value = static_cast<int>(wide);
     return true;
+}
+
+bool read_search_depth(const Arguments& arguments, int low, int& depth, std::string& error) {
+    if (read_count(arguments, "--depth", low, builtin::MAX_DEPTH, depth, error)) return true;
+    const char* text = arguments.value("--depth");
+    if (is_decimal_integer(text) && std::strtoll(text, nullptr, 10) < low && std::strtoll(text, nullptr, 10) >= 0)
+        error += low == FIRST_SEARCH_DEPTH
+                     ? "; the engine's first iteration already searches to depth " + std::to_string(low)
+                     : "; each move's position is searched a ply less, and the engine's first iteration "
+                       "already searches to depth " +
+                           std::to_string(FIRST_SEARCH_DEPTH);
+    return false;
 }
 
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,

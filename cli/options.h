@@ -78,6 +78,13 @@ bool read_count(const Arguments& arguments, const char* name, int low, int high,
 bool read_choice(const Arguments& arguments, const char* name, std::span<const char* const> choices, std::string& value,
                  std::string& error);
 
+// The engine's search begins with an iteration of this depth, so a smaller
+// --depth would search as deep all the same: it is refused with the reason.
+inline constexpr int FIRST_SEARCH_DEPTH = 3;
+// --depth D of a search, from `low` (FIRST_SEARCH_DEPTH, or more where the
+// search starts a ply below the position given) to the engine's deepest.
+bool read_search_depth(const Arguments& arguments, int low, int& depth, std::string& error);
+
 // --shard K/N: this run is shard K of N; `shard` and `shards` stay as they
 // are when the option is absent.
 bool read_shard(const Arguments& arguments, int& shard, int& shards, std::string& error);
@@ -101,7 +108,11 @@ inline constexpr OptionEntry ENGINE_OPTION = {
 inline constexpr OptionEntry HASH_OPTION = {
     "--hash", "MB",
     "transposition table size sent as 'set hashsize MB'; the engine uses 3 to 128 "
-    "(smaller values count as 3, larger as 128); default: the engine's own (2)"};
+    "(smaller values count as 3, larger as 128) and makes the table the largest prime number "
+    "of entries at or below (MB - 2) x 87381; default: none sent, the engine's own table of "
+    "199999 entries (get hashsize answers 2), between the sizes of 4 and 5, which no value gives"};
+// The engine's table before any 'set hashsize', as the help of --hash gives it.
+inline constexpr int ENGINE_DEFAULT_TABLE_ENTRIES = 199999;
 
 inline constexpr OptionEntry MAX_TIME_OPTION = {
     "--max-time", "S",

@@ -19,6 +19,10 @@ struct SoakGames {
     uint32_t seed = 1;
     int max_plies = 150;  // a game still going after this many plies is drawn
     int max_opening_plies = 4;
+    // Raised (by Ctrl-C) to end the run after the move under way; null for none.
+    const int* stop = nullptr;
+    // A line rewritten after each game, for a terminal; null for none.
+    FILE* progress = nullptr;
 };
 
 // Plays the games engine against engine, each from the start position after
@@ -30,7 +34,8 @@ struct SoakGames {
 // capture count is the number of pieces removed, that no side gains a piece,
 // that islegal accepts the move's two squares and that the status text stays
 // within its buffer. The first violation is reported with the position in
-// FEN; the result is then 1, else 0.
+// FEN; the result is then 1, else 0. Stopped, it reports what was checked
+// until then and returns 130.
 int soak_games(const host::EngineLibrary& engine, const SoakGames& options, FILE* out);
 
 // One move request for the side to move, checked as soak_games describes,
@@ -46,7 +51,8 @@ struct SoakMemory {
     long calls = 10000;
     double seconds = 0.0;  // budget of every move
     uint32_t seed = 1;
-    long margin_kb = 8192;  // allowed growth of the resident memory
+    long margin_kb = 8192;      // allowed growth of the resident memory
+    const int* stop = nullptr;  // as SoakGames::stop
 };
 
 // Move requests with the hash size changing among small and large values,
@@ -55,7 +61,8 @@ struct SoakMemory {
 // the table in use and the margin, nor what it was at the first request of
 // the same hash size by more than the margin. Then the largest table is asked
 // for with the address space limited below its size: the engine must fall
-// back to a smaller table and still play. Result 1 on a violation, else 0.
+// back to a smaller table and still play. Result 1 on a violation, else 0;
+// stopped, the requests made so far are reported and the result is 130.
 int soak_memory(const host::EngineLibrary& engine, const SoakMemory& options, FILE* out);
 
 }  // namespace tavrin::cli

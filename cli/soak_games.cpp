@@ -111,9 +111,14 @@ int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out)
     long plies = 0, captures = 0;
     std::map<std::string, long> endings;
     const auto start = std::chrono::steady_clock::now();
-    for (long number = 1; number <= options.games; ++number) {
+    long finished = 0;
+    for (long number = 1; number <= options.games && !builtin::stop_raised(options.stop); ++number) {
+        if (options.progress != nullptr) {
+            std::fprintf(options.progress, "\rsoak: game %ld of %ld, %ld moves checked", number, options.games, plies);
+            std::fflush(options.progress);
+        }
         Game game = new_game(random_opening(random, options.max_opening_plies), (options.max_plies + 1) / 2);
-        while (game.outcome == Outcome::ongoing) {
+        while (game.outcome == Outcome::ongoing && !builtin::stop_raised(options.stop)) {
             const Position& position = current_position(game);
             Move played;
             const std::string fault = play_checked_move(engine, options.seconds, position, played, options.max_seconds);
@@ -127,13 +132,23 @@ int soak_games(const EngineLibrary& engine, const SoakGames& options, FILE* out)
             if (capture_count(played) > 0) ++captures;
             add_move(game, played);
         }
+        if (game.outcome == Outcome::ongoing) break;  // stopped in the middle of this game
+        ++finished;
         ++endings[std::string(outcome_text(game.outcome)) + ": " + game.reason];
     }
+    if (options.progress != nullptr) std::fprintf(options.progress, "\n");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(out, "soak: %ld games of seed %u, %ld moves checked (%ld captures) in %.1f s\n", options.games,
-                 options.seed, plies, captures, seconds);
+    const bool stopped = finished < options.games;
+    if (stopped)
+        std::fprintf(out,
+                     "soak: stopped in game %ld of %ld: %ld games of seed %u finished, %ld moves checked (%ld "
+                     "captures) in %.1f s, no fault found\n",
+                     finished + 1, options.games, finished, options.seed, plies, captures, seconds);
+    else
+        std::fprintf(out, "soak: %ld games of seed %u, %ld moves checked (%ld captures) in %.1f s\n", finished,
+                     options.seed, plies, captures, seconds);
     for (const auto& [ending, games] : endings) std::fprintf(out, "  %6ld  %s\n", games, ending.c_str());
-    return 0;
+    return stopped ? 130 : 0;
 }
 
 }  // namespace tavrin::cli

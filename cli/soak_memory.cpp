@@ -133,7 +133,8 @@ int soak_memory(const EngineLibrary& engine, const SoakMemory& options, FILE* ou
     GameWalk walk{std::mt19937(options.seed), {}, GAME_PLIES};
     std::map<int, SizeRecord> sizes;
     const long start_kb = statm_kb(1);
-    for (long call = 0; call < options.calls; ++call) {
+    long call = 0;
+    for (; call < options.calls && !builtin::stop_raised(options.stop); ++call) {
         const int mb = HASH_SIZES[call % HASH_SIZE_COUNT];
         command_reply(engine, "set hashsize " + std::to_string(mb));
         if (mb == 128 && call < HASH_SIZE_COUNT && command_reply(engine, "get hashsize") != "125") {
@@ -169,11 +170,17 @@ int soak_memory(const EngineLibrary& engine, const SoakMemory& options, FILE* ou
             return 1;
         }
     }
-    std::fprintf(out, "memory: %ld move requests, resident %ld kB at the start\n", options.calls, start_kb);
+    const bool stopped = call < options.calls;
+    if (stopped)
+        std::fprintf(out,
+                     "memory: stopped after %ld of %ld move requests, no fault found; resident %ld kB at the start\n",
+                     call, options.calls, start_kb);
+    else std::fprintf(out, "memory: %ld move requests, resident %ld kB at the start\n", options.calls, start_kb);
     std::fprintf(out, "  hash MB   table kB   resident kB: first      max     last\n");
     for (const auto& [mb, record] : sizes)
         std::fprintf(out, "  %7d %10ld %21ld %8ld %8ld\n", mb, table_kb(mb), record.first_kb, record.max_kb,
                      record.last_kb);
+    if (stopped) return 130;  // the allocation check is skipped
     const std::string fault = try_failed_allocation(engine, walk, out);
     if (!fault.empty()) {
         std::fprintf(out, "memory: %s\n", fault.c_str());

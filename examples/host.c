@@ -25,18 +25,35 @@ typedef void* Symbol;
 #endif
 
 /* Why the library or one of its functions could not be loaded, in the
- * loader's own words. */
-static const char* loader_error(void) {
+ * loader's own words. Windows' messages may hold "%1" for the file, which
+ * is put in here ("%1 is not a valid Win32 application"). */
+static const char* loader_error(const char* path) {
 #ifdef _WIN32
-    static char text[512];
+    static char text[1024];
+    char message[512];
     const DWORD code = GetLastError();
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, text,
-                                  sizeof text, NULL);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
-    if (length == 0) sprintf(text, "Windows error %lu", (unsigned long)code);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, message,
+                                  sizeof message, NULL);
+    size_t in = 0, out = 0;
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) message[--length] = '\0';
+    if (length == 0) {
+        sprintf(text, "Windows error %lu", (unsigned long)code);
+        return text;
+    }
+    for (in = 0; message[in] != '\0' && out + 1 < sizeof text; ++in) {
+        if (message[in] == '%' && message[in + 1] == '1') {
+            size_t k;
+            for (k = 0; path[k] != '\0' && out + 1 < sizeof text; ++k) text[out++] = path[k];
+            ++in;
+        } else {
+            text[out++] = message[in];
+        }
+    }
+    text[out] = '\0';
     return text;
 #else
     const char* text = dlerror();
+    (void)path;
     return text != NULL ? text : "the loader gives no reason";
 #endif
 }
@@ -55,11 +72,11 @@ int main(int argc, char** argv) {
     int stop = 0, x, y, result;
 
     if (library == NULL) {
-        fprintf(stderr, "cannot load %s: %s\n", path, loader_error());
+        fprintf(stderr, "cannot load %s: %s\n", path, loader_error(path));
         return 1;
     }
     if ((symbol = FIND(library, "getmove")) == NULL) {
-        fprintf(stderr, "%s has no getmove: %s\n", path, loader_error());
+        fprintf(stderr, "%s has no getmove: %s\n", path, loader_error(path));
         return 1;
     }
     memcpy(&getmove, &symbol, sizeof getmove); /* C has no cast to a function pointer */

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/builtin.h"
 #include "host/worker_process.h"
 
 namespace tavrin::host {
@@ -97,7 +98,11 @@ void play_games_in_processes(const MatchPlayer players[2], const std::vector<Sch
         ok = ok && read_game_process_output(output, options.move_cap, game, error);
         ended(index, ok ? &game : nullptr, error);
     };
-    run_worker_processes(games.size(), static_cast<size_t>(std::max(1, options.concurrency)), job_of, game_ended);
+    const WorkerPoll stopped = [&options](const std::vector<WorkerProcess>&) {
+        return builtin::stop_raised(options.stop);
+    };
+    run_worker_processes(games.size(), static_cast<size_t>(std::max(1, options.concurrency)), job_of, game_ended,
+                         options.stop != nullptr ? stopped : WorkerPoll{});
 }
 
 }  // namespace tavrin::host

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include "engine/builtin.h"
 #include "host/engine_calls.h"
 #include "host/game_process.h"
 #include "host/move_stop.h"
@@ -116,6 +117,10 @@ MatchResult run_match(const MatchPlayer players[2], const std::vector<Opening>& 
     result.scheduled = total;
     int done = 0;
     const GameEnded ended = [&](size_t index, MatchGame* game, const std::string& error) {
+        if (game == nullptr && builtin::stop_raised(options.stop)) {
+            result.stopped = true;  // a game the stop cut short is no failure
+            return;
+        }
         if (game == nullptr) {
             ++result.failed;
             if (progress != nullptr)

@@ -34,6 +34,9 @@ struct MatchOptions {
     // Windows: how a game process is told its game (the round), and the
     // openings' text when it came from standard input.
     WorkerCommandLine worker;
+    // Raised (by Ctrl-C) to end the match: the games under way are dropped
+    // and no more are started; null for none.
+    const int* stop = nullptr;
 };
 
 struct MatchPlayer {
@@ -57,6 +60,7 @@ struct MatchResult {
     std::array<std::vector<double>, 2> move_seconds;  // every move of each engine
     int failed = 0;                                   // games whose process gave no record
     int scheduled = 0;                                // games this run was to play
+    bool stopped = false;                             // options.stop ended it early
 };
 
 // Plays this run's share of the match of `players[0]` against `players[1]`,

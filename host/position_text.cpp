@@ -54,6 +54,13 @@ bool parse_pieces(std::string_view text, int colour, Board& board, Reason& error
         if (upper(item[0]) == 'K') {
             kind = KING;
             item.remove_prefix(1);
+            if (trimmed(item).empty()) {
+                error = {"fen_bad_square"_kind,
+                         std::string("'K' without its square in ") + (colour == WHITE ? "White's" : "Black's") +
+                             " pieces: a king is K and its square, e.g. K21",
+                         {{"square", "K"}}};
+                return false;
+            }
         }
         int first = 0, last = 0;
         const size_t dash = item.find('-');
@@ -96,7 +103,11 @@ bool parse_extras(std::string_view text, FenExtras& extras, Reason& error) {
             return false;
         }
         if (letter != 'H' && letter != 'F') {
-            if (field.empty()) error = {"fen_empty_field"_kind, "empty field after the piece lists"};
+            if (field.empty() && colon == std::string_view::npos)
+                error = {"fen_empty_field"_kind,
+                         "the FEN ends in ':' with nothing after it: drop the last ':' (or give H0, F1 after it)"};
+            else if (field.empty())
+                error = {"fen_empty_field"_kind, "empty field between two ':' after the piece lists"};
             else
                 error = {"fen_unknown_field"_kind,
                          "unknown field " + quoted_input(field) +

@@ -202,7 +202,7 @@ instructions_per_node() { # tavrin, fens with depths...
         local seed=(--seed 1)
         # Older 32-bit hosts refuse every --seed; their keys then come from
         # the clock, which changes the node count but not the cost per node.
-        "$tavrin" analyse --fen "$fen" --depth 1 --seed 1 >/dev/null 2>&1 || seed=()
+        "$tavrin" analyse --fen "$fen" --depth 3 --seed 1 >/dev/null 2>&1 || seed=()
         valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" \
             --toggle-collect='tavrin::find_best_move*' \
             "$tavrin" analyse --fen "$fen" --depth "$depth" "${seed[@]}" >"$out/analyse.out" 2>"$out/callgrind.log"

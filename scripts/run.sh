@@ -34,8 +34,8 @@ show build/tavrin command --engine build/libtavrin.so name
 show build/tavrin command --engine build/libtavrin.so about
 show build/tavrin command --engine build/libtavrin.so get hashsize
 echo
-step "the library plays a game against itself at 0.1 s a move"
+step "the library plays a game against itself at 0.1 s a move: a line a move with its search, then the board"
 show build/tavrin play --engine build/libtavrin.so --white engine --black engine \
-    --time 0.1 </dev/null
+    --time 0.1 --quiet </dev/null
 echo
 step "done"

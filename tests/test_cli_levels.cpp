@@ -121,6 +121,12 @@ TEST_F(LevelGames, MatchLevelsGoToTheEngineBeforeThemAndReplayFromTheSeed) {
          "Tavrin variklis v1.1 (builtin, level 2)",
          true,
          "5"},
+        // Two engines of one name are told apart, the first A, the second B.
+        {{"--engine", "builtin", "--level", "2", "--engine", "builtin", "--level", "2"},
+         "Tavrin variklis v1.1 (builtin, level 2, A)",
+         "Tavrin variklis v1.1 (builtin, level 2, B)",
+         true,
+         "5"},
         {{"--engine", "builtin", "--engine", "builtin", "--level", "4"},
          "Tavrin variklis v1.1 (builtin)",
          "Tavrin variklis v1.1 (builtin, level 4)",

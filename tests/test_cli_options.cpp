@@ -2,11 +2,19 @@
 // and bad values, read from the commands' own tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_test_support.h"
+#include "engine/builtin.h"
+#include "engine/tavrin.h"
+#include "host/text_file.h"
+#include "search/driver.h"
 
 namespace tavrin::cli {
 namespace {
@@ -121,6 +129,9 @@ TEST(CommandLine, BadValuesNameTheOptionTheValueAndTheRange) {
         {{"--time", "1e3"}, "bad value '1e3' for --time"},
         {{"--time", "inf"}, "bad value 'inf' for --time"},
         {{"--time", "1.5.2"}, "bad value '1.5.2' for --time"},
+        {{"--time", "0,5"},
+         "bad value '0,5' for --time: seconds from 0 to 1000000; write the decimal point as '.', e.g. '0.5'"},
+        {{"--time", "1,5,2"}, "bad value '1,5,2' for --time: seconds from 0 to 1000000"},
         {{"--depth", "0x7"}, "bad value '0x7' for --depth: a whole number from 1 to 49"},
         {{"--depth", " 7"}, "bad value ' 7' for --depth"},
         {{"--depth", "50"}, "bad value '50' for --depth: a whole number from 1 to 49"},
@@ -146,6 +157,113 @@ TEST(CommandLine, BadValuesNameTheOptionTheValueAndTheRange) {
         EXPECT_FALSE(read) << c.words[0];
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// The engine's first iteration is already that deep: a shallower --depth
+// would be a promise the search does not keep, so it is refused with why.
+TEST(CommandLine, ADepthBelowTheEnginesFirstIterationIsRefusedWithTheReason) {
+    static_assert(FIRST_SEARCH_DEPTH == START_DEPTH, "the host's lowest depth is the engine's first iteration");
+    const struct {
+        const CommandEntry* command;
+        std::vector<std::string> words;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {&analyse_command,
+         {"--depth", "1"},
+         "bad value '1' for --depth: a whole number from 3 to 49; the engine's first"},
+        {&analyse_command,
+         {"--depth", "2"},
+         "bad value '2' for --depth: a whole number from 3 to 49; the engine's first"},
+        {&analyse_command, {"--depth", "3"}, ""},
+        {&analyse_command,
+         {"--all-moves", "--depth", "3"},
+         "bad value '3' for --depth: a whole number from 4 to 49; each move's position is searched a ply less"},
+        {&analyse_command, {"--depth", "50"}, "bad value '50' for --depth: a whole number from 3 to 49"},
+        {&annotate_command, {"-", "--depth", "2"}, "bad value '2' for --depth: a whole number from 3 to 49; the"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.begin(), {"--fen", "W:W31:B5"});
+        if (c.command == &annotate_command) words.erase(words.begin(), words.begin() + 2);
+        const CommandRun run = run_command(*c.command, words);
+        SCOPED_TRACE(c.words.back());
+        if (*c.error == '\0') {
+            EXPECT_EQ(run.status, 0) << run.err;
+            // The first iteration the engine reports is the depth asked for.
+            EXPECT_NE(run.out.find("[thinking] [depth 3]"), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("[depth 4]"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        }
+    }
+}
+
+// The help of --hash says that its default, the engine's own table, is of
+// a size between those of 4 and 5 that no value sets.
+TEST(CommandLine, TheDefaultHashTableIsOneNoHashValueGives) {
+    const int saved = builtin::table_figures().entries;
+    char reply[TAVRIN_REPLY_MAX + 1] = "";
+    const auto entries_of = [&reply](int megabytes) {
+        EXPECT_EQ(enginecommand(("set hashsize " + std::to_string(megabytes)).c_str(), reply), 1);
+        return builtin::table_figures().entries;
+    };
+    for (int megabytes = 3; megabytes <= builtin::HASH_MB_MAX; ++megabytes)
+        EXPECT_NE(entries_of(megabytes), ENGINE_DEFAULT_TABLE_ENTRIES) << megabytes;
+    EXPECT_LT(entries_of(4), ENGINE_DEFAULT_TABLE_ENTRIES);
+    EXPECT_GT(entries_of(5), ENGINE_DEFAULT_TABLE_ENTRIES);
+    builtin::set_table_entries(ENGINE_DEFAULT_TABLE_ENTRIES);
+    ASSERT_EQ(enginecommand("get hashsize", reply), 1);
+    EXPECT_STREQ(reply, "2") << "the default table's size as get hashsize gives it";
+    EXPECT_NE(std::string(HASH_OPTION.help).find(std::to_string(ENGINE_DEFAULT_TABLE_ENTRIES) + " entries"),
+              std::string::npos);
+    builtin::set_table_entries(saved);
+}
+
+// The engine answers help with the name of a page that does not come with
+// it: the reply is explained, other replies are left as they are.
+TEST(CommandLine, TheEnginesHelpReplyIsExplained) {
+    const CommandRun help = run_command(command_command, {"help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("reply: missing.htm\nresult: 1\n(the name of the help page", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("the engine ships none"), std::string::npos) << help.out;
+    const CommandRun name = run_command(command_command, {"name"});
+    EXPECT_EQ(name.out.find("help page"), std::string::npos) << name.out;
+}
+
+// What is wrong inside a file (a game, an engine library) is no fault of
+// the command line: the message names it without the usage hint, and a
+// broken last game, the one --load takes by default, points to --game.
+TEST(CommandLine, AFilesFaultIsNamedWithoutTheUsageHint) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavrin-file-faults-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string games = (folder / "games.pdn").string(), not_library = (folder / "engine.so").string();
+    std::string error;
+    ASSERT_TRUE(host::replace_text_file(games, "1. 22-18 11-15 *\n\n1. 22-18 18-14 *\n", error)) << error;
+    ASSERT_TRUE(host::replace_text_file(not_library, "not a library\n", error)) << error;
+    const struct {
+        const CommandEntry* command;
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {
+        {&play_command, {"--load", games}, "that is the last of the file's 2 games: --game N loads another"},
+        {&play_command, {"--engine", not_library}, "cannot load the engine library"},
+        {&command_command, {"--engine", not_library, "name"}, "cannot load the engine library"},
+        {&legal_command, {"--engine", not_library, "c3-d4"}, "cannot load the engine library"},
+        {&soak_command, {"--engine", not_library}, "cannot load the engine library"},
+        {&match_command, {"--engine", not_library}, "cannot load the engine library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words.front() + " " + c.words[1]);
+        const CommandRun run = run_command(*c.command, c.words);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("shows the usage"), std::string::npos) << run.err;
+    }
+    const CommandRun second = run_command(play_command, {"--load", games, "--game", "2"});
+    EXPECT_EQ(second.err.find("--game N"), std::string::npos) << "the game asked for is no default: " << second.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_test_support.h"
 #include "game_walk.h"
 #include "host/notation.h"
 #include "host/pdn.h"
@@ -138,6 +139,67 @@ TEST_F(PlayCommand, AForcedEngineMoveIsSaidToBeForced) {
     const PlayRun run = run_play({"--white", "engine", "--black", "human", "--time", "1", "--fen", "W:W22:B18,1"}, "");
     EXPECT_NE(run.out.find("forced move: the only legal one"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("1. c3:e5 (22x15), takes d4"), std::string::npos) << run.out;
+}
+
+// --quiet: no status line of the engine's, a line a move with its figures,
+// the board at the start and the end only when engines play both sides.
+TEST_F(PlayCommand, AQuietGameBetweenEnginesIsALineAMove) {
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    };
+    const std::vector<std::string> game = {"--white", "engine", "--black",     "engine",
+                                           "--time",  "0.01",   "--max-moves", "3"};
+    const PlayRun loud = run_play(game, "");
+    EXPECT_GT(count(loud.out, "[thinking]"), 0u) << loud.out;
+    EXPECT_EQ(count(loud.out, "  FEN: "), 7u) << loud.out;
+    std::vector<std::string> quiet_words = game;
+    quiet_words.push_back("--quiet");
+    const PlayRun quiet = run_play(quiet_words, "");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(count(quiet.out, "[thinking]") + count(quiet.out, "[done]") + count(quiet.out, "thinks..."), 0u)
+        << quiet.out;
+    EXPECT_EQ(count(quiet.out, "  FEN: "), 2u) << quiet.out;
+    for (const char* move : {"\n1. ", "\n1... ", "\n2. ", "\n2... ", "\n3. ", "\n3... "})
+        EXPECT_EQ(count(quiet.out, move), 1u) << move << quiet.out;
+    EXPECT_NE(quiet.out.find("Result 1/2-1/2: the cap of 3 moves."), std::string::npos) << quiet.out;
+    // Against a person the board is drawn for every move of theirs.
+    const PlayRun person = run_play({"--time", "0.01", "--quiet"}, "e3f4\nquit\n");
+    EXPECT_EQ(count(person.out, "[thinking]"), 0u) << person.out;
+    EXPECT_EQ(count(person.out, "  FEN: "), 3u) << person.out;
+}
+
+// A loaded game that is over is shown and waits: undo takes a move back and
+// the game goes on from there.
+TEST_F(PlayCommand, AFinishedGameLoadedCanBeTakenBackAndPlayedOn) {
+    std::string error;
+    ASSERT_TRUE(host::replace_text_file(pdn_.string(), "[FEN \"W:W22:B18\"]\n\n1. 22x15 1-0\n", error)) << error;
+    const PlayRun run =
+        run_play({"--white", "human", "--black", "human", "--load", pdn_.string()}, "undo\nmoves\nc3:e5\nquit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("This game is over (1-0: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Took back 1 move."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  1. 22x15  c3:e5  takes 18 (d4)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Result 1-0"), std::string::npos) << run.out;
+    // Without a word the game just ends, as it was.
+    const PlayRun left = run_play({"--white", "human", "--black", "human", "--load", pdn_.string()}, "");
+    EXPECT_NE(left.out.find("This game is over"), std::string::npos) << left.out;
+}
+
+// The prompt's words are read in any case, as moves are, and its list of
+// moves is tavrin moves' own, in the same order and form.
+TEST_F(PlayCommand, PromptWordsInAnyCaseAndTheMovesListOfTavrinMoves) {
+    const std::string fen = "W:WK22:B7,16,17,6,18,19";
+    const CommandRun listed = run_command(moves_command, {"--fen", fen});
+    ASSERT_EQ(listed.status, 0);
+    const PlayRun run = run_play({"--white", "human", "--black", "human", "--fen", fen}, "MOVES\nBoard\nQuit\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("White to move> " + listed.out), std::string::npos) << run.out << listed.out;
+    EXPECT_EQ(run.out.find("unknown command"), std::string::npos) << run.out;
+    const size_t first_board = run.out.find("  FEN: ");
+    EXPECT_NE(run.out.find("  FEN: ", first_board + 1), std::string::npos) << "Board draws it again: " << run.out;
+    EXPECT_NE(run.out.find("Game left unfinished."), std::string::npos) << run.out;
 }
 
 TEST_F(PlayCommand, TypedMovesInEveryFormAndHintsWithoutPadding) {

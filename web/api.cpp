@@ -538,7 +538,9 @@ HttpResponse Api::answer(const HttpRequest& request) {
         const auto [path, query] = split_target(request.target);
         std::string_view id;
         std::string allowed;
-        const Route* route = find_route(request.method, path, id, &allowed);
+        // HEAD is GET without the body, which the connection leaves out.
+        const std::string_view method = request.method == "HEAD" ? std::string_view("GET") : request.method;
+        const Route* route = find_route(method, path, id, &allowed);
         if (route == nullptr)
             return allowed.empty() ? error_response(404, {"not_found"_kind, "no such page or game"})
                                    : method_not_allowed(allowed);

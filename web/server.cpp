@@ -427,6 +427,8 @@ private:
         const unsigned version = header_read ? parser_->get().version() : 11;
         const bool keep = may_keep && !answer.close && header_read && parser_->get().keep_alive();
         response_ = response_of(std::move(answer), version, keep);
+        // The answer to HEAD keeps the length of the body it leaves out.
+        if (header_read && parser_->get().method() == http::verb::head) response_.body().clear();
         stream_.expires_after(server_.limits.header_time);
         http::async_write(stream_, response_, [self = shared_from_this(), keep](error_code error, size_t) {
             if (error || !keep) return self->close();

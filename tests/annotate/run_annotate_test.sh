@@ -46,18 +46,29 @@ annotate --game 4 --jobs 2 --out long-two.pdn
 cmp long-one.pdn long-two.pdn || fail "one game split by position differs from --jobs 1"
 
 for k in 1 2 3; do annotate --shard $k/3 --jobs 1 --out shard$k.pdn 2>/dev/null; done
-"$tavrin" annotate --merge shard3.pdn shard1.pdn shard2.pdn --out merged.pdn 2>merge.txt ||
-    fail "merge: $(cat merge.txt)"
+# Game 2, broken, is in no shard: the merge is whole but for it, says so
+# and exits 1 as the run that skipped it did.
+"$tavrin" annotate --merge shard3.pdn shard1.pdn shard2.pdn --out merged.pdn 2>merge.txt
+status=$?
+[ $status -eq 1 ] || fail "a merge that lacks a game exits with $status, not 1: $(cat merge.txt)"
 cmp one.pdn merged.pdn || fail "the merged shards differ from the whole"
 grep -q "no shard holds game 2" merge.txt || fail "merge does not name the game it lacks: $(cat merge.txt)"
+# A shard left out: the merge names its games and exits 1, writing the rest.
+"$tavrin" annotate --merge shard1.pdn shard2.pdn --out partial.pdn 2>partial.txt
+status=$?
+[ $status -eq 1 ] || fail "a merge without shard 3 exits with $status, not 1: $(cat partial.txt)"
+grep -q "no shard holds games 2 3" partial.txt || fail "merge does not name the games it lacks: $(cat partial.txt)"
+[ "$(grep -c '^\[Event' partial.pdn)" -eq 2 ] || fail "partial.pdn holds $(grep -c '^\[Event' partial.pdn) games, not 2"
 
 # Stops a run once a game is done; the file must then hold what was finished.
 check_interrupt() { # jobs
     local jobs=$1 pid status waited=0
-    rm -f stopped.pdn
+    # The last run's progress must not be read as this one's: the new run
+    # empties the file only once it has started.
+    rm -f stopped.pdn progress.txt
     "$tavrin" annotate "$games" --depth 13 --jobs "$jobs" --out stopped.pdn 2>progress.txt &
     pid=$!
-    until grep -q "annotated:" progress.txt; do
+    until grep -qs "annotated:" progress.txt; do
         sleep 0.2
         waited=$((waited + 1))
         if [ $waited -gt 600 ]; then
@@ -73,7 +84,7 @@ check_interrupt() { # jobs
     grep -q "^tavrin annotate: stopped: " progress.txt || fail "jobs $jobs: no word of where it stopped: $(cat progress.txt)"
     [ -s stopped.pdn ] || { fail "jobs $jobs: nothing written"; return; }
     # Readable: annotated again, every game in it is read.
-    "$tavrin" annotate stopped.pdn --depth 1 --quiet --out again.pdn || fail "jobs $jobs: the stopped file does not read back"
+    "$tavrin" annotate stopped.pdn --depth 3 --quiet --out again.pdn || fail "jobs $jobs: the stopped file does not read back"
     echo "jobs $jobs: $(grep '^tavrin annotate: stopped' progress.txt)"
 }
 check_interrupt 1

@@ -39,11 +39,11 @@ moves|No space left on device
 help moves|No space left on device
 board --fen W:W21,22,K29:B1,2,K5|No space left on device
 perft --depth 5|
-annotate $games --game 1 --depth 2 --quiet|No space left on device
+annotate $games --game 1 --depth 3 --quiet|No space left on device
 EOF_CASES
 
 cp "$games" games.pdn
-annotate() { "$tavrin" annotate games.pdn --game 1 --depth 2 --quiet "$@"; }
+annotate() { "$tavrin" annotate games.pdn --game 1 --depth 3 --quiet "$@"; }
 annotate --out plain.pdn || fail "annotate --out plain.pdn exits $?"
 [ -s plain.pdn ] || fail "nothing annotated to compare with"
 
@@ -89,7 +89,7 @@ EOF_CASES
 
 annotate --out - >dash.pdn || fail "annotate --out - exits $?"
 cmp -s plain.pdn dash.pdn || fail "--out - differs from --out FILE"
-"$tavrin" annotate - --game 1 --depth 2 --quiet --out stdin.pdn <games.pdn || fail "annotate - exits $?"
+"$tavrin" annotate - --game 1 --depth 3 --quiet --out stdin.pdn <games.pdn || fail "annotate - exits $?"
 cmp -s plain.pdn stdin.pdn || fail "the games from standard input are annotated otherwise"
 
 # The games go to a stream once, when they are all played.

@@ -361,10 +361,10 @@ check_names_in_any_letters() { # games file, native program, then the other prog
     shift 2
     mkdir -p "$folder" && cp "$games" "$folder/Чемпионат.pdn" || return 1
     # Status 1: the file holds a broken game, which is skipped.
-    "$native" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
-    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 2 --jobs 2 --quiet \
+    "$native" annotate "$folder/Чемпионат.pdn" --depth 3 --jobs 2 --quiet --out annotate-native.pdn 2>/dev/null
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --depth 3 --jobs 2 --quiet \
         --out "$folder/Аннотация.pdn" 2>/dev/null
-    LC_ALL=C.UTF-8 "$@" annotate - --depth 2 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
+    LC_ALL=C.UTF-8 "$@" annotate - --depth 3 --jobs 2 --quiet --out "$folder/Из потока.pdn" \
         <"$folder/Чемпионат.pdn" 2>/dev/null
     for out in "Аннотация.pdn" "Из потока.pdn"; do
         if [ -s annotate-native.pdn ] && cmp annotate-native.pdn "$folder/$out"; then
@@ -376,7 +376,7 @@ check_names_in_any_letters() { # games file, native program, then the other prog
     message=$(LC_ALL=C.UTF-8 "$@" annotate "$folder/Нет.pdn" 2>&1 | tr -d '\r')
     echo "$message"
     grep -q "cannot read '$folder/Нет.pdn'" <<<"$message" || ok=1
-    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 2 --quiet --out NUL ||
+    LC_ALL=C.UTF-8 "$@" annotate "$folder/Чемпионат.pdn" --game 1 --depth 3 --quiet --out NUL ||
         { echo "--out NUL exits $?"; ok=1; }
     if compgen -G 'NUL*' >/dev/null || compgen -G 'nul*' >/dev/null; then
         echo "--out NUL made a file: $(ls -d NUL* nul* 2>/dev/null)"
@@ -434,6 +434,16 @@ check_load_error_words() { # runner and program
     grep -q "not-a-library.dll" <<<"$output" && grep -Eq "': [A-Za-z][^(]+ \(Windows error [0-9]+\)" <<<"$output"
 }
 
+# examples/host.c given a file that is no library: Windows' message names
+# the file where its text has "%1".
+check_example_host_error() { # runner and program
+    local output
+    echo "no library at all" >"$scratch/not-a-library.dll"
+    output=$("$@" "$scratch/not-a-library.dll" 2>&1 | tr -d '\r')
+    echo "$output"
+    grep -q "^cannot load .*not-a-library.dll: .*not-a-library.dll" <<<"$output" && ! grep -q "%1" <<<"$output"
+}
+
 check_exe_imports() { # tavrin.exe
     local objdump
     objdump=$(pe_objdump "$1") || { echo "no objdump that reads pei-i386"; return 1; }
@@ -482,6 +492,7 @@ wine_checks() {
     run_step check_match_openings_piped wine tavrin.exe
     make_scratch
     run_step check_load_error_words wine tavrin.exe
+    run_step check_example_host_error wine tavrin_example_host.exe
     run_step check_exe_imports tavrin.exe
     if [ -n "$client" ]; then
         run_step check_wine_serve "$client" "$dir"
@@ -526,6 +537,16 @@ check_example_host() { # source, the tree's pkgconfig folder, the output folder
     # shellcheck disable=SC2086 # the flags are words
     cc "$source/examples/host.c" $flags -o "$out/host" || return 1
     LD_LIBRARY_PATH=$libdir "$out/host" "$libdir/libtavrin.so" | tail -n 2
+}
+
+# examples/host.c builds from the unpacked zip with the README's command,
+# tavrin.h found at the top of the folder.
+check_zip_example_builds() { # unpacked zip folder
+    command -v i686-w64-mingw32-gcc >/dev/null 2>&1 || { echo "no MinGW compiler: the zip's example is not built"; return 0; }
+    grep -q "i686-w64-mingw32-gcc -I. examples/host.c -o host.exe" "$1/README.md" ||
+        { echo "the zip's README does not give the command"; return 1; }
+    (cd "$1" && i686-w64-mingw32-gcc -Wall -Wextra -Werror -I. examples/host.c -o host.exe) && [ -f "$1/host.exe" ] &&
+        rm -f "$1/host.exe"
 }
 
 # A folder of the test's own, removed when the test ends.
@@ -644,6 +665,7 @@ packages() {
         run_step check_readme_links "$out/win32/tavrin-$version-win32/README.md"
         for page in "$out/win32/tavrin-$version-win32"/docs/*.md; do run_step check_readme_links "$page"; done
         run_step check_pe_stripped "$out/win32/tavrin-$version-win32/Tavrin.dll" "$out/win32/tavrin-$version-win32/tavrin.exe"
+        run_step check_zip_example_builds "$out/win32/tavrin-$version-win32"
     fi
     [ $failures -eq 0 ] || fail "$failures package step(s)"
     echo "PASSED: tavrin-$version-linux-$(uname -m).tar.gz and tavrin-$version-win32.zip hold what they list"

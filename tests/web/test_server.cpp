@@ -131,6 +131,30 @@ TEST_F(ServerTest, ServesOnlyItsEmbeddedFiles) {
     EXPECT_EQ(call({"POST", "/app.js", "{}"}).status, 405);
 }
 
+// HEAD, as a link checker or `curl -I` sends it, is answered as GET is,
+// with the length of the body it leaves out; the connection then carries the
+// next request, whose answer follows at once.
+TEST_F(ServerTest, AnswersHeadAsGetWithoutTheBody) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+    for (const char* path : {"/", "/app.js", "/nothing.html"}) {
+        SCOPED_TRACE(path);
+        const HttpAnswer got = call({"GET", path});
+        const std::string both =
+            testing::raw_exchange(port_, std::string("HEAD ") + path + " HTTP/1.1\r\n" + host + "\r\nGET " + path +
+                                             " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n");
+        const std::string status = "HTTP/1.1 " + std::to_string(got.status);
+        ASSERT_EQ(both.rfind(status, 0), 0u) << both.substr(0, 200);
+        const size_t head_end = both.find("\r\n\r\n");
+        ASSERT_NE(head_end, std::string::npos);
+        EXPECT_NE(both.substr(0, head_end).find("Content-Length: " + std::to_string(got.body.size())),
+                  std::string::npos)
+            << both.substr(0, head_end);
+        EXPECT_EQ(both.substr(head_end + 4, status.size()), status)
+            << "the answer to HEAD holds a body: " << both.substr(head_end + 4, 100);
+        EXPECT_EQ(both.substr(both.size() - got.body.size()), got.body) << "the GET after it has its body";
+    }
+}
+
 // The page's scripts are ES modules: every module one of them imports is
 // served, as JavaScript, and so is the one the page loads.
 TEST_F(ServerTest, ServesEveryModuleThePageImports) {
