@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "host/draw_rules.h"
 #include "host/egdb_build.h"
 #include "host/egdb_probe.h"
 #include "host/egdb_verify.h"
@@ -122,7 +123,7 @@ int probe_main(const Arguments& arguments, const std::string& folder) {
     egdb::Database database(folder);
     egdb::ProbeResult result;
     if (!egdb::probe_position(database, position, result, error)) return command_error(arguments, error, 1);
-    std::printf("%s\n", egdb::value_words(result.value, position.side).c_str());
+    std::printf("%s\n", value_words_with_rules(position, result.value).c_str());
     if (!result.best.empty()) {
         std::printf("best:");
         for (const Move& move : result.best)
