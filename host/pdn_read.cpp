@@ -332,7 +332,7 @@ bool is_engine_line(const PdnLine& line) {
     return std::all_of(line.moves.begin(), line.moves.end(), [](const PdnMove& move) {
         const MoveNote& note = move.note;
         return move.legal && note.nags.empty() && note.comments.empty() && note.variations.empty() &&
-               !note.engine.eval && note.engine.nag == 0 && note.engine.line.empty();
+               !note.engine.eval && note.engine.nag == 0 && note.engine.line.empty() && note.engine.database.empty();
     });
 }
 
@@ -458,7 +458,7 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     }
     const bool noted = std::any_of(record.notes.begin(), record.notes.end(), [](const MoveNote& note) {
         return !note.nags.empty() || !note.comments.empty() || !note.variations.empty() || note.engine.eval ||
-               note.engine.nag != 0 || !note.engine.line.empty();
+               note.engine.nag != 0 || !note.engine.line.empty() || !note.engine.database.empty();
     });
     if (!noted) record.notes.clear();
     if (record.result.empty()) {
