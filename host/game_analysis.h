@@ -94,10 +94,9 @@ struct MoveAssessment {
 struct DatabaseValue {
     bool known = false;
     egdb::Value value = egdb::DRAW;  // for the side to move
-    // A move out of the position that the database marks: from a position
-    // of the database, the result of the engine's best the database's own;
-    // from one outside it, the best result for the mover of its moves into
-    // the database (-1 loss, 0 draw, 1 win) when that beats the move played.
+    // When the move played from here is worse than another by the database:
+    // the mover's result (-1 loss, 0 draw, 1 win) of the position's own value
+    // or, from a position outside the database, of its best move into it.
     std::optional<int> better_result;
     std::vector<Move> line;  // the better move and the database's line after it
 };
