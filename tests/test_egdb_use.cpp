@@ -259,7 +259,12 @@ std::string temp_file(const std::string& name, const std::string& text) {
 TEST_F(EgdbUse, AnnotateGivesTheDatabasesResultsAndMarks) {
     const std::unique_ptr<egdb::Database> db = database();
     const Game game = ending_game();
-    const std::string input = temp_file("ending.pdn", write_pdn(record_of(game), false));
+    // And a game that enters the database by a capture after a move outside it.
+    Game entering = new_game(position_of("B:WK1,K32:BK28,5"), 0);
+    for (const char* text : {"28-24", "1x28", "5-9", "32x5"})
+        add_move(entering, entered(current_position(entering), text));
+    const std::string input =
+        temp_file("ending.pdn", write_pdn(record_of(game), false) + write_pdn(record_of(entering), false));
     const cli::CommandEntry& annotate = *cli::find_command("annotate");
     const std::vector<std::string> common = {input, "--depth", "4", "--quiet"};
     const auto run = [&](std::vector<std::string> more) {
@@ -279,10 +284,24 @@ TEST_F(EgdbUse, AnnotateGivesTheDatabasesResultsAndMarks) {
     EXPECT_EQ(without.find("endgame database"), std::string::npos) << without;
     EXPECT_NE(with.find("endgame database of 3 pieces"), std::string::npos) << with;
 
-    std::vector<GameRecord> records;
+    std::vector<GameRecord> records, plain_records;
     std::string error;
     ASSERT_TRUE(read_pdn(with, 0, records, error)) << error;
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(read_pdn(without, 0, plain_records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(plain_records.size(), 2u);
+    // The move that stays out of the database is annotated as without it.
+    const EngineNote& outside = note_of(records[1], 0).engine;
+    const EngineNote& before = note_of(plain_records[1], 0).engine;
+    EXPECT_EQ(outside.eval, before.eval);
+    EXPECT_EQ(outside.nag, before.nag);
+    ASSERT_EQ(outside.line.size(), before.line.size());
+    for (size_t i = 0; i < outside.line.size(); ++i) EXPECT_TRUE(same_move(outside.line[i], before.line[i])) << i;
+    EXPECT_TRUE(outside.database.empty());
+    for (size_t i = 1; i < entering.moves.size(); ++i) {
+        const Position& after = entering.positions[i + 1];
+        EXPECT_EQ(note_of(records[1], i).engine.database, value_words_with_rules(after, value_of(*db, after))) << i;
+    }
     GameRecord& record = records[0];
     for (size_t i = 0; i < game.moves.size(); ++i) {
         const EngineNote& note = note_of(record, i).engine;
@@ -295,7 +314,7 @@ TEST_F(EgdbUse, AnnotateGivesTheDatabasesResultsAndMarks) {
     }
     EXPECT_NE(with.find("{[%egdb drawn] [%mark ??]}"), std::string::npos) << with;
     // Read and written again, the same text.
-    EXPECT_EQ(write_pdn(record, false), with);
+    EXPECT_EQ(write_pdn(record, false) + write_pdn(records[1], false), with);
     // Annotated again without the database, the database's notes go.
     const std::string again = temp_file("again.pdn", with);
     const cli::CommandRun plain = cli::run_command(annotate, {again, "--depth", "4", "--quiet", "--no-egdb"});
