@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/board_view.h"
@@ -10,6 +11,8 @@
 #include "cli/search_summary.h"
 #include "engine/builtin.h"
 #include "engine/tavrin.h"
+#include "host/draw_rules.h"
+#include "host/egdb_probe.h"
 #include "host/game.h"
 #include "host/game_analysis.h"
 #include "host/move_scores.h"
@@ -153,6 +156,8 @@ int analyse_main(const Arguments& arguments) {
     // Every move's search then draws the same keys, so that the moves are
     // weighed alike; the default is the seed of every analysis.
     if (all_moves && !arguments.flag("--seed")) seed = ANALYSIS_SEED;
+    std::unique_ptr<egdb::Database> database;
+    if (!read_database(arguments, database, error)) return usage_error(arguments, error);
 
     print_board(stdout, position);
     // A finished game is not searched: the verdict is the host's, as in play.
@@ -160,6 +165,19 @@ int analyse_main(const Arguments& arguments) {
     if (game.outcome != Outcome::ongoing) {
         std::printf("\n%s: %s\n", game.reason.c_str(), outcome_words(game.outcome));
         return 0;
+    }
+    // The database's exact result beside the engine's search, which stays as it is.
+    if (database != nullptr &&
+        count_pieces(position.board, WHITE) + count_pieces(position.board, BLACK) <= database->pieces()) {
+        egdb::ProbeResult found;
+        if (egdb::probe_position(*database, position, found, error)) {
+            std::printf("\ndatabase: %s", value_words_with_rules(position, found.value).c_str());
+            if (!found.best.empty()) std::printf("\ndatabase moves:");
+            for (const Move& move : found.best) std::printf(" %s", move_text(move, false).c_str());
+            std::printf("\n");
+        } else {
+            std::printf("\ndatabase: %s\n", error.c_str());
+        }
     }
     if (hash > 0) {
         char reply[TAVRIN_REPLY_MAX + 1];
@@ -201,6 +219,8 @@ constexpr OptionEntry OPTIONS[] = {
      "draw the position keys from S, 0 to 4294967295, instead of the clock, so that the "
      "same seed, position and depth give the same lines on every build"},
     HASH_OPTION,
+    EGDB_OPTION,
+    NO_EGDB_OPTION,
     {"--all-moves", nullptr,
      "score every legal move instead: each move's position searched alone (with --depth D "
      "to depth D-1 after the move, with --time S for S seconds a move; the keys from --seed, "
@@ -217,6 +237,8 @@ constexpr const char DETAILS[] =
     "with the figures of the last iteration that finished, and the line: the\n"
     "[done] line's PV in algebraic squares (a stopped search, which writes none,\n"
     "gives the line of the transposition table, and says so).\n"
+    "A position the endgame database holds (--egdb) first gets the database's\n"
+    "result and best moves ('database: White wins in 7 moves (13 plies)').\n"
     "Ctrl-C stops the search: the iteration under way is cut short and its line\n"
     "is no result; a second Ctrl-C quits.\n"
     "With --all-moves every legal move is searched on its own and the moves are\n"

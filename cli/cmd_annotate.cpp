@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -107,12 +108,16 @@ bool read_annotate_options(const Arguments& arguments, AnnotateCommand& command,
     return true;
 }
 
-// What the Annotator tag says: the engine and how long it looked.
+// What the Annotator tag says: the engine and how long it looked, and the
+// endgame database when one judged.
 std::string annotator_of(const AnnotateCommand& command, const EngineLibrary& engine) {
     char how[64];
     if (command.seconds > 0) std::snprintf(how, sizeof how, ", %g s a position", command.seconds);
     else std::snprintf(how, sizeof how, ", depth %d", command.depth);
-    return engine_name(engine, "engine") + how;
+    std::string text = engine_name(engine, "engine") + how;
+    if (command.options.database != nullptr)
+        text += ", endgame database of " + std::to_string(command.options.database->pieces()) + " pieces";
+    return text;
 }
 
 // "1:05", "1:02:03".
@@ -299,6 +304,9 @@ int annotate_main(const Arguments& arguments) {
     const PositionSearch deeper = deeper_search(command, engine, &stop);
     if (arguments.flag(ANNOTATE_TASK_OPTION)) return run_worker_task(arguments, command, run, search, deeper);
     if (!check_output_path(command.out, {command.input}, error)) return command_error(arguments, error, 2);
+    std::unique_ptr<egdb::Database> database;
+    if (!read_database(arguments, database, error)) return command_error(arguments, error, 2);
+    command.options.database = database.get();
 
     if (run.converted)
         std::fprintf(stderr, "tavrin annotate: %s is not UTF-8: read as Windows-1251, written as UTF-8\n",
@@ -313,6 +321,9 @@ int annotate_main(const Arguments& arguments) {
                       [&display](const AnnotateProgress& progress) { display.show(progress); });
     }
     display.finish();
+    if (!run.database_error.empty())
+        std::fprintf(stderr, "tavrin annotate: the engine judged what the endgame database could not read: %s\n",
+                     run.database_error.c_str());
     if (!write_output(command.out, annotated_text(run, command.options, annotator_of(command, engine)), error))
         return command_error(arguments, error, 2);
 
@@ -363,6 +374,8 @@ constexpr OptionEntry OPTIONS[] = {
      "put the outputs of annotate --shard (the FILE arguments) back in the order of\n"
      "their collection"},
     ENGINE_OPTION,
+    EGDB_OPTION,
+    NO_EGDB_OPTION,
     {"--algebraic", nullptr,
      "write every game's moves as c3-d4 (default: each game in the notation it was\n"
      "written in)"},
@@ -389,7 +402,12 @@ constexpr const char DETAILS[] =
     "as a NAG ($6 ?!, $2 ?, $4 ?\?), the engine's move and line as a variation\n"
     "after a marked move, and a summary of each side before the first move: the\n"
     "average loss, the count of each mark and the critical moments (the marked\n"
-    "moves, and those from winning, a man up, to drawn or lost). A broken game is\n"
+    "moves, and those from winning, a man up, to drawn or lost). A position in the\n"
+    "endgame database (--egdb) gets its result in place of the evaluation, as\n"
+    "{[%egdb White wins in 7 moves (13 plies)]}, with a tournament draw rule that\n"
+    "would end the win sooner beside it; a move there is marked by the database\n"
+    "alone: ?? when it turns a win into a draw or a loss, or a draw into a loss,\n"
+    "none when it keeps its result. A broken game is\n"
     "reported and skipped. Ctrl-C writes what is finished and says where it\n"
     "stopped; a second Ctrl-C quits. An engine\n"
     "library (--engine PATH) is given a time a search (--time, default 1 s): its\n"

@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/interrupt.h"
+#include "host/draw_rules.h"
 #include "host/egdb_build.h"
 #include "host/egdb_probe.h"
 #include "host/egdb_verify.h"
@@ -122,7 +123,7 @@ int probe_main(const Arguments& arguments, const std::string& folder) {
     egdb::Database database(folder);
     egdb::ProbeResult result;
     if (!egdb::probe_position(database, position, result, error)) return command_error(arguments, error, 1);
-    std::printf("%s\n", egdb::value_words(result.value, position.side).c_str());
+    std::printf("%s\n", value_words_with_rules(position, result.value).c_str());
     if (!result.best.empty()) {
         std::printf("best:");
         for (const Move& move : result.best)
@@ -172,7 +173,10 @@ constexpr const char DETAILS[] =
     "slice of material is a file; a build stopped (Ctrl-C) goes on from the slices\n"
     "already written. verify checks every position against its moves and a plain\n"
     "search on the smaller slices. probe gives a position's value in moves of the\n"
-    "winner (plies rounded up) and its best moves.\n\n"
+    "winner (plies rounded up), a tournament draw rule that could draw a win\n"
+    "sooner (counted from the position), and its best moves. annotate, analyse and\n"
+    "match --adjudicate use the database of --egdb DIR, or of the default folder\n"
+    "below when it holds one.\n\n"
     "examples:\n"
     "  tavrin egdb build --pieces 4 --jobs 2\n"
     "  tavrin egdb verify\n"

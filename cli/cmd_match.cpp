@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct MatchCommand {
     bool algebraic = false;
     int hash_mb = 0;
     MatchOptions options;
+    // --adjudicate: the database's pieces, 0 when there is none.
+    bool adjudicate = false;
+    int database_pieces = 0;
+    std::string no_database;  // why not, when there is none
 };
 
 constexpr const char* RANDOM_PLAYER = "random";
@@ -80,6 +85,27 @@ bool read_engines(const Arguments& arguments, std::vector<EngineChoice>& engines
     return true;
 }
 
+// --adjudicate with the database of --egdb or the default folder; without
+// one the games are played out.
+bool read_adjudication(const Arguments& arguments, MatchCommand& command, std::string& error) {
+    command.adjudicate = arguments.flag("--adjudicate");
+    if (!command.adjudicate) {
+        if (arguments.value("--egdb") == nullptr) return true;
+        error = "--egdb is the database of --adjudicate: give both";
+        return false;
+    }
+    std::unique_ptr<egdb::Database> database;
+    if (!read_database(arguments, database, error)) return false;
+    if (database == nullptr) {
+        std::string why;
+        command.no_database = arguments.flag("--no-egdb") ? "--no-egdb" : egdb::open_database("", why) ? "" : why;
+        return true;
+    }
+    command.options.adjudicate_folder = database->folder();
+    command.database_pieces = database->pieces();
+    return true;
+}
+
 bool read_match_options(const Arguments& arguments, MatchCommand& command, std::string& error) {
     if (!read_engines(arguments, command.engines, error)) return false;
     command.algebraic = arguments.flag("--algebraic");
@@ -99,7 +125,7 @@ bool read_match_options(const Arguments& arguments, MatchCommand& command, std::
         return false;
     options.seed = static_cast<uint64_t>(seed);
     if (options.max_seconds < 0) options.max_seconds = default_max_seconds(options.seconds);
-    return true;
+    return read_adjudication(arguments, command, error);
 }
 
 bool prepare_player(const EngineChoice& choice, int hash_mb, MatchPlayer& player, std::string& error) {
@@ -210,7 +236,12 @@ int match_main(const Arguments& arguments) {
     std::printf("%s vs %s: %d games, %zu openings, %g s a move (at most %g s)", players[0].name.c_str(),
                 players[1].name.c_str(), games, openings.size(), options.seconds, options.max_seconds);
     if (options.shards > 1) std::printf(", shard %d of %d", options.shard, options.shards);
+    if (command.database_pieces > 0)
+        std::printf(", adjudicated by the endgame database of %d pieces", command.database_pieces);
     std::printf("\n");
+    if (command.adjudicate && command.database_pieces == 0)
+        std::fprintf(stderr, "tavrin match: --adjudicate: no endgame database (%s): the games are played out\n",
+                     command.no_database.c_str());
 
     bool saved = true;
     const auto save = [&](const MatchResult& sofar) {
@@ -236,6 +267,8 @@ int match_main(const Arguments& arguments) {
                     stopped_round(result, options, openings), result.games.size(), result.scheduled);
     std::printf("\n%s", describe_match(tally_games(result.played), players[0].name, players[1].name).c_str());
     std::printf("%s", describe_endings(count_endings(result.games)).c_str());
+    if (command.database_pieces > 0)
+        std::printf("Adjudicated by the endgame database: %d\n", count_adjudicated(result.games));
     print_move_times(result, players);
     if (result.failed > 0) std::printf("%d games gave no result\n", result.failed);
     if (pdn_path != nullptr && saved && result.stopped && result.games.empty())
@@ -269,6 +302,8 @@ int match_stats_main(const Arguments& arguments) {
     if (!games_of_records(records, games, first, second, error)) return command_error(arguments, error, 2);
     std::printf("%s", describe_match(tally_games(games), first, second).c_str());
     std::printf("%s", describe_endings(count_endings(records)).c_str());
+    if (const int adjudicated = count_adjudicated(records); adjudicated > 0)
+        std::printf("Adjudicated by the endgame database: %d\n", adjudicated);
     return 0;
 }
 
@@ -300,6 +335,12 @@ constexpr OptionEntry OPTIONS[] = {
      "a FIFO, a device or '-' (standard output) takes them all at the end"},
     ALGEBRAIC_OPTION,
     MAX_MOVES_OPTION,
+    {"--adjudicate", nullptr,
+     "end a game that reaches a position of the endgame database with its result (a "
+     "win that a tournament draw rule could draw is played on); without a database the "
+     "games are played out"},
+    EGDB_OPTION,
+    NO_EGDB_OPTION,
     // On Windows the match starts tavrin again with these for each game: play
     // only the game of that round, and where its moves and record go.
     {GAME_PROCESS_OPTION, "ROUND", "the game of that round, for the match that started it", false, true},
@@ -314,7 +355,9 @@ constexpr const char MATCH_DETAILS[] =
     "difference from the pairs with its 95% interval, the draw ratio, the\n"
     "likelihood of superiority, how many games each rule ended (among them the\n"
     "tournament draws of the endings and of a lone king in 15 or 5 moves), and\n"
-    "each engine's longest and median move time.\n\n"
+    "each engine's longest and median move time. With --adjudicate, a game whose\n"
+    "position the endgame database holds ends there with the database's result\n"
+    "(a comment names it, the Termination tag says so), and the report counts them.\n\n"
     "examples:\n"
     "  tavrin match --engine build/libtavrin.so --games 20 --time 0.1\n"
     "  tavrin match --engine builtin --level 3 --engine builtin --level 4\n"

@@ -285,6 +285,29 @@ bool read_position(const Arguments& arguments, host::Position& position, std::st
     return true;
 }
 
+bool read_database(const Arguments& arguments, std::unique_ptr<host::egdb::Database>& database, std::string& error) {
+    database.reset();
+    const char* dir = arguments.value("--egdb");
+    if (arguments.flag("--no-egdb")) {
+        if (dir == nullptr) return true;
+        error = "give --egdb or --no-egdb, not both";
+        return false;
+    }
+    std::string why;
+    // The default folder is used only when it holds a database; a folder
+    // named must.
+    if (dir != nullptr && std::string_view(dir).empty()) {
+        error = "--egdb needs a folder";
+        return false;
+    }
+    database = host::egdb::open_database(dir != nullptr ? dir : "", why);
+    if (database == nullptr && dir != nullptr) {
+        error = "--egdb: " + why;
+        return false;
+    }
+    return true;
+}
+
 bool read_hash(const Arguments& arguments, int& megabytes, std::string& error) {
     // Far beyond what any engine uses, but within what the text command carries.
     constexpr int LARGEST_ASKED = 1 << 20;

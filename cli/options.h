@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/egdb_probe.h"
 #include "host/pdn.h"
 #include "host/position_text.h"
 
@@ -120,6 +122,17 @@ inline constexpr OptionEntry MAX_TIME_OPTION = {
     "default three times --time and at least --time + 1; 0 turns it off"};
 inline constexpr OptionEntry MAX_MOVES_OPTION = {
     "--max-moves", "N", "a draw after N moves by each side, 0 to 100000, 0 for no cap (default 200)"};
+inline constexpr OptionEntry EGDB_OPTION = {
+    "--egdb", "DIR",
+    "the endgame database's folder (default: the user's, as 'tavrin egdb --help' names it, "
+    "when it holds one)"};
+inline constexpr OptionEntry NO_EGDB_OPTION = {"--no-egdb", nullptr, "use no endgame database"};
+
+// The endgame database of --egdb DIR, or of the default folder when that
+// holds one; null with --no-egdb or without one. False with the reason when
+// DIR holds none or both options are given.
+bool read_database(const Arguments& arguments, std::unique_ptr<host::egdb::Database>& database, std::string& error);
+
 inline constexpr OptionEntry ALGEBRAIC_OPTION = {"--algebraic", nullptr,
                                                  "write the PDN moves as c3-d4 instead of 22-18"};
 

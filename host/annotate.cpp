@@ -194,6 +194,9 @@ void run_annotate_task(const AnnotateRun& run, const AnnotateTask& task, const P
 void analyse_games(AnnotateRun& run, const AnnotateOptions& options, const PositionSearch& search,
                    const PositionSearch& deeper, const int* stop, const AnnotateProgressReport& progress) {
     AnalysisCollector collector(run, stop, progress);
+    if (options.database != nullptr)
+        for (AnnotatedGame& game : run.games)
+            probe_game(game.record.game, *options.database, game.analysis, run.database_error);
     const std::vector<AnnotateTask> tasks = annotate_tasks(run, options.jobs);
     if (options.jobs <= 1) {
         for (const AnnotateTask& task : tasks) {

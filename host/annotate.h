@@ -37,6 +37,9 @@ struct AnnotateOptions {
     // Windows: the games' text when it came from standard input, which the
     // worker processes read again as theirs.
     WorkerCommandLine worker;
+    // The endgame database that judges the positions it holds (probe_game),
+    // looked at here and never in a worker: null for none.
+    egdb::Database* database = nullptr;
 };
 
 // One game chosen for annotation.
@@ -54,6 +57,7 @@ struct AnnotateRun {
     int collection_games = 0;           // games in the whole collection
     bool converted = false;             // a game chosen was read as Windows-1251
     bool stopped = false;
+    std::string database_error;  // the first position the database could not read, why
 };
 
 struct AnnotateProgress {

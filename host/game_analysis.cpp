@@ -7,7 +7,10 @@
 #include <sstream>
 #include <utility>
 
+#include "board/legal_moves.h"
 #include "engine/builtin.h"
+#include "host/draw_rules.h"
+#include "host/egdb_probe.h"
 #include "host/notation.h"
 
 namespace tavrin::host {
@@ -122,6 +125,49 @@ const char* mark_text(int nag) {
     }
 }
 
+// A database value's result for the side to move: 1 a win, 0 a draw, -1 a loss.
+int result_of(egdb::Value value) { return egdb::is_win(value) ? 1 : egdb::is_loss(value) ? -1 : 0; }
+
+// A database value in engine points for the side to move: a win as the
+// engine scores one it sees through, the sooner the higher.
+int points_of(egdb::Value value) {
+    if (value == egdb::DRAW) return 0;
+    const int plies = egdb::has_distance(value) ? egdb::plies_of(value) : WIN_SCORE - FORCED_WIN_EVAL;
+    const int points = std::max(FORCED_WIN_EVAL, WIN_SCORE - plies);
+    return egdb::is_win(value) ? points : -points;
+}
+
+int piece_count(const Position& position) {
+    return count_pieces(position.board, WHITE) + count_pieces(position.board, BLACK);
+}
+
+// The database's value of a position it holds; false when it holds none.
+bool database_value(egdb::Database& database, const Position& position, egdb::Value& value, std::string& error) {
+    if (piece_count(position) > database.pieces()) return false;
+    std::string why;
+    if (database.probe(sets_of_board(position.board), position.side, value, why)) return true;
+    if (error.empty()) error = why;
+    return false;
+}
+
+// The database's best moves from `position`, the first of each position's
+// best, up to DATABASE_LINE_PLIES or the end.
+std::vector<Move> database_line(egdb::Database& database, Position position, std::string& error) {
+    std::vector<Move> line;
+    while (static_cast<int>(line.size()) < DATABASE_LINE_PLIES && piece_count(position) <= database.pieces()) {
+        egdb::ProbeResult found;
+        std::string why;
+        if (!egdb::probe_position(database, position, found, why)) {
+            if (error.empty()) error = why;
+            break;
+        }
+        if (found.best.empty()) break;
+        line.push_back(found.best.front());
+        position = play_move(position, found.best.front());
+    }
+    return line;
+}
+
 // The turn of a move from `before` to `after`, the mover's values.
 Turn turn_of(int before, int after) {
     if (before < WINNING_EVAL || after > DRAWN_EVAL) return Turn::none;
@@ -226,6 +272,40 @@ bool analyse_position(const Game& game, size_t index, const PositionSearch& sear
     return true;
 }
 
+namespace {
+
+// The database's say on move `i`, over the engine's: the value after it, and
+// its mark where the database knows the positions it judges by. A move that
+// keeps its result is not marked, however much longer its win or shorter its
+// loss: it gives nothing away. `best` and `played` become the database's.
+void judge_by_database(const Game& game, const std::vector<DatabaseValue>& values, size_t i, MoveAssessment& move,
+                       int& best, int& played) {
+    const DatabaseValue& before = values[i];
+    const DatabaseValue& after = values[i + 1];
+    if (!after.known) return;
+    const Position& next = game.positions[i + 1];
+    move.database = after.value;
+    move.database_words = value_words_with_rules(next, after.value);
+    move.eval_after = next.side == WHITE ? points_of(after.value) : -points_of(after.value);
+    if (move.forced) return;
+    const int result = -result_of(after.value);
+    const bool marked = before.better_result && *before.better_result > result;
+    // Into the database from outside it: the engine's judgement stands
+    // unless the database finds a better move or the move played wins.
+    if (!before.known && !marked && result < 1) return;
+    played = -points_of(after.value);
+    if (before.known) best = points_of(before.value);
+    else if (marked) best = *before.better_result == 0 ? 0 : *before.better_result * FORCED_WIN_EVAL;
+    else best = played;
+    move.database_judged = true;
+    move.checked = false;
+    move.loss = std::max(0, clamped(best) - clamped(played));
+    move.nag = marked ? NAG_BLUNDER : 0;
+    move.better = marked ? before.line : std::vector<Move>{};
+}
+
+}  // namespace
+
 void assess_game(const Game& game, GameAnalysis& analysis) {
     analysis.positions.resize(game.positions.size());
     analysis.moves.clear();
@@ -249,6 +329,7 @@ void assess_game(const Game& game, GameAnalysis& analysis) {
         move.loss = move.forced ? 0 : std::max(0, clamped(best) - clamped(played));
         move.nag = mark_of_move(best, played, move.forced);
         if (move.nag != 0) move.better = position.line;
+        if (!analysis.database.empty()) judge_by_database(game, analysis.database, i, move, best, played);
         SideSummary& side = analysis.sides[game.positions[i].side == WHITE ? 0 : 1];
         count_move(side, move);
         // The turn by the values of the engine's move and the move played,
@@ -265,8 +346,50 @@ void assess_game(const Game& game, GameAnalysis& analysis) {
         analysis.sides[side == WHITE ? 0 : 1].lost_balance_ply = lost_balance_ply(game, analysis, *values[0], side);
 }
 
-GameAnalysisRun::GameAnalysisRun(Game game) : game_(std::move(game)) {
+void probe_game(const Game& game, egdb::Database& database, GameAnalysis& analysis, std::string& error) {
+    std::vector<DatabaseValue>& values = analysis.database;
+    values.assign(game.positions.size(), DatabaseValue{});
+    for (size_t i = 0; i < game.positions.size(); ++i)
+        values[i].known = database_value(database, game.positions[i], values[i].value, error);
+    for (size_t i = 0; i < game.moves.size(); ++i) {
+        DatabaseValue& here = values[i];
+        if (!values[i + 1].known) continue;
+        const Position& position = game.positions[i];
+        const int played = -result_of(values[i + 1].value);
+        if (here.known) {
+            // The database's best against the move played.
+            if (played < result_of(here.value)) {
+                here.better_result = result_of(here.value);
+                here.line = database_line(database, position, error);
+            }
+            continue;
+        }
+        // A move into the database: its best move there against the one played.
+        MoveList list;
+        const int count = legal_moves(position, list);
+        std::optional<int> best;
+        Move best_move{};
+        for (int m = 0; m < count; ++m) {
+            const Position next = play_move(position, list[m]);
+            egdb::Value value = egdb::DRAW;
+            if (!database_value(database, next, value, error)) continue;
+            if (!best || -result_of(value) > *best) {
+                best = -result_of(value);
+                best_move = list[m];
+            }
+        }
+        if (!best || *best <= played) continue;
+        here.better_result = best;
+        here.line = {best_move};
+        const std::vector<Move> after = database_line(database, play_move(position, best_move), error);
+        here.line.insert(here.line.end(), after.begin(), after.end());
+    }
+}
+
+GameAnalysisRun::GameAnalysisRun(Game game, egdb::Database* database) : game_(std::move(game)) {
     analysis_.positions.resize(game_.positions.size());
+    std::string error;
+    if (database != nullptr) probe_game(game_, *database, analysis_, error);
 }
 
 bool GameAnalysisRun::step(const PositionSearch& search, const PositionSearch& deeper, std::string& error) {
@@ -334,7 +457,10 @@ void annotate_record(GameRecord& record, const GameAnalysis& analysis, const std
     for (size_t i = 0; i < analysis.moves.size(); ++i) {
         const MoveAssessment& move = analysis.moves[i];
         EngineNote& engine = note_of(record, i).engine;
-        engine.eval = hundredths_of_points(move.eval_after);
+        // A position of the database gets its result in place of a score.
+        if (move.database) engine.eval.reset();
+        else engine.eval = hundredths_of_points(move.eval_after);
+        engine.database = move.database_words;
         engine.nag = move.nag;
         engine.line = move.nag != 0 ? move.better : std::vector<Move>{};
     }

@@ -14,11 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "host/egdb_index.h"
 #include "host/engine_search.h"
 #include "host/game.h"
 #include "host/pdn.h"
 
 namespace tavrin::host {
+
+namespace egdb {
+class Database;
+}
 
 // Engine points in one man.
 inline constexpr int POINTS_PER_MAN = 200;
@@ -75,6 +80,25 @@ struct MoveAssessment {
     int nag = 0;               // NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER or 0
     std::vector<Move> better;  // on a marked move: the engine's move and its line
     bool checked = false;      // judged by the deeper search
+    // The endgame database's value of the position after the move, for its
+    // side to move, and in words with the tournament rules beside it; then
+    // eval_after is the database's, not the engine's.
+    std::optional<egdb::Value> database;
+    std::string database_words;
+    // Judged by the database: the move kept its result (no mark) or threw it
+    // away (??, `better` the database's line).
+    bool database_judged = false;
+};
+
+// What the endgame database says of a position of the game.
+struct DatabaseValue {
+    bool known = false;
+    egdb::Value value = egdb::DRAW;  // for the side to move
+    // When the move played from here is worse than another by the database:
+    // the mover's result (-1 loss, 0 draw, 1 win) of the position's own value
+    // or, from a position outside the database, of its best move into it.
+    std::optional<int> better_result;
+    std::vector<Move> line;  // the better move and the database's line after it
 };
 
 // A move that marks a turn of the game: a marked one, or one that took its
@@ -103,7 +127,17 @@ struct GameAnalysis {
     std::vector<PositionAnalysis> positions;  // one for each position of the game
     std::vector<MoveAssessment> moves;        // every move, or those before the first not yet known
     SideSummary sides[2];                     // White's, Black's
+    // One for each position when an endgame database was looked at, else empty.
+    std::vector<DatabaseValue> database;
 };
+
+// The moves of the database's line drawn for a marked move.
+inline constexpr int DATABASE_LINE_PLIES = 12;
+
+// Looks up every position of the game that the database holds, and the moves
+// that the database marks (assess_game judges by them). Positions it cannot
+// read are left to the engine; `error` receives the first such reason.
+void probe_game(const Game& game, egdb::Database& database, GameAnalysis& analysis, std::string& error);
 
 // The mark of a move that is worth `played` to the mover where the engine's
 // move is worth `best`.
@@ -149,7 +183,8 @@ void assess_game(const Game& game, GameAnalysis& analysis);
 // any point, as the board's "Analyse game" does.
 class GameAnalysisRun {
 public:
-    explicit GameAnalysisRun(Game game);
+    // With a database, its positions are judged by it (probe_game).
+    explicit GameAnalysisRun(Game game, egdb::Database* database = nullptr);
 
     const Game& game() const { return game_; }
     size_t positions() const { return game_.positions.size(); }

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #endif
 
+#include "board/legal_moves.h"
 #include "engine/builtin.h"
+#include "host/draw_rules.h"
 #include "host/engine_calls.h"
 #include "host/game_process.h"
 #include "host/move_stop.h"
@@ -71,6 +73,30 @@ bool player_move(const MatchPlayer& player, const Position& position, const Matc
 
 }  // namespace
 
+bool adjudicate_by_database(egdb::Database& database, Game& game, std::string& comment) {
+    const Position& position = current_position(game);
+    if (game.outcome != Outcome::ongoing ||
+        count_pieces(position.board, WHITE) + count_pieces(position.board, BLACK) > database.pieces())
+        return false;
+    egdb::Value value = egdb::DRAW;
+    std::string error;
+    if (!database.probe(sets_of_board(position.board), position.side, value, error)) return false;
+    if (draw_rule_check(position, value).rule != Ending::none) return false;
+    const Outcome outcome = value == egdb::DRAW   ? Outcome::draw
+                            : egdb::is_win(value) ? loss_for(opponent(position.side))
+                                                  : loss_for(position.side);
+    comment = "endgame database: " + egdb::value_words(value, position.side);
+    end_game(game, outcome, std::string(ADJUDICATED_TERMINATION) + ": " + egdb::value_words(value, position.side));
+    return true;
+}
+
+int count_adjudicated(const std::vector<GameRecord>& records) {
+    return static_cast<int>(std::count_if(records.begin(), records.end(), [](const GameRecord& record) {
+        return tag_text(record, "Termination").starts_with(ADJUDICATED_TERMINATION) &&
+               record_outcome(record) != Outcome::ongoing;
+    }));
+}
+
 MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, bool first_is_white,
                           const MatchOptions& options, int round) {
     MatchGame played;
@@ -80,6 +106,15 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
     const MatchPlayer& white = players[first_is_white ? 0 : 1];
     const MatchPlayer& black = players[first_is_white ? 1 : 0];
     int stop = 0;
+    // Each game opens the database itself: a game process reads its files
+    // through handles of its own.
+    std::unique_ptr<egdb::Database> database;
+    if (!options.adjudicate_folder.empty()) {
+        std::string error;
+        database = egdb::open_database(options.adjudicate_folder, error);
+    }
+    std::string adjudicated;
+    if (database != nullptr) adjudicate_by_database(*database, game, adjudicated);
     while (game.outcome == Outcome::ongoing) {
         const int side = current_position(game).side;
         const MatchPlayer& player = side == WHITE ? white : black;
@@ -100,8 +135,13 @@ MatchGame play_match_game(const MatchPlayer players[2], const Opening& opening, 
             break;
         }
         add_move(game, move);
+        if (database != nullptr) adjudicate_by_database(*database, game, adjudicated);
     }
     played.record = record_of(game);
+    if (!adjudicated.empty()) {
+        if (game.moves.empty()) played.record.comments.push_back(adjudicated);
+        else note_of(played.record, game.moves.size() - 1).comments.push_back(adjudicated);
+    }
     set_tag(played.record, "Event", "Tavrin match");
     set_tag(played.record, "White", white.name);
     set_tag(played.record, "Black", black.name);

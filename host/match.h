@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/egdb_probe.h"
 #include "host/engine_library.h"
 #include "host/levels.h"
 #include "host/match_stats.h"
@@ -37,7 +39,24 @@ struct MatchOptions {
     // Raised (by Ctrl-C) to end the match: the games under way are dropped
     // and no more are started; null for none.
     const int* stop = nullptr;
+    // A game that reaches a position of the endgame database in this folder
+    // ends with the database's result (adjudicate_by_database); empty for none.
+    std::string adjudicate_folder;
 };
+
+// How the Termination tag of a game adjudicated by the database begins.
+inline constexpr std::string_view ADJUDICATED_TERMINATION = "adjudicated by the endgame database";
+
+// Ends `game` with the database's result when its position is one the
+// database holds, a comment naming the result beside it in `comment`: every
+// position, captures to make or not, once its pieces are few enough. A win
+// that a tournament draw rule could end drawn sooner (draw_rules.h) is
+// played on, so that the rule, or a later position, decides it. True when
+// the game was ended.
+bool adjudicate_by_database(egdb::Database& database, Game& game, std::string& comment);
+
+// The games whose Termination says the database adjudicated them.
+int count_adjudicated(const std::vector<GameRecord>& records);
 
 struct MatchPlayer {
     EngineLibrary engine;

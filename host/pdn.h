@@ -6,6 +6,7 @@
 // and written beside it, labelled as ours:
 //
 //   22-18 $1 $4 {[%eval -1.20] [%mark ??]} ({[%engine]} 22-17 9-13) (21-17 ...)
+//   27-32 {[%egdb drawn] [%mark ??]}
 //
 // Moves are read in the host's numbers ("22-18", "22x15"), algebraic squares
 // ("c3-d4", "C3:E5") and the Russian short notation ("gf4": the file a move
@@ -49,6 +50,9 @@ struct EngineNote {
     std::optional<int> eval;  // hundredths of a man, from White's side
     int nag = 0;              // its mark (NAG_DUBIOUS, NAG_MISTAKE, NAG_BLUNDER), 0 for none
     std::vector<Move> line;   // its move instead of this one, and the line it expects
+    // The endgame database's result of the position after the move, in
+    // words, written in place of the evaluation: "White wins in 7 moves (13 plies)".
+    std::string database;
 };
 
 // What a record says about one move, written after it.

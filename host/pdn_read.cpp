@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view EVAL_COMMAND = "[%eval ";
 constexpr std::string_view MARK_COMMAND = "[%mark ";
+constexpr std::string_view DATABASE_COMMAND = "[%egdb ";
 constexpr std::string_view ENGINE_LINE_LABEL = "[%engine]";
 // A move that a record gives as unknown, as some databases write a game
 // whose moves were lost: "1. - - 2. - -".
@@ -93,14 +94,22 @@ bool take_engine_commands(std::string_view comment, EngineNote& engine, std::str
     while (at < comment.size()) {
         const size_t eval = comment.find(EVAL_COMMAND, at);
         const size_t mark = comment.find(MARK_COMMAND, at);
-        const size_t command = std::min(eval, mark);
+        const size_t database = comment.find(DATABASE_COMMAND, at);
+        const size_t command = std::min({eval, mark, database});
         if (command == std::string_view::npos) break;
-        const bool is_eval = command == eval;
-        const size_t value_start = command + (is_eval ? EVAL_COMMAND : MARK_COMMAND).size();
+        const bool is_eval = command == eval, is_database = command == database;
+        const size_t value_start = command + (is_eval       ? EVAL_COMMAND
+                                              : is_database ? DATABASE_COMMAND
+                                                            : MARK_COMMAND)
+                                                 .size();
         const size_t close = comment.find(']', value_start);
         if (close == std::string_view::npos) return false;
         const std::string_view value = trimmed(comment.substr(value_start, close - value_start));
-        if (is_eval) {
+        if (is_database) {
+            // Written back as read: words without brackets.
+            if (value.empty() || value.find('[') != std::string_view::npos) return false;
+            found.database = std::string(value);
+        } else if (is_eval) {
             const std::optional<int> hundredths = hundredths_of(value);
             if (!hundredths) return false;
             found.eval = hundredths;
@@ -116,7 +125,9 @@ bool take_engine_commands(std::string_view comment, EngineNote& engine, std::str
     if (!any) return false;
     left.append(comment.substr(at));
     // What is left must not read as a command once the commands are gone.
-    if (left.find("[%eval") != std::string::npos || left.find("[%mark") != std::string::npos) return false;
+    if (left.find("[%eval") != std::string::npos || left.find("[%mark") != std::string::npos ||
+        left.find("[%egdb") != std::string::npos)
+        return false;
     engine = found;
     rest = std::string(trimmed(left));
     return true;
@@ -321,7 +332,7 @@ bool is_engine_line(const PdnLine& line) {
     return std::all_of(line.moves.begin(), line.moves.end(), [](const PdnMove& move) {
         const MoveNote& note = move.note;
         return move.legal && note.nags.empty() && note.comments.empty() && note.variations.empty() &&
-               !note.engine.eval && note.engine.nag == 0 && note.engine.line.empty();
+               !note.engine.eval && note.engine.nag == 0 && note.engine.line.empty() && note.engine.database.empty();
     });
 }
 
@@ -447,7 +458,7 @@ PdnGame read_pdn_game_text(const PdnGameText& text, int move_cap) {
     }
     const bool noted = std::any_of(record.notes.begin(), record.notes.end(), [](const MoveNote& note) {
         return !note.nags.empty() || !note.comments.empty() || !note.variations.empty() || note.engine.eval ||
-               note.engine.nag != 0 || !note.engine.line.empty();
+               note.engine.nag != 0 || !note.engine.line.empty() || !note.engine.database.empty();
     });
     if (!noted) record.notes.clear();
     if (record.result.empty()) {

@@ -72,6 +72,7 @@ public:
         differ(a.nags != b.nags, where + ": NAGs");
         differ(a.comments != b.comments, where + ": comments");
         differ(a.engine.eval != b.engine.eval, where + ": the engine's evaluation");
+        differ(a.engine.database != b.engine.database, where + ": the endgame database's result");
         differ(a.engine.nag != b.engine.nag, where + ": the engine's mark");
         differ(!same_moves(a.engine.line, b.engine.line), where + ": the engine's line");
         if (differ(a.variations.size() != b.variations.size(), where + ": the number of variations")) return;

@@ -204,6 +204,8 @@ private:
         for (const std::string& comment : note.comments) lines_.put_comment(comment);
         std::string ours;
         if (engine.eval) ours = joined({"[%eval ", eval_text(*engine.eval), "]"});
+        if (!engine.database.empty())
+            ours.append(ours.empty() ? "" : " ").append("[%egdb ").append(engine.database).append("]");
         if (engine.nag != 0) {
             const char* glyph = glyph_of_nag(engine.nag);
             ours.append(ours.empty() ? "" : " ").append("[%mark ");

@@ -820,6 +820,8 @@ Json Session::annotation_json() const {
                              {"forced", move.forced},
                              {"loss", move.loss},
                              {"checked", move.checked},
+                             // The endgame database's result of the position after, in words, or null.
+                             {"egdb", move.database ? Json(move.database_words) : Json(nullptr)},
                              {"better", line_json(game.positions[i], move.better)}});
         }
         if (!analysis.moves.empty()) {
