@@ -441,14 +441,14 @@ TEST_F(EgdbUse, TheOptionsOfTheDatabase) {
     fs::remove(input);
     // analyse names the database's result before the engine's search.
     const cli::CommandRun analyse =
-        cli::run_command(*cli::find_command("analyse"), {"--fen", ENDING_FEN, "--depth", "2", "--egdb", folder()});
+        cli::run_command(*cli::find_command("analyse"), {"--fen", ENDING_FEN, "--depth", "3", "--egdb", folder()});
     EXPECT_EQ(analyse.status, 0) << analyse.err;
     const std::unique_ptr<egdb::Database> db = database();
     EXPECT_NE(analyse.out.find("database: " + egdb::value_words(value_of(*db, position_of(ENDING_FEN)), WHITE)),
               std::string::npos)
         << analyse.out;
     const cli::CommandRun plain =
-        cli::run_command(*cli::find_command("analyse"), {"--fen", ENDING_FEN, "--depth", "2"});
+        cli::run_command(*cli::find_command("analyse"), {"--fen", ENDING_FEN, "--depth", "3"});
     EXPECT_EQ(plain.out.find("database:"), std::string::npos) << plain.out;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "host/draw_rules.h"
 #include "host/engine_calls.h"
 #include "host/engine_search.h"
 #include "host/move_stop.h"
@@ -361,6 +362,18 @@ const Session::DatabaseView& Session::database_view(const host::Position& positi
     return *database_view_;
 }
 
+// A tournament rule that would draw the database's win before its end:
+// its kind, as the page's "why.KIND" words name the ending, its words and
+// its limit in moves; null for none.
+static Json draw_rule_json(const host::Position& position, host::egdb::Value value) {
+    const host::DrawRuleCheck check = host::draw_rule_check(position, value);
+    if (check.rule == host::Ending::none) return nullptr;
+    return {{"kind", host::ending_kind(check.rule).name},
+            {"text", host::draw_rule_words(position, check)},
+            {"limit", check.limit},
+            {"winner_moves", check.winner_moves}};
+}
+
 // Null without a database; else the pieces it covers, whether the engine
 // plays its moves, and its word on the position shown when it holds it: the
 // result for the side to move, the winner, the plies and the winner's moves
@@ -386,7 +399,8 @@ Json Session::database_json() {
                     {"plies", distance ? Json(plies_of(value)) : Json(nullptr)},
                     {"moves", distance ? Json((plies_of(value) + 1) / 2) : Json(nullptr)},
                     {"text", value_words(value, shown.side)},
-                    {"best", best}};
+                    {"best", best},
+                    {"draw_rule", draw_rule_json(shown, value)}};
     }
     return {{"pieces", database_->pieces()}, {"moves_on", database_moves_}, {"shown", position}, {"error", view.error}};
 }
@@ -683,7 +697,7 @@ Reply Session::annotate(bool on, int depth) {
     if (!resumes) {
         Annotation fresh;
         fresh.game = std::make_shared<const host::Game>(table_.game());
-        fresh.run.emplace(table_.game());
+        fresh.run.emplace(table_.game(), database_);
         fresh.depth = depth;
         fresh.annotator =
             engine_name_ + (engine_.library().handle == nullptr

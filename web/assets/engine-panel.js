@@ -1,7 +1,7 @@
 // The engine panel and the evaluation bar: the search of the position shown
 // while there is one, else the figures last known there.
 
-import { t } from "./i18n.js";
+import { sayReason, t } from "./i18n.js";
 import { $, notation, state } from "./page.js";
 
 const DECISIVE = 4950;        // from here on a score is a won or lost game
@@ -64,6 +64,13 @@ function renderDatabase() {
   value.title = shown.plies === null ? "" : t("database.plies", { plies: shown.plies });
   $("database-best").textContent = shown.best.length === 0 ? ""
     : t("database.best", { count: shown.best.length, moves: shown.best.map(notation).join(", ") });
+  // A tournament rule of the endings would draw the win before its end.
+  const rule = $("database-rule");
+  const drawRule = shown.draw_rule;
+  rule.hidden = !drawRule;
+  rule.textContent = drawRule
+    ? t("database.draw_rule", { why: sayReason(drawRule) })
+    : "";
   return shown;
 }
 

@@ -183,6 +183,7 @@ export const EN = {
   "database.win_no_distance": "database: {side:cap} wins",
   "database.draw": "database: drawn",
   "database.best": "{count|best move|best moves}: {moves}",
+  "database.draw_rule": "but a tournament would draw it first: {why}",
   "database.plies": "{plies} {plies|ply|plies} to the end with best play",
 
   // ---- Moves

@@ -180,6 +180,7 @@ export const RU = {
   "database.win_no_distance": "база: {side} выигрывают",
   "database.draw": "база: ничья",
   "database.best": "{count|лучший ход|лучшие ходы|лучшие ходы}: {moves}",
+  "database.draw_rule": "но по турнирным правилам раньше будет ничья: {why}",
   "database.plies": "{plies} {plies|полуход|полухода|полуходов} до конца при лучшей игре",
 
   // ---- Moves
