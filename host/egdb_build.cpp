@@ -175,11 +175,11 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
                     changed = true;
                     inside.resize(first);
                 } else if (keep && pass == 1) {
-                    pending.push_back({static_cast<uint32_t>(index), static_cast<uint32_t>(first),
-                                       static_cast<int16_t>(outside.shortest_loss == INT_MAX ? -1
-                                                                                             : outside.shortest_loss),
-                                       static_cast<int16_t>(outside.longest_win),
-                                       static_cast<uint8_t>(inside.size() - first), outside.draw});
+                    pending.push_back(
+                        {static_cast<uint32_t>(index), static_cast<uint32_t>(first),
+                         static_cast<int16_t>(outside.shortest_loss == INT_MAX ? -1 : outside.shortest_loss),
+                         static_cast<int16_t>(outside.longest_win), static_cast<uint8_t>(inside.size() - first),
+                         outside.draw});
                 }
                 if (keep && kept_too_much()) {
                     keep = false;
@@ -302,8 +302,7 @@ bool build_database(const BuildOptions& options, std::string& error) {
                     if (std::filesystem::exists(path_of(slice_path(options.folder, material)), exists_code))
                         report.refused = problem;
                     if (!solve_slice(material, solved, slice, report.figures, options.stop)) return;
-                    if (!write_slice(options.folder, material, slice.values, slice.captures, results_only,
-                                     problem)) {
+                    if (!write_slice(options.folder, material, slice.values, slice.captures, results_only, problem)) {
                         const std::lock_guard<std::mutex> guard(lock);
                         failed = true;
                         error = problem;

@@ -20,8 +20,8 @@ namespace tavrin::host::egdb {
 struct Slice {
     Material material;
     std::vector<Value> values;
-    std::vector<bool> captures;
     int longest = 0;
+    std::vector<bool> captures;
 };
 
 // The slices solved so far, which captures and crownings lead into.

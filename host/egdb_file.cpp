@@ -19,7 +19,7 @@ constexpr size_t FIXED_HEADER = 48;
 constexpr uint32_t MAX_SYMBOLS = 4096;
 constexpr int MAX_WIDTH = 12;  // bits for a symbol below MAX_SYMBOLS
 // The first byte of a block says how it is coded.
-constexpr uint8_t RUNS = 0;          // varints of (run - 1) * symbols + symbol
+constexpr uint8_t RUNS = 0;           // varints of (run - 1) * symbols + symbol
 constexpr uint8_t BASE_THREE = 0x20;  // five symbols of three a byte
 // 1 .. MAX_WIDTH: packed at that many bits a symbol, the lowest bits first.
 // The encoder keeps the shorter coding, never longer than packed at 12 bits.
@@ -382,8 +382,7 @@ bool resolve_captures(const Material& material, std::vector<Value>& values, bool
 
 bool write_slice(const std::string& folder, const Material& material, const std::vector<Value>& values,
                  const std::vector<bool>& free, bool results_only, std::string& error) {
-    return replace_text_file(slice_path(folder, material), encode_slice(material, values, free, results_only),
-                             error);
+    return replace_text_file(slice_path(folder, material), encode_slice(material, values, free, results_only), error);
 }
 
 bool load_slice(const std::string& folder, const Material& material, std::vector<Value>& values,

@@ -54,8 +54,7 @@ bool must_capture(const PieceSets& sets, int side, MoveList& list, int& count);
 bool value_from_captures(const PieceSets& sets, int side, const MoveList& list, int count, bool results_only,
                          const LowerValue& lower, Value& value);
 // Every position of a slice whose side to move must capture given its value.
-bool resolve_captures(const Material& material, std::vector<Value>& values, bool results_only,
-                      const LowerValue& lower);
+bool resolve_captures(const Material& material, std::vector<Value>& values, bool results_only, const LowerValue& lower);
 
 // Written through a temporary file renamed over the old one.
 bool write_slice(const std::string& folder, const Material& material, const std::vector<Value>& values,

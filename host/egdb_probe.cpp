@@ -10,9 +10,7 @@
 #include "host/text_file.h"
 
 namespace tavrin::host::egdb {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string default_folder(std::string& error) {
 #if defined(_WIN32)
