@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <bit>
 #include <climits>
+#include <map>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -114,8 +116,42 @@ constexpr size_t DEFAULT_KEPT_BYTES = sizeof(void*) > 4 ? size_t{1} << 30 : size
 
 }  // namespace
 
+// Calls `visit` with every position of the slice from which a move that
+// neither captures nor crowns may lead to `sets`, `side` to move: the
+// mover's kings stepped back along each free diagonal, its men one square
+// back. Some of them may have no such move (a capture was due): visiting
+// too many costs only time.
+template <class Visit>
+void for_each_predecessor(const PieceSets& sets, int side, Visit&& visit) {
+    const int mover = opponent(side);
+    const uint32_t own = side_pieces(sets, mover), occupied = sets.white | sets.black;
+    for (uint32_t left = own; left != 0; left &= left - 1) {
+        const uint32_t from = left & (0u - left);
+        const int cell = PLAYABLE[std::countr_zero(from)];
+        const bool king = (sets.kings & from) != 0;
+        // White men move towards the lower cells, Black men towards the higher.
+        static constexpr int DIRECTIONS[4] = {4, 5, -4, -5};
+        for (const int direction : DIRECTIONS) {
+            if (!king && (mover == WHITE) != (direction > 0)) continue;
+            for (int at = cell + direction; is_playable_cell(at); at += direction) {
+                const uint32_t to = 1u << playable_index(at);
+                if ((occupied & to) != 0) break;
+                PieceSets before = sets;
+                (mover == WHITE ? before.white : before.black) ^= from | to;
+                if (king) before.kings ^= from | to;
+                visit(before, mover);
+                if (!king) break;
+            }
+        }
+    }
+}
+
 // Pass after pass, every position not yet decided looks at its moves; what
-// no pass decides is a draw.
+// no pass decides is a draw. After the first pass, the moves within the
+// slice are looked up from those kept, or, past the memory allowed for
+// them, generated again for the positions that may have changed: those a
+// move leads from into a position decided in the pass before, and those
+// whose shortest loss found becomes short enough to decide them.
 bool solve_slice(const Material& material, const SolvedSlices& below, Slice& slice, SolveFigures& figures,
                  const int* stop, size_t kept_bytes) {
     const auto start = std::chrono::steady_clock::now();
@@ -129,6 +165,11 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
     std::vector<Pending> pending;
     std::vector<uint32_t> inside;
     bool keep = values.size() <= UINT32_MAX;
+    // Without the moves kept: the positions to look at in the next pass, and
+    // for a pass to come those whose shortest loss decides them then.
+    bool tracked = false, tracking = false;
+    std::vector<uint64_t> marked, marked_next;
+    std::map<int, std::vector<uint32_t>> wakes;
     const auto kept_too_much = [&] {
         return inside.size() >= UINT32_MAX ||
                inside.size() * sizeof(uint32_t) + pending.size() * sizeof(Pending) > kept_bytes;
@@ -137,57 +178,75 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
         values[index] = v;
         longest = std::max(longest, plies_of(v));
     };
+    // Looks at a position not yet decided; true when it is decided.
+    const auto look = [&](uint64_t index, int pass, bool first_pass) {
+        int side = WHITE;
+        const PieceSets sets = position_at(material, index, side);
+        const int count = generate_legal_moves(sets, list, side);
+        if (first_pass && count > 0 && capture_count(list[0]) > 0) slice.captures[index] = true;
+        Outlook all, outside;
+        const uint64_t first = inside.size();
+        const bool keeping = keep && first_pass;
+        for (int i = 0; i < count; ++i) {
+            const PieceSets after = sets_after_move(sets, list[i]);
+            const int other = opponent(side);
+            if (side_pieces(after, other) == 0) {  // no pieces left: lost
+                all.add(value_of_plies(0), false);
+                outside.add(value_of_plies(0), false);
+                continue;
+            }
+            const Material m = material_of(after);
+            if (m == material) {
+                const uint64_t child = index_of(m, after, other);
+                all.add(values[child], true);
+                if (keeping) inside.push_back(static_cast<uint32_t>(child));
+            } else {
+                const Value v = below.value_of(after, other);
+                if (v != DRAW) outside_longest = std::max(outside_longest, plies_of(v));
+                all.add(v, false);
+                outside.add(v, false);
+            }
+        }
+        if (const Value v = all.decided(pass); v != DRAW) {
+            decide(index, v);
+            inside.resize(first);
+            if (tracking)
+                for_each_predecessor(sets, side, [&](const PieceSets& before, int mover) {
+                    const uint64_t at = index_of(material, before, mover);
+                    marked_next[at / 64] |= uint64_t{1} << (at % 64);
+                });
+            return true;
+        }
+        if (keeping) {
+            pending.push_back({static_cast<uint32_t>(index), static_cast<uint32_t>(first),
+                               static_cast<int16_t>(outside.shortest_loss == INT_MAX ? -1 : outside.shortest_loss),
+                               static_cast<int16_t>(outside.longest_win), static_cast<uint8_t>(inside.size() - first),
+                               outside.draw});
+        }
+        if (tracking && all.shortest_loss != INT_MAX)
+            wakes[all.shortest_loss + 1].push_back(static_cast<uint32_t>(index));
+        return false;
+    };
     for (int pass = 1;; ++pass) {
         if (stopped(stop)) return false;
         bool changed = false;
-        if (pass == 1 || !keep) {
+        if (!keep) {
+            // Marks gathered over a whole pass let the next look at them alone.
+            tracking = true;
+            marked_next.assign((values.size() + 63) / 64, 0);
+        }
+        if (pass == 1 || (!keep && !tracked)) {
             for (uint64_t index = 0; index < values.size(); ++index) {
                 if (index % 65536 == 0 && stopped(stop)) return false;
                 if (values[index] != DRAW) continue;
-                int side = WHITE;
-                const PieceSets sets = position_at(material, index, side);
-                const int count = generate_legal_moves(sets, list, side);
-                if (pass == 1 && count > 0 && capture_count(list[0]) > 0) slice.captures[index] = true;
-                Outlook all, outside;
-                const uint64_t first = inside.size();
-                for (int i = 0; i < count; ++i) {
-                    const PieceSets after = sets_after_move(sets, list[i]);
-                    const int other = opponent(side);
-                    if (side_pieces(after, other) == 0) {  // no pieces left: lost
-                        all.add(value_of_plies(0), false);
-                        outside.add(value_of_plies(0), false);
-                        continue;
-                    }
-                    const Material m = material_of(after);
-                    if (m == material) {
-                        const uint64_t child = index_of(m, after, other);
-                        all.add(values[child], true);
-                        if (keep && pass == 1) inside.push_back(static_cast<uint32_t>(child));
-                    } else {
-                        const Value v = below.value_of(after, other);
-                        if (v != DRAW) outside_longest = std::max(outside_longest, plies_of(v));
-                        all.add(v, false);
-                        outside.add(v, false);
-                    }
-                }
-                if (const Value v = all.decided(pass); v != DRAW) {
-                    decide(index, v);
-                    changed = true;
-                    inside.resize(first);
-                } else if (keep && pass == 1) {
-                    pending.push_back(
-                        {static_cast<uint32_t>(index), static_cast<uint32_t>(first),
-                         static_cast<int16_t>(outside.shortest_loss == INT_MAX ? -1 : outside.shortest_loss),
-                         static_cast<int16_t>(outside.longest_win), static_cast<uint8_t>(inside.size() - first),
-                         outside.draw});
-                }
+                if (look(index, pass, pass == 1)) changed = true;
                 if (keep && kept_too_much()) {
                     keep = false;
                     pending = {};
                     inside = {};
                 }
             }
-        } else {
+        } else if (keep) {
             size_t kept = 0;
             for (const Pending& p : pending) {
                 Outlook all = p.outside();
@@ -200,8 +259,28 @@ bool solve_slice(const Material& material, const SolvedSlices& below, Slice& sli
                 }
             }
             pending.resize(kept);
+        } else {
+            if (const auto due = wakes.find(pass); due != wakes.end()) {
+                for (const uint32_t index : due->second) marked[index / 64] |= uint64_t{1} << (index % 64);
+                wakes.erase(due);
+            }
+            for (size_t word = 0; word < marked.size(); ++word) {
+                if (word % 1024 == 0 && stopped(stop)) return false;
+                for (uint64_t bits = marked[word]; bits != 0; bits &= bits - 1) {
+                    const uint64_t index = word * 64 + static_cast<uint64_t>(std::countr_zero(bits));
+                    if (values[index] == DRAW && look(index, pass, false)) changed = true;
+                }
+            }
         }
         figures.passes = pass;
+        if (tracking) {
+            marked.swap(marked_next);
+            const bool any = std::any_of(marked.begin(), marked.end(), [](uint64_t w) { return w != 0; });
+            tracked = true;
+            // Nothing marked and no shortest loss to come: nothing can change.
+            if (!any && (wakes.empty() || wakes.rbegin()->first <= pass)) break;
+            continue;
+        }
         // Past the longest loss known, within the slice and among its exits,
         // a pass that changes nothing is the last.
         if (!changed && pass - 1 >= std::max(longest, outside_longest)) break;
@@ -239,7 +318,8 @@ uint64_t values_bytes(int pieces) {
 }  // namespace
 
 uint64_t build_memory(int pieces, int jobs) {
-    return values_bytes(pieces) + static_cast<uint64_t>(std::max(1, jobs)) * DEFAULT_KEPT_BYTES;
+    // The list of moves kept may double its room as it grows.
+    return values_bytes(pieces) + static_cast<uint64_t>(std::max(1, jobs)) * DEFAULT_KEPT_BYTES * 3 / 2;
 }
 
 bool build_database(const BuildOptions& options, std::string& error) {
@@ -301,7 +381,7 @@ bool build_database(const BuildOptions& options, std::string& error) {
                     std::error_code exists_code;
                     if (std::filesystem::exists(path_of(slice_path(options.folder, material)), exists_code))
                         report.refused = problem;
-                    if (!solve_slice(material, solved, slice, report.figures, options.stop)) return;
+                    if (!solve_slice(material, solved, slice, report.figures, options.stop, options.kept_bytes)) return;
                     if (!write_slice(options.folder, material, slice.values, slice.captures, results_only, problem)) {
                         const std::lock_guard<std::mutex> guard(lock);
                         failed = true;
