@@ -111,8 +111,15 @@ struct Pending {
 
 // Moves within the slice kept for the passes after the first, so that they
 // are looked up rather than generated again: 1 GB unless said otherwise
-// (64 MB in a 32-bit process), generated past that.
+// (64 MB in a 32-bit process), generated past that. A build shares 3 GB
+// among the slices it solves side by side.
 constexpr size_t DEFAULT_KEPT_BYTES = sizeof(void*) > 4 ? size_t{1} << 30 : size_t{1} << 26;
+constexpr size_t BUILD_KEPT_BYTES = sizeof(void*) > 4 ? size_t{3} << 30 : size_t{1} << 26;
+
+size_t kept_bytes_of(const BuildOptions& options) {
+    if (options.kept_bytes != 0) return options.kept_bytes;
+    return std::min(DEFAULT_KEPT_BYTES, BUILD_KEPT_BYTES / static_cast<size_t>(std::max(1, options.jobs)));
+}
 
 }  // namespace
 
@@ -319,7 +326,9 @@ uint64_t values_bytes(int pieces) {
 
 uint64_t build_memory(int pieces, int jobs) {
     // The list of moves kept may double its room as it grows.
-    return values_bytes(pieces) + static_cast<uint64_t>(std::max(1, jobs)) * DEFAULT_KEPT_BYTES * 3 / 2;
+    BuildOptions options;
+    options.jobs = jobs;
+    return values_bytes(pieces) + static_cast<uint64_t>(std::max(1, jobs)) * kept_bytes_of(options) * 3 / 2;
 }
 
 bool build_database(const BuildOptions& options, std::string& error) {
@@ -381,7 +390,8 @@ bool build_database(const BuildOptions& options, std::string& error) {
                     std::error_code exists_code;
                     if (std::filesystem::exists(path_of(slice_path(options.folder, material)), exists_code))
                         report.refused = problem;
-                    if (!solve_slice(material, solved, slice, report.figures, options.stop, options.kept_bytes)) return;
+                    if (!solve_slice(material, solved, slice, report.figures, options.stop, kept_bytes_of(options)))
+                        return;
                     if (!write_slice(options.folder, material, slice.values, slice.captures, results_only, problem)) {
                         const std::lock_guard<std::mutex> guard(lock);
                         failed = true;
@@ -416,12 +426,11 @@ bool build_database(const BuildOptions& options, std::string& error) {
             error = "stopped: the slices finished are kept";
             return false;
         }
-        // Of the most pieces, a group leads only into the one before it
-        // (by crownings): the one before that is needed no more.
+        // Of the most pieces, the next group leads only into this one (by
+        // crownings): those before it are needed no more.
         if (order[first].pieces() == options.pieces)
             for (size_t k = 0; k < first; ++k)
-                if (order[k].pieces() == options.pieces && order[k].men() + 1 < order[first].men())
-                    solved.drop(order[k]);
+                if (order[k].pieces() == options.pieces && order[k].men() < order[first].men()) solved.drop(order[k]);
         for (Slice& slice : group) solved.add(std::move(slice));
         first = end;
     }

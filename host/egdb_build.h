@@ -76,7 +76,7 @@ struct BuildOptions {
     int distance_pieces = 5;  // slices of more pieces keep results alone
     std::string folder;
     int jobs = 1;
-    size_t kept_bytes = 0;  // for each slice's moves kept between passes (0: 1 GB)
+    size_t kept_bytes = 0;  // for each slice's moves kept between passes (0: 3 GB shared, 1 GB at most)
     const int* stop = nullptr;
     std::function<void(const BuildReport&)> on_slice;  // called on the caller's thread
 };
