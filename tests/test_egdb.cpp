@@ -205,6 +205,29 @@ TEST_F(Egdb, ABuildGoesOnFromTheSlicesWritten) {
     fs::remove_all(copy);
 }
 
+// Without room to keep the moves within a slice, a pass looks again only
+// where a value may have changed: the files come out the same.
+TEST_F(Egdb, ABuildWithoutRoomForItsMovesWritesTheSameFiles) {
+    const fs::path other = fs::path(folder()).concat("-unkept");
+    fs::remove_all(other);
+    BuildOptions options;
+    options.pieces = 3;
+    options.folder = utf8_of(other);
+    options.kept_bytes = 1;
+    std::vector<BuildReport> reports;
+    options.on_slice = [&](const BuildReport& r) { reports.push_back(r); };
+    std::string error;
+    ASSERT_TRUE(build_database(options, error)) << error;
+    EXPECT_FALSE(reports.empty());
+    for (const BuildReport& r : reports) {
+        std::string a, b;
+        ASSERT_TRUE(read_text_file(slice_path(folder(), r.material), a, error));
+        ASSERT_TRUE(read_text_file(slice_path(utf8_of(other), r.material), b, error));
+        EXPECT_EQ(a, b) << slice_name(r.material);
+    }
+    fs::remove_all(other);
+}
+
 TEST_F(Egdb, DamagedFilesAreRefused) {
     const Material m{0, 2, 0, 1};
     std::string bytes, error;
