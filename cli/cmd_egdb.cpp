@@ -70,7 +70,8 @@ int build_main(const Arguments& arguments, const std::string& folder) {
     int stop = 0;
     options.stop = &stop;
     options.on_slice = print_slice;
-    std::printf("building the slices of 2 to %d pieces in %s\n", options.pieces, folder.c_str());
+    std::printf("building the slices of 2 to %d pieces in %s (memory: up to about %.1f GB)\n", options.pieces,
+                folder.c_str(), static_cast<double>(egdb::build_memory(options.pieces, options.jobs)) / 1e9);
     const auto start = std::chrono::steady_clock::now();
     install_interrupt_handler();
     bool built = false;
@@ -156,7 +157,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--dir", "D",
      "the database's folder; default $XDG_DATA_HOME/tavrin/egdb or ~/.local/share/tavrin/egdb "
      "(%APPDATA%\\Tavrin\\egdb on Windows)"},
-    {"--pieces", "N", "build: every position of 2 to N pieces, 2 to 6 (default 4)"},
+    {"--pieces", "N", "build: every position of 2 to N pieces, 2 to 6 (default 6)"},
     {"--jobs", "J", "build: slices solved side by side, 1 to 64 (default 1)"},
     {"--sample", "N", "verify: positions of each slice of 4 pieces or more searched, 0 to 10^9 (default 200)"},
     {"--seed", "N", "verify: the seed of the sample, 0 to 2^32 - 1 (default 1)"},
@@ -169,14 +170,15 @@ constexpr const char DETAILS[] =
     "build solves every position of 2 to N pieces with both sides present, either\n"
     "side to move, by the rules of movement alone (no draw by the tournament\n"
     "rules): a win, a loss or a draw for the side to move, with the plies to the\n"
-    "end with best play (the winner the shortest, the loser the longest). Each\n"
-    "slice of material is a file; a build stopped (Ctrl-C) goes on from the slices\n"
-    "already written. verify checks every position against its moves and a plain\n"
-    "search on the smaller slices. probe gives a position's value in moves of the\n"
-    "winner (plies rounded up), a tournament draw rule that could draw a win\n"
-    "sooner (counted from the position), and its best moves. annotate, analyse and\n"
-    "match --adjudicate use the database of --egdb DIR, or of the default folder\n"
-    "below when it holds one.\n\n"
+    "end with best play (the winner the shortest, the loser the longest) up to 5\n"
+    "pieces, the result alone for 6. Each slice of material is a file, a slice and\n"
+    "its mirror (colours swapped) one file; a build stopped (Ctrl-C) goes on from\n"
+    "the slices already written. verify checks every position against its moves\n"
+    "and a plain search on the smaller slices. probe gives a position's value in\n"
+    "moves of the winner (plies rounded up), a tournament draw rule that could\n"
+    "draw a win sooner (counted from the position), and its best moves. annotate,\n"
+    "analyse and match --adjudicate use the database of --egdb DIR, or of the\n"
+    "default folder below when it holds one.\n\n"
     "examples:\n"
     "  tavrin egdb build --pieces 4 --jobs 2\n"
     "  tavrin egdb verify\n"

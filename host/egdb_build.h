@@ -14,20 +14,25 @@
 
 namespace tavrin::host::egdb {
 
-// A slice's values by index_of, and the longest distance among them.
+// A slice's values by index_of, and the longest distance among them;
+// `captures` marks the positions whose side to move must capture (empty
+// when not known).
 struct Slice {
     Material material;
     std::vector<Value> values;
     int longest = 0;
+    std::vector<bool> captures;
 };
 
-int material_key(const Material& material);
-
 // The slices solved so far, which captures and crownings lead into.
+// A slice is found for its mirror too, and a value looked up through it.
 class SolvedSlices {
 public:
     const Slice* find(const Material& material) const;
+    // The value of a position of a slice held (or of its mirror).
+    Value value_of(const PieceSets& sets, int side) const;
     void add(Slice slice);
+    void drop(const Material& material) { slices_.erase(material_key(material)); }
     int longest() const { return longest_; }
     const std::map<int, Slice>& all() const { return slices_; }
 
@@ -42,9 +47,17 @@ struct SolveFigures {
 };
 
 // Solves a slice from the slices it leads into, which `below` must hold.
-// False, with the slice left unfinished, when `stop` (null for none) is raised.
+// False, with the slice left unfinished, when `stop` (null for none) is
+// raised. Moves within the slice are kept between passes in up to
+// `kept_bytes` of memory, generated again past that.
 bool solve_slice(const Material& material, const SolvedSlices& below, Slice& slice, SolveFigures& figures,
-                 const int* stop);
+                 const int* stop, size_t kept_bytes = 0);
+
+// Wins and losses without a distance, read from files that keep results
+// alone, given distances of their own (a win in 1, a loss in 2 plies) for
+// the slices solved from them: which positions win, lose or draw does not
+// depend on the distances of the slices a slice leads into.
+void give_pseudo_distances(std::vector<Value>& values);
 
 struct BuildReport {
     Material material;
@@ -59,12 +72,18 @@ struct BuildReport {
 };
 
 struct BuildOptions {
-    int pieces = 4;
+    int pieces = 6;
+    int distance_pieces = 5;  // slices of more pieces keep results alone
     std::string folder;
     int jobs = 1;
+    size_t kept_bytes = 0;  // for each slice's moves kept between passes (0: 3 GB shared, 1 GB at most)
     const int* stop = nullptr;
     std::function<void(const BuildReport&)> on_slice;  // called on the caller's thread
 };
+
+// The memory a build of up to `pieces` pieces with `jobs` slices side by
+// side holds at most, roughly.
+uint64_t build_memory(int pieces, int jobs);
 
 // Builds the files of every slice missing from the folder (made when
 // needed); a sound file already there is kept, so an interrupted build goes

@@ -84,6 +84,31 @@ Material material_of(const PieceSets& sets) {
             std::popcount(sets.black & ~sets.kings), std::popcount(sets.black & sets.kings)};
 }
 
+int material_key(const Material& m) {
+    return m.white_men << 12 | m.white_kings << 8 | m.black_men << 4 | m.black_kings;
+}
+
+Material mirror_material(const Material& m) { return {m.black_men, m.black_kings, m.white_men, m.white_kings}; }
+
+namespace {
+
+// Square n becomes square 31 - n: the half turn of the board.
+uint32_t reverse_squares(uint32_t v) {
+    v = (v >> 1 & 0x55555555u) | (v & 0x55555555u) << 1;
+    v = (v >> 2 & 0x33333333u) | (v & 0x33333333u) << 2;
+    v = (v >> 4 & 0x0f0f0f0fu) | (v & 0x0f0f0f0fu) << 4;
+    v = (v >> 8 & 0x00ff00ffu) | (v & 0x00ff00ffu) << 8;
+    return v >> 16 | v << 16;
+}
+
+}  // namespace
+
+PieceSets mirror_sets(const PieceSets& s) {
+    return {reverse_squares(s.black), reverse_squares(s.white), reverse_squares(s.kings)};
+}
+
+bool stored_material(const Material& m) { return material_key(m) >= material_key(mirror_material(m)); }
+
 bool valid_material(const Material& m) {
     for (int count : {m.white_men, m.white_kings, m.black_men, m.black_kings})
         if (count < 0 || count > 12) return false;

@@ -24,6 +24,17 @@ struct Material {
 // The material of a set of pieces.
 Material material_of(const PieceSets& sets);
 
+// A number for each material, for maps of slices.
+int material_key(const Material& material);
+
+// The board turned half a turn with the colours swapped: a position and its
+// mirror, the other side to move, have the same value. Of a slice and its
+// mirror only one is solved and stored (the one with the greater key); a
+// slice with the same material on both sides is its own mirror.
+Material mirror_material(const Material& material);
+PieceSets mirror_sets(const PieceSets& sets);
+bool stored_material(const Material& material);
+
 // Whether a slice of this material can be numbered: both sides present, at
 // most 12 pieces a side, men that fit on their squares.
 bool valid_material(const Material& material);

@@ -10,11 +10,7 @@
 #include "host/text_file.h"
 
 namespace tavrin::host::egdb {
-namespace {
-
-int key_of(const Material& m) { return m.white_men << 12 | m.white_kings << 8 | m.black_men << 4 | m.black_kings; }
-
-}  // namespace
+namespace {}  // namespace
 
 std::string default_folder(std::string& error) {
 #if defined(_WIN32)
@@ -41,7 +37,7 @@ Database::Database(std::string folder, size_t cache_blocks)
     : folder_(std::move(folder)), cache_blocks_(cache_blocks < 1 ? 1 : cache_blocks) {}
 
 SliceFile* Database::open_slice(const Material& material, std::string& error) {
-    const int key = key_of(material);
+    const int key = material_key(material);
     if (const auto found = files_.find(key); found != files_.end()) return found->second.get();
     if (const auto found = refused_.find(key); found != refused_.end()) {
         error = found->second;
@@ -55,35 +51,61 @@ SliceFile* Database::open_slice(const Material& material, std::string& error) {
     return (files_[key] = std::move(file)).get();
 }
 
-bool Database::probe(const PieceSets& sets, int side, Value& value, std::string& error) {
-    if (side_pieces(sets, side) == 0) {
+bool Database::probe(const PieceSets& position, int to_move, Value& value, std::string& error) {
+    if (side_pieces(position, to_move) == 0) {
         value = value_of_plies(0);
         return true;
     }
     // Men on their crowning row and squares held twice have no number.
-    if ((sets.white & sets.black) != 0 || (sets.kings & ~(sets.white | sets.black)) != 0 ||
-        (sets.white & ~sets.kings & 0xfu) != 0 || (sets.black & ~sets.kings & 0xf0000000u) != 0) {
+    if ((position.white & position.black) != 0 || (position.kings & ~(position.white | position.black)) != 0 ||
+        (position.white & ~position.kings & 0xfu) != 0 || (position.black & ~position.kings & 0xf0000000u) != 0) {
         error = "no game reaches this position";
         return false;
     }
-    const Material material = material_of(sets);
+    Material material = material_of(position);
     if (!valid_material(material)) {
         error = "no slice holds a position without pieces of both sides";
         return false;
     }
+    // A slice's mirror is stored in its place.
+    PieceSets sets = position;
+    int side = to_move;
+    if (!stored_material(material)) {
+        material = mirror_material(material);
+        sets = mirror_sets(position);
+        side = opponent(to_move);
+    }
+    SliceFile* file = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        ++figures_.probes;
+        file = open_slice(material, error);
+    }
+    if (file == nullptr) return false;
+    // A capture's value is not stored: its captures lead into slices of
+    // fewer pieces, looked up in turn.
+    MoveList list;
+    int count = 0;
+    if (must_capture(sets, side, list, count)) {
+        std::string lower_error;
+        const LowerValue lower = [&](const PieceSets& after, int next, Value& v) {
+            return probe(after, next, v, lower_error);
+        };
+        if (value_from_captures(sets, side, list, count, file->results_only(), lower, value)) return true;
+        error = lower_error;
+        return false;
+    }
     const uint64_t index = index_of(material, sets, side);
     const uint32_t block = static_cast<uint32_t>(index / BLOCK_POSITIONS);
-    const uint64_t cache_key = uint64_t(static_cast<uint32_t>(key_of(material))) << 32 | block;
+    const uint64_t cache_key = uint64_t(static_cast<uint32_t>(material_key(material))) << 32 | block;
     const std::lock_guard<std::mutex> guard(lock_);
-    ++figures_.probes;
     if (const auto found = cached_.find(cache_key); found != cached_.end()) {
         recent_.splice(recent_.begin(), recent_, found->second);
         value = found->second->second[index % BLOCK_POSITIONS];
         return true;
     }
-    SliceFile* file = open_slice(material, error);
     std::vector<Value> values;
-    if (file == nullptr || !file->read_block(block, values, error)) return false;
+    if (!file->read_block(block, values, error)) return false;
     ++figures_.block_reads;
     value = values[index % BLOCK_POSITIONS];
     recent_.emplace_front(cache_key, std::move(values));
@@ -103,7 +125,7 @@ std::unique_ptr<Database> open_database(const std::string& folder, std::string& 
     for (int n = 2; n <= 7; ++n) {
         bool whole = true;
         for (const Material& material : slices_up_to(n)) {
-            if (material.pieces() != n) continue;
+            if (material.pieces() != n || !stored_material(material)) continue;
             std::string missing;
             FILE* file = open_read_file(slice_path(where, material), missing);
             if (file == nullptr) {
@@ -143,7 +165,11 @@ bool probe_position(Database& database, const Position& position, ProbeResult& r
     // The moves whose position after gives the value found: one ply more.
     for (int i = 0; i < count; ++i) {
         const Value v = after[static_cast<size_t>(i)];
-        const bool keeps = result.value == DRAW ? v == DRAW : v != DRAW && plies_of(v) + 1 == plies_of(result.value);
+        bool keeps = false;
+        if (result.value == DRAW) keeps = v == DRAW;
+        else if (!has_distance(result.value) || !has_distance(v))
+            keeps = is_win(result.value) ? is_loss(v) : v != DRAW;  // the result kept, its distance unknown
+        else keeps = plies_of(v) + 1 == plies_of(result.value);
         if (keeps) result.best.push_back(list[i]);
     }
     return true;

@@ -29,6 +29,7 @@ Position position_of(const PieceSets& sets, int side) {
 
 std::string value_text(Value v) {
     if (v == DRAW) return "draw";
+    if (!has_distance(v)) return is_win(v) ? "win" : "loss";
     return std::string(is_win(v) ? "win" : "loss") + " in " + std::to_string(plies_of(v));
 }
 
@@ -88,14 +89,35 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
     const auto say = [&](const std::string& line) {
         if (options.on_line) options.on_line(line);
     };
+    // A slice's mirror is stored in its place and looked up through it.
+    const auto value_in = [&](const PieceSets& sets, int side, Value& v) {
+        Material m = material_of(sets);
+        PieceSets at = sets;
+        if (!stored_material(m)) {
+            m = mirror_material(m);
+            at = mirror_sets(sets);
+            side = opponent(side);
+        }
+        const auto found = loaded.find(material_key(m));
+        if (found == loaded.end()) return false;
+        v = found->second.values[index_of(m, at, side)];
+        return true;
+    };
+    const LowerValue lower = [&](const PieceSets& sets, int side, Value& v) {
+        if (side_pieces(sets, side) == 0) {
+            v = value_of_plies(0);
+            return true;
+        }
+        return value_in(sets, side, v);
+    };
     std::vector<Material> order;
     for (int pieces = 2; pieces <= 2 * PIECES_PER_SIDE; ++pieces) {
         bool any = false;
         for (const Material& m : slices_up_to(pieces)) {
-            if (m.pieces() != pieces) continue;
+            if (m.pieces() != pieces || !stored_material(m)) continue;
             Loaded slice{m, {}, 0};
             std::string problem;
-            if (!load_slice(options.folder, m, slice.values, problem)) {
+            if (!load_slice(options.folder, m, slice.values, lower, problem)) {
                 if (std::filesystem::exists(path_of(slice_path(options.folder, m)))) {
                     ++figures.faults;
                     say(slice_name(m) + ": " + problem);
@@ -104,7 +126,7 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
             }
             any = true;
             for (const Value v : slice.values)
-                if (v != DRAW) slice.longest = std::max(slice.longest, plies_of(v));
+                if (v != DRAW && has_distance(v)) slice.longest = std::max(slice.longest, plies_of(v));
             order.push_back(m);
             loaded[material_key(m)] = std::move(slice);
         }
@@ -115,14 +137,9 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
         return false;
     }
     const auto value_after = [&](const Position& next, bool& missing) -> Value {
-        const PieceSets sets = sets_of_board(next.board);
-        if (side_pieces(sets, next.side) == 0) return value_of_plies(0);
-        const auto found = loaded.find(material_key(material_of(sets)));
-        if (found == loaded.end()) {
-            missing = true;
-            return DRAW;
-        }
-        return found->second.values[index_of(found->second.material, sets, next.side)];
+        Value v = DRAW;
+        if (!lower(sets_of_board(next.board), next.side, v)) missing = true;
+        return v;
     };
     PlainSearch search;
     std::mt19937_64 random(options.seed);
@@ -146,11 +163,14 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
             if (index_of(m, sets_of_board(position.board), side) != index) fault(index, position, "numbered apart");
             const Value v = slice.values[index];
             const int count = legal_moves(position, list);
-            bool missing = false, draw_after = false;
+            bool missing = false, draw_after = false, any_loss = false, without_distance = !has_distance(v);
             int shortest_loss = -1, longest_win = -1;
             for (int i = 0; i < count; ++i) {
                 const Value after = value_after(play_move(position, list[i]), missing);
-                if (is_loss(after)) {
+                if (!has_distance(after)) without_distance = true;
+                if (is_loss(after)) any_loss = true;
+                if (!has_distance(after)) {
+                } else if (is_loss(after)) {
                     if (shortest_loss < 0 || plies_of(after) < shortest_loss) shortest_loss = plies_of(after);
                 } else if (is_win(after)) {
                     longest_win = std::max(longest_win, plies_of(after));
@@ -162,8 +182,11 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
                 fault(index, position, "a move leads into a slice not in the folder");
                 continue;
             }
+            // Where a distance is not kept, the result alone: a win has a move
+            // to a loss, a loss only moves to wins.
             bool sound = false;
-            if (v == DRAW) sound = draw_after && shortest_loss < 0;
+            if (v == DRAW) sound = draw_after && !any_loss;
+            else if (without_distance) sound = is_win(v) ? any_loss : !any_loss && !draw_after;
             else if (is_win(v)) sound = shortest_loss == plies_of(v) - 1;
             else sound = shortest_loss < 0 && !draw_after && longest_win == plies_of(v) - 1;
             if (!sound) fault(index, position, value_text(v) + " does not follow from its moves");
@@ -179,9 +202,10 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
             const PieceSets sets = position_at(m, index, side);
             const Position position = position_of(sets, side);
             const Value v = slice.values[index];
-            const Value expected = v != DRAW && plies_of(v) <= depth ? v : DRAW;
+            const Value expected = v != DRAW && has_distance(v) && plies_of(v) <= depth ? v : DRAW;
             const Value found = search.solve(position, depth);
-            if (found != expected)
+            // Without a distance, a result found within the depth must be the one kept.
+            if (!has_distance(v) ? found != DRAW && is_win(found) != is_win(v) : found != expected)
                 fault(index, position,
                       "the database says " + value_text(v) + ", a search to " + std::to_string(depth) + " plies " +
                           value_text(found));

@@ -21,17 +21,17 @@ TEST(CliEgdb, BuildVerifyAndProbe) {
     const CommandEntry& egdb = *find_command("egdb");
     const CommandRun build = run_command(egdb, {"build", "--pieces", "2", "--dir", dir});
     EXPECT_EQ(build.status, 0) << build.err;
-    EXPECT_NE(build.out.find("[4/4] MvM"), std::string::npos) << build.out;
+    EXPECT_NE(build.out.find("[3/3] MvM"), std::string::npos) << build.out;
     // Again: every file is kept.
     const CommandRun again = run_command(egdb, {"build", "--pieces", "2", "--dir", dir});
     EXPECT_EQ(again.status, 0) << again.err;
     size_t kept = 0;
     for (size_t at = 0; (at = again.out.find("positions  kept from its file", at)) != std::string::npos; ++at) ++kept;
-    EXPECT_EQ(kept, 4u) << again.out;
+    EXPECT_EQ(kept, 3u) << again.out;
 
     const CommandRun verify = run_command(egdb, {"verify", "--dir", dir});
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
-    EXPECT_NE(verify.out.find("4 slices, 6976 positions checked, 6976 searched: 0 faults"), std::string::npos)
+    EXPECT_NE(verify.out.find("3 slices, 5240 positions checked, 5240 searched: 0 faults"), std::string::npos)
         << verify.out;
 
     const struct {

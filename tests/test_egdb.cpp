@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -164,9 +165,14 @@ TEST_F(Egdb, EveryPositionFollowsFromItsMovesAndAgreesWithAPlainSearch) {
     std::string error;
     ASSERT_TRUE(verify_database(options, figures, error)) << error;
     uint64_t positions = 0;
-    for (const Material& m : slices_up_to(3)) positions += slice_size(m);
+    int stored = 0;
+    for (const Material& m : slices_up_to(3))
+        if (stored_material(m)) {
+            positions += slice_size(m);
+            ++stored;
+        }
     EXPECT_EQ(figures.faults, 0u) << (lines.empty() ? "" : lines.front());
-    EXPECT_EQ(figures.slices, static_cast<int>(slices_up_to(3).size()));
+    EXPECT_EQ(figures.slices, stored);
     EXPECT_EQ(figures.positions, positions);
     EXPECT_EQ(figures.searched, positions);
 }
@@ -186,7 +192,8 @@ TEST_F(Egdb, ABuildGoesOnFromTheSlicesWritten) {
     options.on_slice = [&](const BuildReport& r) { reports.push_back(r); };
     std::string error;
     ASSERT_TRUE(build_database(options, error)) << error;
-    ASSERT_EQ(reports.size(), slices_up_to(3).size());
+    const std::vector<Material> slices = slices_up_to(3);
+    ASSERT_EQ(reports.size(), static_cast<size_t>(std::count_if(slices.begin(), slices.end(), stored_material)));
     for (const BuildReport& r : reports) {
         EXPECT_EQ(r.kept, !(r.material == lost || r.material == damaged)) << slice_name(r.material);
         EXPECT_EQ(r.refused.empty(), !(r.material == damaged)) << slice_name(r.material) << r.refused;
@@ -198,11 +205,34 @@ TEST_F(Egdb, ABuildGoesOnFromTheSlicesWritten) {
     fs::remove_all(copy);
 }
 
+// Without room to keep the moves within a slice, a pass looks again only
+// where a value may have changed: the files come out the same.
+TEST_F(Egdb, ABuildWithoutRoomForItsMovesWritesTheSameFiles) {
+    const fs::path other = fs::path(folder()).concat("-unkept");
+    fs::remove_all(other);
+    BuildOptions options;
+    options.pieces = 3;
+    options.folder = utf8_of(other);
+    options.kept_bytes = 1;
+    std::vector<BuildReport> reports;
+    options.on_slice = [&](const BuildReport& r) { reports.push_back(r); };
+    std::string error;
+    ASSERT_TRUE(build_database(options, error)) << error;
+    EXPECT_FALSE(reports.empty());
+    for (const BuildReport& r : reports) {
+        std::string a, b;
+        ASSERT_TRUE(read_text_file(slice_path(folder(), r.material), a, error));
+        ASSERT_TRUE(read_text_file(slice_path(utf8_of(other), r.material), b, error));
+        EXPECT_EQ(a, b) << slice_name(r.material);
+    }
+    fs::remove_all(other);
+}
+
 TEST_F(Egdb, DamagedFilesAreRefused) {
     const Material m{0, 2, 0, 1};
     std::string bytes, error;
     ASSERT_TRUE(read_text_file(slice_path(folder(), m), bytes, error));
-    constexpr size_t TABLE = 40;  // after the fixed header
+    constexpr size_t SYMBOLS = 48;  // after the fixed header
     const struct {
         const char* what;
         std::function<std::string(std::string)> change;
@@ -215,7 +245,10 @@ TEST_F(Egdb, DamagedFilesAreRefused) {
         {"material", [](std::string b) { return with_byte(b, 12, 1); }},
         {"count", [](std::string b) { return with_byte(b, 16, 7); }},
         {"blocks", [](std::string b) { return with_byte(b, 28, 0xff); }},
-        {"table", [](std::string b) { return with_byte(b, TABLE + 8, 0xff); }},
+        {"coding", [](std::string b) { return with_byte(b, 40, 2); }},
+        {"symbol count", [](std::string b) { return with_byte(b, 44, 0xff); }},
+        {"symbol", [](std::string b) { return with_byte(b, SYMBOLS, 0xfe); }},
+        {"table", [](std::string b) { return with_byte(b, SYMBOLS + 2 * static_cast<size_t>(b[44]) + 8, 0xff); }},
         {"block", [](std::string b) { return with_byte(b, b.size() - 20, 0x7f); }},
         {"file checksum", [](std::string b) { return with_byte(b, b.size() - 1, 0x5a); }},
     };
@@ -278,6 +311,170 @@ TEST_F(Egdb, ProbesGiveTheValuesBuiltFromAnyThread) {
         {0x10u, 0x10u, 0x10u},             // a square held by both
     };
     for (const PieceSets& sets : unnumbered) EXPECT_FALSE(database.probe(sets, WHITE, v, error));
+}
+
+// Every slice of up to 3 pieces solved afresh, each mirror for itself.
+std::map<int, Slice> solve_every_slice() {
+    SolvedSlices below;
+    std::map<int, Slice> all;
+    for (const Material& m : slices_up_to(3)) {
+        Slice slice;
+        SolveFigures figures;
+        EXPECT_TRUE(solve_slice(m, below, slice, figures, nullptr));
+        all[material_key(m)] = slice;
+        below.add(std::move(slice));
+    }
+    return all;
+}
+
+TEST_F(Egdb, ProbesGiveTheSolversValueOfEveryPositionMirrorsAndCapturesIncluded) {
+    const std::map<int, Slice> solved = solve_every_slice();
+    Database database(folder(), 16);
+    uint64_t mirrored = 0, captures = 0;
+    for (const Material& m : slices_up_to(3)) {
+        SCOPED_TRACE(slice_name(m));
+        const Slice& slice = solved.at(material_key(m));
+        const Slice& twin = solved.at(material_key(mirror_material(m)));
+        uint64_t wrong = 0, unlike_twin = 0;
+        for (uint64_t index = 0; index < slice.values.size(); ++index) {
+            int side = WHITE;
+            const PieceSets sets = position_at(m, index, side);
+            Value v = DRAW;
+            std::string error;
+            if (!database.probe(sets, side, v, error) || v != slice.values[index]) ++wrong;
+            // The half-turned board, colours and the side to move swapped.
+            const PieceSets turned = mirror_sets(sets);
+            EXPECT_EQ(material_of(turned), mirror_material(m));
+            EXPECT_EQ(mirror_sets(turned).white, sets.white);
+            if (twin.values[index_of(twin.material, turned, opponent(side))] != slice.values[index]) ++unlike_twin;
+            mirrored += stored_material(m) ? 0 : 1;
+            MoveList list;
+            int count = 0;
+            captures += must_capture(sets, side, list, count) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(unlike_twin, 0u);
+    }
+    EXPECT_GT(mirrored, 100000u);
+    EXPECT_GT(captures, 10000u);
+}
+
+TEST_F(Egdb, OnlyOneOfASliceAndItsMirrorIsStored) {
+    int stored = 0, own_mirror = 0;
+    for (const Material& m : slices_up_to(4)) {
+        const Material twin = mirror_material(m);
+        EXPECT_NE(stored_material(m), stored_material(twin) && !(twin == m)) << slice_name(m);
+        stored += stored_material(m) ? 1 : 0;
+        own_mirror += twin == m ? 1 : 0;
+        if (m.pieces() <= 3) {
+            EXPECT_EQ(fs::exists(slice_path(folder(), m)), stored_material(m)) << slice_name(m);
+        }
+    }
+    EXPECT_EQ(2 * stored - own_mirror, static_cast<int>(slices_up_to(4).size()));
+}
+
+// Slices of random values, some with long runs, some free: what a file
+// gives back is every value that is not free, without its distance where
+// the file keeps results alone, and a free position makes no block longer.
+TEST(EgdbFile, SlicesComeBackAsCoded) {
+    const Material m{0, 2, 0, 1};
+    const size_t size = static_cast<size_t>(slice_size(m));
+    const struct {
+        const char* what;
+        int distinct;  // values drawn from
+        int run;       // each repeated so many times
+        int free_every;
+        bool results_only;
+        double most_bytes;  // a position, at most
+    } cases[] = {
+        {"results alone, scattered", 40, 1, 0, true, 0.25},  // five a byte
+        {"results alone, in runs", 40, 300, 0, true, 0.05},
+        {"results alone, captures free", 40, 300, 3, true, 0.05},
+        {"distances, scattered", 40, 1, 0, false, 0.8},  // six bits each
+        {"distances, in runs", 40, 200, 0, false, 0.05},
+        {"distances, captures free", 200, 1, 2, false, 1.1},
+        {"one value", 1, 1, 0, false, 0.05},
+        {"every position free", 5, 1, 1, true, 0.05},
+    };
+    std::mt19937_64 random(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Value> values(size, DRAW);
+        std::vector<bool> free(size, false);
+        for (size_t i = 0; i < size; ++i) {
+            if (i % static_cast<size_t>(c.run) == 0) {
+                const auto r = static_cast<int>(random() % static_cast<uint64_t>(c.distinct));
+                values[i] = r == 0 ? DRAW : value_of_plies(r);
+            } else {
+                values[i] = values[i - 1];
+            }
+            free[i] = c.free_every > 0 && i % static_cast<size_t>(c.free_every) == 0;
+        }
+        std::vector<Value> stored = values;
+        for (size_t i = 0; i < size; ++i)
+            if (free[i]) stored[i] = value_of_plies(static_cast<int>(random() % 500));
+        const std::string bytes = encode_slice(m, stored, free, c.results_only);
+        std::vector<Value> back;
+        bool results_only = !c.results_only;
+        std::string error;
+        ASSERT_TRUE(decode_slice(bytes, m, back, results_only, error)) << error;
+        EXPECT_EQ(results_only, c.results_only);
+        ASSERT_EQ(back.size(), size);
+        size_t wrong = 0;
+        for (size_t i = 0; i < size; ++i)
+            if (!free[i] && back[i] != (c.results_only ? result_only(values[i]) : values[i])) ++wrong;
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_LE(static_cast<double>(bytes.size()), c.most_bytes * static_cast<double>(size) + 400);
+        if (c.free_every > 0) {
+            EXPECT_LE(bytes.size(), encode_slice(m, values, {}, c.results_only).size());
+        }
+    }
+}
+
+// The slices of 3 pieces kept as results alone: their crownings lead into
+// slices without distances, and the results still come out exact.
+TEST_F(Egdb, SlicesOfResultsAloneHoldTheSolversResults) {
+    const fs::path results = fs::path(folder()).concat("-results");
+    fs::remove_all(results);
+    BuildOptions options;
+    options.pieces = 3;
+    options.distance_pieces = 2;
+    options.folder = utf8_of(results);
+    std::string error;
+    ASSERT_TRUE(build_database(options, error)) << error;
+    Database exact(folder()), alone(utf8_of(results), 16);
+    uint64_t wrong = 0, positions = 0, without_distance = 0;
+    for (const Material& m : slices_up_to(3)) {
+        if (m.pieces() < 3) continue;
+        for (uint64_t index = 0; index < slice_size(m); ++index) {
+            int side = WHITE;
+            const PieceSets sets = position_at(m, index, side);
+            Value a = DRAW, b = DRAW;
+            if (!exact.probe(sets, side, a, error) || !alone.probe(sets, side, b, error) || b != result_only(a))
+                ++wrong;
+            ++positions;
+            without_distance += b != DRAW && !has_distance(b) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(without_distance, positions / 4);
+    VerifyOptions check;
+    check.folder = utf8_of(results);
+    VerifyFigures figures;
+    std::vector<std::string> lines;
+    check.on_line = [&](const std::string& line) { lines.push_back(line); };
+    ASSERT_TRUE(verify_database(check, figures, error)) << error;
+    EXPECT_EQ(figures.faults, 0u) << (lines.empty() ? "" : lines.front());
+    // Made again from slices without distances, the same bytes.
+    for (const Material& m : {Material{2, 0, 0, 1}, Material{1, 1, 0, 1}}) {
+        std::string before, after;
+        ASSERT_TRUE(read_text_file(slice_path(utf8_of(results), m), before, error));
+        fs::remove(slice_path(utf8_of(results), m));
+        ASSERT_TRUE(build_database(options, error)) << error;
+        ASSERT_TRUE(read_text_file(slice_path(utf8_of(results), m), after, error));
+        EXPECT_EQ(before, after) << slice_name(m);
+    }
+    fs::remove_all(results);
 }
 
 TEST_F(Egdb, ADatabaseIsOpenedOnlyWhereItsSlicesAre) {
@@ -407,7 +604,8 @@ TEST_F(Egdb, TwoKingsDoNotCatchALoneKing) {
 TEST_F(Egdb, ThreeKingsWinUnlessTheLoneKingHoldsTheLongRoad) {
     SolvedSlices below;
     for (const Material& m : slices_up_to(3)) {
-        Slice slice{m, {}, 0};
+        if (!stored_material(m)) continue;
+        Slice slice{m, {}, 0, {}};
         std::string error;
         ASSERT_TRUE(load_slice(folder(), m, slice.values, error)) << error;
         for (const Value v : slice.values)
