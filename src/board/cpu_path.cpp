@@ -3,14 +3,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 namespace tavrin {
 namespace {
 
+// The processor's own answer (CPUID), which every x86 compiler reads alike:
+// POPCNT in leaf 1, BMI1 and BMI2 in leaf 7, LZCNT in leaf 0x80000001.
 bool detect_popcnt_bmi() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("lzcnt");
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 23))) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 3)) || !(b & (1u << 8))) return false;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5));
 #else
     return false;
 #endif

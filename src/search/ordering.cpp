@@ -33,26 +33,27 @@ namespace {
 // The partition of keys[lo..hi] around the pivot's score, as the plain
 // quicksort makes it, leaving i and j where its scans end: each scan runs
 // over the keys whose score is above the pivot's (the first) or below it (the
-// second). Which keys those are is seldom foreseeable, so with at most 64 keys
-// they are kept as bit sets of positions and each scan is one bit search;
-// a swap moves the two keys' bits with them.
+// second). Which keys those are is seldom foreseeable, so with at most 32 keys
+// (nearly every list) they are kept as bit sets of positions, one machine
+// word on 32-bit processors too, and each scan is one bit search; a swap
+// moves the two keys' bits with them.
 void partition(OrderKeys& keys, int lo, int hi, uint32_t pivot_score, int& i, int& j) {
     i = lo;
     j = hi;
-    if (hi < 64) {
-        uint64_t above_set = 0, below_set = 0;
+    if (hi < 32) {
+        uint32_t above_set = 0, below_set = 0;
         for (int n = lo; n <= hi; ++n) {
             const uint32_t score = keys[n] >> 8;
-            above_set |= static_cast<uint64_t>(score > pivot_score) << n;
-            below_set |= static_cast<uint64_t>(score < pivot_score) << n;
+            above_set |= static_cast<uint32_t>(score > pivot_score) << n;
+            below_set |= static_cast<uint32_t>(score < pivot_score) << n;
         }
         do {
             i += std::countr_zero(~above_set >> i);
-            j = 63 - std::countl_zero(~below_set & (~uint64_t{0} >> (63 - j)));
+            j = 31 - std::countl_zero(~below_set & (~0u >> (31 - j)));
             if (i < j) {
                 std::swap(keys[i], keys[j]);
                 // Key i was not above the pivot's score, key j not below it.
-                const uint64_t pair = uint64_t{1} << i | uint64_t{1} << j;
+                const uint32_t pair = 1u << i | 1u << j;
                 above_set = (above_set & ~pair) | ((above_set >> j) & 1) << i;
                 below_set = (below_set & ~pair) | ((below_set >> i) & 1) << j;
             }
