@@ -15,7 +15,9 @@
 # --check         the work tree's hosts must print what the 64-bit reference
 #                 prints, times aside: the bench lines, the analyses of
 #                 bench/check_positions.txt (several seeds and hash sizes),
-#                 the move lists of those positions and perft divides.
+#                 the move lists of those positions and perft divides; each
+#                 with the engine's baseline code and, on a processor that
+#                 has the instructions, its POPCNT/BMI code (TAVRIN_CPU).
 # --speed         `tavrin bench` and `tavrin perft --depth 11` of the 64-bit
 #                 hosts, reference and work tree alternately for N rounds
 #                 (default 5): the median ratio of CPU time (user + system)
@@ -133,15 +135,29 @@ failed=0
 if [ $check -eq 1 ]; then
     echo "== checking the work tree's output against $ref"
     [ -s "$out/ref-64.out" ] || engine_output "$out/ref-64/tavrin" >"$out/ref-64.out"
+    # The engine's code for processors with POPCNT, LZCNT, BMI1 and BMI2 and
+    # its baseline code (src/board/cpu_path.h), each chosen through TAVRIN_CPU:
+    # both must print the reference's output. The newer code runs only on a
+    # processor that has all four.
+    cpus=(baseline)
+    flags=$(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null)
+    if [[ " $flags " == *" popcnt "* && " $flags " == *" abm "* && " $flags " == *" bmi1 "* &&
+        " $flags " == *" bmi2 "* ]]; then
+        cpus+=(popcnt_bmi)
+    else
+        echo "this processor lacks POPCNT, LZCNT, BMI1 or BMI2: only the baseline code is checked"
+    fi
     for build in work-64 work-32 work-32dll; do
-        engine_output "$out/$build/tavrin" >"$out/$build.out"
-        if cmp -s "$out/ref-64.out" "$out/$build.out"; then
-            echo "$build: same output ($(wc -l <"$out/ref-64.out") lines)"
-        else
-            echo "$build: OUTPUT DIFFERS from $ref:"
-            diff "$out/ref-64.out" "$out/$build.out" | head -20
-            failed=1
-        fi
+        for cpu in "${cpus[@]}"; do
+            TAVRIN_CPU=$cpu engine_output "$out/$build/tavrin" >"$out/$build-$cpu.out"
+            if cmp -s "$out/ref-64.out" "$out/$build-$cpu.out"; then
+                echo "$build, $cpu code: same output ($(wc -l <"$out/ref-64.out") lines)"
+            else
+                echo "$build, $cpu code: OUTPUT DIFFERS from $ref:"
+                diff "$out/ref-64.out" "$out/$build-$cpu.out" | head -20
+                failed=1
+            fi
+        done
     done
 fi
 

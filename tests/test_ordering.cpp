@@ -138,6 +138,19 @@ TEST_F(OrderingTest, SortEqualsTheLiteralQuicksortOnRandomScores) {
     }
 }
 
+// Lists longer than 32 keys, whose partitions scan key by key instead of on
+// bit sets of their positions until the ranges are short enough.
+TEST_F(OrderingTest, SortEqualsTheLiteralQuicksortOnLongLists) {
+    std::mt19937 rng(78);
+    for (int round = 0; round < 20000 && !HasFatalFailure(); ++round) {
+        const int count = 30 + static_cast<int>(rng() % (MAX_MOVES - 29));
+        const uint32_t spread = 1 + rng() % (round % 3 == 0 ? 4 : 70000);
+        OrderKeys keys{};
+        for (int n = 0; n < count; ++n) keys[n] = (rng() % spread) << 8 | static_cast<uint32_t>(n);
+        expect_literal_order(keys, count);
+    }
+}
+
 // Lists as the search scores them: the moves of the positions under a
 // searched position, with the history, killers and table moves that the
 // search left behind, at every ply's killers.

@@ -5,6 +5,7 @@
 #include "board/piece_sets.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 namespace {
 
 // One generator call: the list being filled (null when only counting) with
@@ -262,7 +263,7 @@ int recorded_captures(const PieceSets& s, const ManJumps& jumps, Move* list, int
 // When only counting, the sequences that end with their first capture are
 // counted all at once, and only the others followed.
 template <int Side>
-int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
+[[gnu::always_inline]] inline int counted_captures(const PieceSets& s, ManJumps jumps, int capacity) {
     const uint32_t own = side_pieces(s, Side);
     const uint32_t enemy = side_pieces(s, opponent(Side));
     const uint32_t empty = empty_cells(s);
@@ -320,11 +321,12 @@ template int generate_side_captures<WHITE>(const PieceSets&, const ManJumps&, Mo
 template int generate_side_captures<BLACK>(const PieceSets&, const ManJumps&, Move*);
 
 template <int Side>
-int count_side_captures(const PieceSets& sets, const ManJumps& jumps) {
-    return counted_captures<Side>(sets, jumps, MAX_MOVES);
+int count_side_captures_of(const PieceSets& sets, uint32_t jumps_4, uint32_t jumps_5, uint32_t jumps_back_4,
+                           uint32_t jumps_back_5) {
+    return counted_captures<Side>(sets, {jumps_4, jumps_5, jumps_back_4, jumps_back_5}, MAX_MOVES);
 }
-template int count_side_captures<WHITE>(const PieceSets&, const ManJumps&);
-template int count_side_captures<BLACK>(const PieceSets&, const ManJumps&);
+template int count_side_captures_of<WHITE>(const PieceSets&, uint32_t, uint32_t, uint32_t, uint32_t);
+template int count_side_captures_of<BLACK>(const PieceSets&, uint32_t, uint32_t, uint32_t, uint32_t);
 
 int count_captures(const PieceSets& sets, int side) {
     return captures_for<false>(sets, man_jumps(sets, side), nullptr, MAX_MOVES, side);
@@ -340,4 +342,5 @@ int generate_captures(const Board& board, Move* list, int capacity, int side) {
 
 int count_captures(const Board& board, int side) { return count_captures(piece_sets(board), side); }
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/cpu_path.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 
 // Writes every capture sequence of `side` from list[0] on, in depth-first
 // order (origin cell ascending, then direction, then landing cell nearest
@@ -19,4 +21,5 @@ int generate_captures(const Board& board, Move* list, int capacity, int side);
 // The count generate_captures would return, without writing any move.
 int count_captures(const Board& board, int side);
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -17,6 +17,7 @@ int capture_on_line(const Board& board, int cell, int line, int enemy) {
     return (board[t] & enemy) && (board[t - line] & EMPTY) ? 1 : 0;
 }
 
+TAVRIN_PATH_BEGIN
 // All men are tested at once on the sets, kings one by one.
 int has_capture(const PieceSets& s, int side) {
     if (side != WHITE && side != BLACK) return 0;
@@ -24,6 +25,7 @@ int has_capture(const PieceSets& s, int side) {
     const uint32_t enemy = side_pieces(s, opponent(side));
     return jumping_men(own & ~s.kings, enemy, empty_cells(s)) || kings_can_capture(own & s.kings, enemy, occupied(s));
 }
+TAVRIN_PATH_END
 
 int has_capture(const Board& board, int side) { return has_capture(piece_sets(board), side); }
 

@@ -5,17 +5,26 @@
 #include "board/quiet_moves.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 namespace {
 
-// The last ply. Most positions there have neither a king nor a capture, and
-// their moves are the men's free steps, counted on the sets in place.
+// The last ply of a side with a king or a man's jump, out of line.
 template <int Side>
-int count_last_ply(const PieceSets& s) {
+[[gnu::noinline]] int count_last_ply_rest(const PieceSets& s, uint32_t jumps_4, uint32_t jumps_5, uint32_t jumps_back_4,
+                                          uint32_t jumps_back_5) {
+    const int captures = count_side_captures_of<Side>(s, jumps_4, jumps_5, jumps_back_4, jumps_back_5);
+    return captures > 0 ? captures : count_quiet_moves(s, Side);
+}
+
+// The last ply. Most positions there have neither a king nor a capture, and
+// their moves are the men's free steps, counted on the sets in place where
+// the position is made; only the others cost a call.
+template <int Side>
+[[gnu::always_inline]] inline int count_last_ply(const PieceSets& s) {
     const ManJumps jumps = man_jumps<Side>(s);
     if (!any_jump(jumps) && !(side_pieces(s, Side) & s.kings))
         return count_men_steps<Side>(side_pieces(s, Side), empty_cells(s));
-    const int captures = count_side_captures<Side>(s, jumps);
-    return captures > 0 ? captures : count_quiet_moves(s, Side);
+    return count_last_ply_rest<Side>(s, jumps[0], jumps[1], jumps[2], jumps[3]);
 }
 
 // The next-to-last ply of a side without a capture: each quiet move is made
@@ -80,10 +89,24 @@ uint64_t perft_below(const PieceSets& sets, int depth) {
 
 }  // namespace
 
+uint64_t perft_of_sets(const PieceSets& sets, int side, int depth) {
+    return side == WHITE ? perft_below<WHITE>(sets, depth) : perft_below<BLACK>(sets, depth);
+}
+
+TAVRIN_PATH_END
+
+#if !defined(TAVRIN_FAST_PATH)
+namespace popcnt_bmi {
+uint64_t perft_of_sets(const PieceSets& sets, int side, int depth);
+}
+
 uint64_t perft(const Board& board, int side, int depth) {
     if (depth <= 0) return 1;
     if (depth == 1 || (side != WHITE && side != BLACK)) return static_cast<uint64_t>(count_legal_moves(board, side));
-    return side == WHITE ? perft_below<WHITE>(piece_sets(board), depth) : perft_below<BLACK>(piece_sets(board), depth);
+    const PieceSets sets = piece_sets(board);
+    return cpu_path() == CpuPath::POPCNT_BMI ? popcnt_bmi::perft_of_sets(sets, side, depth)
+                                             : baseline::perft_of_sets(sets, side, depth);
 }
+#endif
 
 }  // namespace tavrin

@@ -14,8 +14,10 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/cpu_path.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 
 // The bit of each cell; 0 for the cells off the board.
 inline constexpr std::array<uint32_t, BOARD_CELLS> CELL_BIT = [] {
@@ -282,12 +284,24 @@ int generate_captures(const PieceSets& sets, Move* list, int capacity, int side)
 // called and whose men's first jumps (man_jumps of the side) are at hand.
 template <int Side>
 int generate_side_captures(const PieceSets& sets, const ManJumps& jumps, Move* list);
-// count_captures for a side known where it is called, with its men's jumps.
+// count_captures for a side known where it is called, with its men's jumps,
+// handed over in registers: perft makes them just before, and a callee
+// reading back as wider words the narrow ones just stored would wait for
+// the stores to reach the cache.
 template <int Side>
-int count_side_captures(const PieceSets& sets, const ManJumps& jumps);
+int count_side_captures_of(const PieceSets& sets, uint32_t jumps_4, uint32_t jumps_5, uint32_t jumps_back_4,
+                           uint32_t jumps_back_5);
+template <int Side>
+inline int count_side_captures(const PieceSets& sets, const ManJumps& jumps) {
+    return count_side_captures_of<Side>(sets, jumps[0], jumps[1], jumps[2], jumps[3]);
+}
 // generate_moves for a side known where it is called.
 template <int Side>
 int generate_side_moves(const PieceSets& sets, Move* list);
 int count_captures(const PieceSets& sets, int side);
+// perft of a side (WHITE or BLACK) to a depth of 2 or more, as this copy of
+// the code counts it (board/cpu_path.h).
+uint64_t perft_of_sets(const PieceSets& sets, int side, int depth);
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 #include "board/piece_sets.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 namespace {
 
 // Every quiet move ends on an empty cell, coming from the first piece along
@@ -88,4 +89,5 @@ int count_quiet_moves(const PieceSets& sets, int side) {
 
 int count_quiet_moves(const Board& board, int side) { return count_quiet_moves(piece_sets(board), side); }
 
+TAVRIN_PATH_END
 }  // namespace tavrin

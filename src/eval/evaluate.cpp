@@ -8,6 +8,7 @@
 #include "eval/score.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 namespace {
 
 // The explanation reads the board for what the counts sum up.
@@ -70,4 +71,5 @@ EvaluationTerms evaluation_terms(const Board& board, int side) {
     return terms;
 }
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/cpu_path.h"
 #include "board/piece_sets.h"
 #include "eval/eval_counts.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 
 // Score of the board from the view of `side` (WHITE or BLACK): a man is worth
 // 200, a king 500; a side without pieces scores ply - 5000. Reads the global
@@ -15,6 +17,7 @@ int evaluate(const Board& board, int side);
 // The same from the board's sets and evaluation counts, which the caller
 // keeps up to date (piece_sets and eval_counts of the board).
 int evaluate(const PieceSets& sets, const EvalCounts& counts, int side);
+TAVRIN_PATH_END
 
 // One positional term as the two colours earn it, each as its change to the
 // raw score (Black's view: positive favours Black).
@@ -56,6 +59,8 @@ struct EvaluationTerms {
 
 // The score with its parts, for display and checking; its `score` is always
 // what evaluate returns for the same board and side.
+TAVRIN_PATH_BEGIN
 EvaluationTerms evaluation_terms(const Board& board, int side);
+TAVRIN_PATH_END
 
 }  // namespace tavrin

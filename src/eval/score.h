@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 
+#include "board/cpu_path.h"
 #include "board/make_move.h"
 #include "board/piece_sets.h"
 #include "eval/eval_counts.h"
 #include "eval/evaluate.h"
 
 namespace tavrin {
+TAVRIN_PATH_BEGIN
 namespace score_detail {
 
 constexpr int EXCHANGE_SCALE = 400;
@@ -95,4 +97,5 @@ template <int Side>
     return score_detail::score(sets, counts, Side, sum);
 }
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -15,12 +15,15 @@
 // 14-17.
 namespace tavrin {
 
+#if !defined(TAVRIN_FAST_PATH)
 int64_t node_count = 0;
 Move root_best_move{};
 const int* play_now = nullptr;
 
 bool stop_requested() { return stop_flag_raised(play_now); }
+#endif
 
+TAVRIN_PATH_BEGIN
 namespace {
 
 // The moves and ordering keys of the nodes on the path being searched, kept
@@ -199,10 +202,23 @@ int expand(const SearchBoard& s, int depth, int alpha, int beta, int in_iid, con
 
 }  // namespace
 
+int search_from(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid) {
+    return side == WHITE ? search<WHITE>(s, depth, alpha, beta, in_iid) : search<BLACK>(s, depth, alpha, beta, in_iid);
+}
+
+TAVRIN_PATH_END
+
+#if !defined(TAVRIN_FAST_PATH)
+namespace popcnt_bmi {
+int search_from(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid);
+}
+
 // The search works on its own form of the board and leaves `board` as it is.
 int alpha_beta(Board& board, int depth, int alpha, int beta, int side, int in_iid) {
     const SearchBoard s = search_board(board);
-    return side == WHITE ? search<WHITE>(s, depth, alpha, beta, in_iid) : search<BLACK>(s, depth, alpha, beta, in_iid);
+    return cpu_path() == CpuPath::POPCNT_BMI ? popcnt_bmi::search_from(s, depth, alpha, beta, side, in_iid)
+                                             : baseline::search_from(s, depth, alpha, beta, side, in_iid);
 }
+#endif
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/cpu_path.h"
 #include "board/make_move.h"
 
 namespace tavrin {
@@ -37,6 +38,8 @@ inline constexpr int order_score(uint32_t key) { return static_cast<int>(key >> 
 
 void clear_history();
 void clear_killers();
+
+TAVRIN_PATH_BEGIN
 
 // The search never orders beyond ply 50; the test keeps any other ply from
 // touching memory outside the killer tables.
@@ -92,20 +95,18 @@ void sort_moves(OrderKeys& keys, int lo, int hi);
 
 // The list index of the move whose score no other move reaches, or -1 when
 // the highest score is shared. Sorting puts such a move first, so a node can
-// search it before sorting and need not sort at all when it cuts off.
+// search it before sorting and need not sort at all when it cuts off. The
+// scores come in no foreseeable order: no branch depends on them.
 inline int sole_best_move(const OrderKeys& keys, int count) {
     uint32_t best = keys[0] >> 8;
     int index = 0;
-    bool shared = false;
+    unsigned shared = 0;
     for (int n = 1; n < count; ++n) {
         const uint32_t score = keys[n] >> 8;
-        if (score > best) {
-            best = score;
-            index = n;
-            shared = false;
-        } else if (score == best) {
-            shared = true;
-        }
+        const unsigned higher = score > best;
+        shared = (shared | (score == best)) & (higher ^ 1u);
+        index = higher ? n : index;
+        best = higher ? score : best;
     }
     return shared ? -1 : order_index(keys[index]);
 }
@@ -113,4 +114,5 @@ inline int sole_best_move(const OrderKeys& keys, int count) {
 // score_moves and sort_moves over the whole list.
 void order_moves(const MoveList& list, int count, int table_from, int table_to, OrderKeys& keys);
 
+TAVRIN_PATH_END
 }  // namespace tavrin

@@ -37,6 +37,12 @@ Board board_of(const PieceSets& sets);
 // builds and tests.
 bool is_consistent(const SearchBoard& s);
 
+TAVRIN_PATH_BEGIN
+
+// The search of `s` by this copy of the code (board/cpu_path.h), as
+// alpha_beta runs it.
+int search_from(const SearchBoard& s, int depth, int alpha, int beta, int side, int in_iid);
+
 // A piece leaves or arrives: the key and the sets toggle its share, the
 // counts lose or gain it. The origin is left before the destination is
 // reached, so a move back to its own origin cell comes out right.
@@ -67,4 +73,5 @@ inline SearchBoard board_after(const SearchBoard& s, const Move& move) {
     return next;
 }
 
+TAVRIN_PATH_END
 }  // namespace tavrin

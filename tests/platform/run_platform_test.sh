@@ -6,7 +6,8 @@
 #   stdcall     HOST LIB   the 32-bit Linux host calls the library under qemu-i386
 #   program32   PROGRAM NATIVE SIGNATURE VERSION GAMES
 #                          the 32-bit Linux tavrin under qemu-i386 prints the
-#                          version and the bench signature, analyses and
+#                          version and the bench signature (its baseline code
+#                          too), analyses and
 #                          annotates the PDN file GAMES as the native program
 #                          NATIVE does and serves its page
 #   wine        DIR NATIVE QUICK_SIGNATURE VERSION GAMES CLIENT
@@ -14,7 +15,8 @@
 #                          Windows build DIR: the test host calls Tavrin.dll
 #                          (a move stopped from another thread included), the
 #                          example host plays a move, tavrin.exe prints the
-#                          version and the quick bench signature, analyses and
+#                          version and the quick bench signature (its baseline
+#                          code too), analyses and
 #                          annotates GAMES (in worker processes) as NATIVE does,
 #                          from a file and folder of Cyrillic names and from
 #                          standard input too, writes NUL as the device,
@@ -397,6 +399,9 @@ program32() {
     need_built "$program" "$native"
     run_step check_version "$version" qemu-i386 -L / "$program"
     run_step check_bench "$signature" qemu-i386 -L / "$program" bench
+    # The engine's baseline code, which qemu's processor (it has POPCNT and
+    # BMI) runs only when asked (src/board/cpu_path.h).
+    run_step check_bench "$signature" env TAVRIN_CPU=baseline qemu-i386 -L / "$program" bench
     run_step check_analysis "$native" qemu-i386 -L / "$program"
     run_step check_annotation "$games" "$native" qemu-i386 -L / "$program"
     make_scratch
@@ -485,6 +490,7 @@ wine_checks() {
     run_step wine tavrin_example_host.exe Tavrin.dll
     run_step check_version "$version" wine tavrin.exe
     run_step check_bench "$signature" wine tavrin.exe bench --quick
+    run_step check_bench "$signature" env TAVRIN_CPU=baseline wine tavrin.exe bench --quick
     run_step check_analysis "$native" wine tavrin.exe
     run_step check_annotation "$games" "$native" wine tavrin.exe
     run_step check_names_in_any_letters "$games" "$native" wine tavrin.exe
