@@ -190,8 +190,11 @@ void Session::start_search(const host::SearchOrder& order) {
         // The first of the database's best moves in legal-move order, so that
         // a game played again goes the same way. It goes through the engine's
         // queue all the same, to come back as any engine move does.
+        // A win or loss kept without its distance gives no way to the end:
+        // every move to a loss would do, and played in turn they may never
+        // finish, so the engine searches those.
         const DatabaseView& view = database_view(order.position);
-        if (view.held && !view.found.best.empty()) {
+        if (view.held && !view.found.best.empty() && host::egdb::has_distance(view.found.value)) {
             using namespace host::egdb;
             const Value value = view.found.value;
             level_answer = std::make_shared<host::EngineAnswer>();
