@@ -45,6 +45,8 @@ function markWords(ply) { return markName(ply) ? t(`mark.${markName(ply)}`) : ""
 
 // A move's evaluation: the server's figure in men, as the saved PDN has it.
 function moveEval(move) {
+  // The endgame database's draw is exact, not a level score.
+  if (move.egdb && move.eval === 0) return t("database.draw");
   if (Math.abs(move.eval) >= DECISIVE) return t(move.eval > 0 ? "eval.wins.white" : "eval.wins.black");
   return menText(move.men);
 }
