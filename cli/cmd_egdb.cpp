@@ -89,7 +89,8 @@ int verify_main(const Arguments& arguments, const std::string& folder) {
     options.folder = folder;
     int64_t sample = static_cast<int64_t>(options.sample), seed = static_cast<int64_t>(options.seed);
     if (!read_count(arguments, "--sample", 0, 1000000000, sample, error) ||
-        !read_count(arguments, "--seed", 0, 4294967295, seed, error))
+        !read_count(arguments, "--seed", 0, 4294967295, seed, error) ||
+        !read_count(arguments, "--jobs", 1, 64, options.jobs, error))
         return usage_error(arguments, error);
     options.sample = static_cast<uint64_t>(sample);
     options.seed = static_cast<uint64_t>(seed);
@@ -139,11 +140,12 @@ int egdb_main(const Arguments& arguments) {
     const struct {
         const char* option;
         const char* action;
-    } own[] = {
-        {"--pieces", "build"}, {"--jobs", "build"}, {"--sample", "verify"}, {"--seed", "verify"}, {"--fen", "probe"}};
+    } own[] = {{"--pieces", "build"}, {"--sample", "verify"}, {"--seed", "verify"}, {"--fen", "probe"}};
     for (const auto& o : own)
         if (arguments.value(o.option) != nullptr && action != o.action)
             return usage_error(arguments, std::string(o.option) + " belongs to egdb " + o.action);
+    if (arguments.value("--jobs") != nullptr && action == "probe")
+        return usage_error(arguments, "--jobs belongs to egdb build and verify");
     std::string folder, error;
     if (!read_folder(arguments, folder, error)) return command_error(arguments, error, 2);
     if (action == "build") return build_main(arguments, folder);
@@ -156,7 +158,7 @@ constexpr OptionEntry OPTIONS[] = {
      "the database's folder; default $XDG_DATA_HOME/tavrin/egdb or ~/.local/share/tavrin/egdb "
      "(%APPDATA%\\Tavrin\\egdb on Windows)"},
     {"--pieces", "N", "build: every position of 2 to N pieces, 2 to 6 (default 4)"},
-    {"--jobs", "J", "build: slices solved side by side, 1 to 64 (default 1)"},
+    {"--jobs", "J", "build: slices solved side by side; verify: threads sharing the check; 1 to 64 (default 1)"},
     {"--sample", "N", "verify: positions of each slice of 4 pieces or more searched, 0 to 10^9 (default 200)"},
     {"--seed", "N", "verify: the seed of the sample, 0 to 2^32 - 1 (default 1)"},
     FEN_OPTION,
@@ -170,12 +172,13 @@ constexpr const char DETAILS[] =
     "rules): a win, a loss or a draw for the side to move, with the plies to the\n"
     "end with best play (the winner the shortest, the loser the longest). Each\n"
     "slice of material is a file; a build stopped (Ctrl-C) goes on from the slices\n"
-    "already written. verify checks every position against its moves and a plain\n"
-    "search on the smaller slices. probe gives a position's value in moves of the\n"
+    "already written. verify checks every position against its moves, and by a\n"
+    "plain search to the end every position of up to 3 pieces and a sample of\n"
+    "each larger slice (the same lines whatever --jobs). probe gives a position's value in moves of the\n"
     "winner (plies rounded up) and its best moves.\n\n"
     "examples:\n"
     "  tavrin egdb build --pieces 4 --jobs 2\n"
-    "  tavrin egdb verify\n"
+    "  tavrin egdb verify --jobs 4\n"
     "  tavrin egdb probe --fen W:WK29,K22:BK4";
 
 const CommandEntry egdb_command = {.name = "egdb",

@@ -18,6 +18,7 @@
 #include "host/egdb_build.h"
 #include "host/egdb_file.h"
 #include "host/egdb_probe.h"
+#include "host/egdb_search.h"
 #include "host/egdb_verify.h"
 #include "host/game.h"
 #include "host/text_file.h"
@@ -337,8 +338,7 @@ bool must_capture(const PieceSets& sets, int side) {
 }
 
 // Wins and draws of White among the positions of `m` that `keep` picks,
-// with a sample of each checked by the plain search: a win to its own
-// depth, a draw undecided to a shallow one.
+// with a sample of each checked by the plain search.
 struct Tally {
     uint64_t wins = 0, draws = 0, losses = 0;
     std::vector<uint64_t> sample_wins, sample_draws;
@@ -385,9 +385,7 @@ void check_by_search(const Material& m, const std::vector<Value>& values, const 
                     position.board[PLAYABLE[bit]] =
                         ((sets.white & b) != 0 ? WHITE : BLACK) | ((sets.kings & b) != 0 ? KING : MAN);
             }
-            const Value v = values[index];
-            const int depth = v == DRAW ? 9 : plies_of(v);
-            EXPECT_EQ(search.solve(position, depth), v) << to_fen(position);
+            EXPECT_EQ(search.solve(position), values[index]) << to_fen(position);
         }
 }
 
