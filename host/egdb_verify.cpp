@@ -41,7 +41,7 @@ int result_of(Value v) { return v == DRAW ? 0 : is_win(v) ? 1 : -1; }
 // Positions a job takes at once: checked by their moves, searched.
 constexpr uint64_t MOVES_CHUNK = uint64_t{1} << 18;
 constexpr uint64_t SEARCH_CHUNK = uint64_t{1} << 12;
-constexpr size_t FAULT_LINES = 10;  // told of each slice
+constexpr size_t FAULT_LINES = 10;  // told of each slice by each check
 // The plain search forgets what it knows past this many positions (each
 // job its own), which bounds the memory of a sample of the largest slices.
 constexpr size_t SEARCH_MEMORY = size_t{1} << 23;
@@ -202,11 +202,11 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
         for (; told < order.size() && left[told] == 0; ++told) {
             const Material& m = order[told];
             uint64_t faults = 0;
-            size_t lines = 0;
+            size_t lines[2] = {0, 0};  // of each check
             for (size_t j = first_job[told]; j < jobs.size() && jobs[j].slice == told; ++j) {
                 faults += jobs[j].faults;
                 for (const std::string& line : jobs[j].lines)
-                    if (lines++ < FAULT_LINES) say(line);
+                    if (lines[jobs[j].search]++ < FAULT_LINES) say(line);
             }
             const uint64_t positions = loaded.at(material_key(m)).values.size();
             figures.slices += 1;
