@@ -28,12 +28,14 @@
 //   met from elsewhere could be a win.
 //
 // The distance then, over positions whose value is known: a win in d plies
-// has a move to a position lost in d - 1, and no move to one lost sooner; a
-// loss in d has only moves to wins, the longest in d - 1. A search bounded
-// by a number of plies decides these without repetitions (the bound falls
-// by one each ply), and it is run with larger bounds until it succeeds,
-// which the value found guarantees; a bound that failed is kept as a lower
-// bound of the position's distance.
+// has a move to a position lost in d - 1 and none to one lost sooner; a
+// loss in d has only moves to wins, the longest in d - 1. The positions
+// these moves reach from the one asked (the moves of a win to losses, every
+// move of a loss) are gathered, and their distances settled from the
+// nearest end outwards: a win takes its distance from the first of its
+// losses settled, a loss from the last of its wins. Settled in rising
+// order, these are the shortest win and the longest loss; no repetition
+// enters, since each distance comes from smaller ones.
 
 namespace tavrin::host::egdb {
 namespace {
@@ -78,14 +80,14 @@ int PlainSearch::push(const Key& key) {
     const uint32_t first = static_cast<uint32_t>(children_.size());
     children_of(key, children_);
     if (children_.size() == first) {
-        known_[key] = {-1, 0, 0};
+        known_[key] = {-1, 0};
         return -1;
     }
     for (size_t i = first; i < children_.size(); ++i) {
         const auto found = known_.find(children_[i]);
         if (found != known_.end() && found->second.value == -1) {
             children_.resize(first);
-            known_[key] = {1, -1, 0};
+            known_[key] = {1, -1};
             return 1;
         }
     }
@@ -142,15 +144,13 @@ void PlainSearch::settle(size_t from) {
             }
         }
     }
-    for (uint32_t i = 0; i < n; ++i) known_[members[i]] = {value[i], -1, 0};
+    for (uint32_t i = 0; i < n; ++i) known_[members[i]] = {value[i], -1};
 }
 
 int PlainSearch::value_of(const Key& key) {
     if (const auto found = known_.find(key); found != known_.end()) return found->second.value;
-    line_.clear();
-    children_.clear();
-    component_.clear();
-    open_.clear();
+    // Every search ends with its line, its components and open_ empty, every
+    // position met settled; clearing open_ would only wipe its buckets.
     counter_ = 0;
     if (const int v = push(key); v != FAR) return v;
     while (!line_.empty()) {
@@ -187,7 +187,7 @@ int PlainSearch::value_of(const Key& key) {
             }
         }
         if (done.won != 0 || all_won) {
-            known_[done.key] = {static_cast<int8_t>(done.won != 0 ? 1 : -1), -1, 0};
+            known_[done.key] = {static_cast<int8_t>(done.won != 0 ? 1 : -1), -1};
             open_.erase(done.key);
         }
         if (done.low >= done.number) settle(done.place);
@@ -201,52 +201,55 @@ int PlainSearch::value_of(const Key& key) {
     return known_.at(key).value;
 }
 
-int PlainSearch::distance_within(const Key& key, int value, int limit) {
-    {
-        const Known& k = known_[key];
-        if (k.plies >= 0) return k.plies <= limit ? k.plies : -1;
-        if (k.above > limit) return -1;
-    }
-    ++nodes_;
-    std::vector<Key> kids;
-    children_of(key, kids);
-    const auto lowest = [&](const Key& c) {
-        const Known& k = known_[c];
-        return k.plies >= 0 ? k.plies : k.above;
+int PlainSearch::distance_of(const Key& key) {
+    if (const Known& k = known_.at(key); k.plies >= 0) return k.plies;
+    std::unordered_map<Key, uint32_t, KeyHash> place;
+    std::vector<Key> members{key};
+    std::vector<std::vector<uint32_t>> parents(1);
+    std::vector<uint32_t> waiting(1, 0);  // a loss: its wins not yet settled
+    std::vector<std::vector<uint32_t>> by_plies;
+    const auto settle_at = [&](uint32_t i, int plies) {
+        if (by_plies.size() <= static_cast<size_t>(plies)) by_plies.resize(static_cast<size_t>(plies) + 1);
+        by_plies[static_cast<size_t>(plies)].push_back(i);
     };
-    int found = -1;
-    if (value == 1) {
-        // The shortest way to a position lost for the side to move there.
-        std::vector<Key> losses;
-        for (const Key& c : kids)
-            if (value_of(c) == -1) losses.push_back(c);
-        std::sort(losses.begin(), losses.end(), [&](const Key& a, const Key& b) { return lowest(a) < lowest(b); });
-        for (const Key& c : losses) {
-            const int bound = found < 0 ? limit - 1 : found - 2;
-            if (bound < 0) break;
-            if (const int r = distance_within(c, -1, bound); r >= 0) found = r + 1;
+    place.emplace(key, 0);
+    std::vector<Key> kids;
+    for (uint32_t i = 0; i < members.size(); ++i) {
+        const Key q = members[i];
+        const Known k = known_.at(q);
+        if (k.plies >= 0) {
+            settle_at(i, k.plies);
+            continue;
         }
-    } else {
-        // Every move leads to a win; the longest decides. The one likeliest
-        // to exceed the bound first.
-        for (const Key& c : kids)
-            if (value_of(c) != 1) return -1;  // not a loss after all: cannot happen
-        std::sort(kids.begin(), kids.end(), [&](const Key& a, const Key& b) { return lowest(a) > lowest(b); });
-        found = 0;
+        kids.clear();
+        children_of(q, kids);
         for (const Key& c : kids) {
-            const int r = distance_within(c, 1, limit - 1);
-            if (r < 0) {
-                found = -1;
-                break;
+            const int v = value_of(c);
+            if (k.value == 1 ? v != -1 : v != 1) continue;  // a win's moves to draws and wins do not count
+            auto [at, added] = place.emplace(c, static_cast<uint32_t>(members.size()));
+            if (added) {
+                members.push_back(c);
+                parents.emplace_back();
+                waiting.push_back(0);
             }
-            found = std::max(found, r + 1);
+            parents[at->second].push_back(i);
+            if (k.value == -1) ++waiting[i];
         }
-        if (kids.empty()) found = 0;
     }
-    Known& k = known_[key];
-    if (found >= 0) k.plies = static_cast<int16_t>(found);
-    else k.above = static_cast<int16_t>(std::min(limit + 1, static_cast<int>(MAX_PLIES)));
-    return found;
+    std::vector<int> plies(members.size(), -1);
+    for (size_t d = 0; d < by_plies.size(); ++d)
+        for (size_t n = 0; n < by_plies[d].size(); ++n) {
+            const uint32_t j = by_plies[d][n];
+            if (plies[j] >= 0) continue;
+            plies[j] = static_cast<int>(d);
+            for (const uint32_t i : parents[j]) {
+                if (plies[i] >= 0) continue;
+                if (known_.at(members[i]).value == 1 || --waiting[i] == 0) settle_at(i, static_cast<int>(d) + 1);
+            }
+        }
+    for (uint32_t i = 0; i < members.size(); ++i)
+        if (plies[i] >= 0) known_.at(members[i]).plies = static_cast<int16_t>(std::min<int>(plies[i], MAX_PLIES));
+    return plies[0];
 }
 
 Value PlainSearch::solve_result(const Position& position) {
@@ -258,10 +261,9 @@ Value PlainSearch::solve(const Position& position) {
     const Key key{sets_of_board(position.board), position.side};
     const int v = value_of(key);
     if (v == 0) return DRAW;
-    for (int limit = std::max<int>(known_[key].above, 1);; limit = std::min(2 * limit + 1, int{MAX_PLIES} - 1)) {
-        if (const int r = distance_within(key, v, limit); r >= 0) return value_of_plies(r);
-        if (limit >= MAX_PLIES - 1) return v > 0 ? WIN_NO_DISTANCE : LOSS_NO_DISTANCE;
-    }
+    const int plies = distance_of(key);
+    if (plies < 0 || plies >= MAX_PLIES) return v > 0 ? WIN_NO_DISTANCE : LOSS_NO_DISTANCE;
+    return value_of_plies(plies);
 }
 
 }  // namespace tavrin::host::egdb

@@ -45,7 +45,6 @@ private:
     struct Known {
         int8_t value = 0;    // -1 loss, 0 draw, 1 win for the side to move
         int16_t plies = -1;  // the distance of a win or loss, once found
-        int16_t above = 0;   // a win or loss: no distance below this
     };
     // A position of the value search's current line.
     struct Frame {
@@ -60,7 +59,7 @@ private:
     int value_of(const Key& key);
     int push(const Key& key);
     void settle(size_t from);
-    int distance_within(const Key& key, int value, int limit);
+    int distance_of(const Key& key);
     void children_of(const Key& key, std::vector<Key>& out);
 
     std::unordered_map<Key, Known, KeyHash> known_;
