@@ -91,7 +91,8 @@ int verify_main(const Arguments& arguments, const std::string& folder) {
     options.folder = folder;
     int64_t sample = static_cast<int64_t>(options.sample), seed = static_cast<int64_t>(options.seed);
     if (!read_count(arguments, "--sample", 0, 1000000000, sample, error) ||
-        !read_count(arguments, "--seed", 0, 4294967295, seed, error))
+        !read_count(arguments, "--seed", 0, 4294967295, seed, error) ||
+        !read_count(arguments, "--jobs", 1, 64, options.jobs, error))
         return usage_error(arguments, error);
     options.sample = static_cast<uint64_t>(sample);
     options.seed = static_cast<uint64_t>(seed);
@@ -141,11 +142,12 @@ int egdb_main(const Arguments& arguments) {
     const struct {
         const char* option;
         const char* action;
-    } own[] = {
-        {"--pieces", "build"}, {"--jobs", "build"}, {"--sample", "verify"}, {"--seed", "verify"}, {"--fen", "probe"}};
+    } own[] = {{"--pieces", "build"}, {"--sample", "verify"}, {"--seed", "verify"}, {"--fen", "probe"}};
     for (const auto& o : own)
         if (arguments.value(o.option) != nullptr && action != o.action)
             return usage_error(arguments, std::string(o.option) + " belongs to egdb " + o.action);
+    if (arguments.value("--jobs") != nullptr && action == "probe")
+        return usage_error(arguments, "--jobs belongs to egdb build and verify");
     std::string folder, error;
     if (!read_folder(arguments, folder, error)) return command_error(arguments, error, 2);
     if (action == "build") return build_main(arguments, folder);
@@ -158,7 +160,7 @@ constexpr OptionEntry OPTIONS[] = {
      "the database's folder; default $XDG_DATA_HOME/tavrin/egdb or ~/.local/share/tavrin/egdb "
      "(%APPDATA%\\Tavrin\\egdb on Windows)"},
     {"--pieces", "N", "build: every position of 2 to N pieces, 2 to 6 (default 6)"},
-    {"--jobs", "J", "build: slices solved side by side, 1 to 64 (default 1)"},
+    {"--jobs", "J", "build: slices solved side by side; verify: threads sharing the check; 1 to 64 (default 1)"},
     {"--sample", "N", "verify: positions of each slice of 4 pieces or more searched, 0 to 10^9 (default 200)"},
     {"--seed", "N", "verify: the seed of the sample, 0 to 2^32 - 1 (default 1)"},
     FEN_OPTION,
@@ -173,15 +175,16 @@ constexpr const char DETAILS[] =
     "end with best play (the winner the shortest, the loser the longest) up to 5\n"
     "pieces, the result alone for 6. Each slice of material is a file, a slice and\n"
     "its mirror (colours swapped) one file; a build stopped (Ctrl-C) goes on from\n"
-    "the slices already written. verify checks every position against its moves\n"
-    "and a plain search on the smaller slices. probe gives a position's value in\n"
-    "moves of the winner (plies rounded up), a tournament draw rule that could\n"
-    "draw a win sooner (counted from the position), and its best moves. annotate,\n"
-    "analyse and match --adjudicate use the database of --egdb DIR, or of the\n"
-    "default folder below when it holds one.\n\n"
+    "the slices already written. verify checks every position against its moves,\n"
+    "and by a plain search to the end every position of up to 3 pieces and a\n"
+    "sample of each larger slice (the same lines whatever --jobs). probe gives a\n"
+    "position's value in moves of the winner (plies rounded up), a tournament draw\n"
+    "rule that could draw a win sooner (counted from the position), and its best\n"
+    "moves. annotate, analyse and match --adjudicate use the database of --egdb\n"
+    "DIR, or of the default folder below when it holds one.\n\n"
     "examples:\n"
     "  tavrin egdb build --pieces 4 --jobs 2\n"
-    "  tavrin egdb verify\n"
+    "  tavrin egdb verify --jobs 4\n"
     "  tavrin egdb probe --fen W:WK29,K22:BK4";
 
 const CommandEntry egdb_command = {.name = "egdb",

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "board/legal_moves.h"
 #include "host/egdb_build.h"
 #include "host/egdb_file.h"
+#include "host/egdb_search.h"
 #include "host/game.h"
 #include "host/text_file.h"
 
@@ -29,60 +32,35 @@ Position position_of(const PieceSets& sets, int side) {
 
 std::string value_text(Value v) {
     if (v == DRAW) return "draw";
-    if (!has_distance(v)) return is_win(v) ? "win" : "loss";
-    return std::string(is_win(v) ? "win" : "loss") + " in " + std::to_string(plies_of(v));
+    const std::string result = is_win(v) ? "win" : "loss";
+    return has_distance(v) ? result + " in " + std::to_string(plies_of(v)) : result;
 }
+
+int result_of(Value v) { return v == DRAW ? 0 : is_win(v) ? 1 : -1; }
+
+// Positions a job takes at once: checked by their moves, searched.
+constexpr uint64_t MOVES_CHUNK = uint64_t{1} << 18;
+constexpr uint64_t SEARCH_CHUNK = uint64_t{1} << 12;
+constexpr size_t FAULT_LINES = 10;  // told of each slice by each check
+// The plain search forgets what it knows past this many positions (each
+// job its own), which bounds the memory of a sample of the largest slices.
+constexpr size_t SEARCH_MEMORY = size_t{1} << 23;
+
+// A share of a slice's work, and what it found.
+struct Job {
+    size_t slice;
+    bool search;
+    uint64_t begin, end;  // positions, or places in the slice's list of positions searched
+    uint64_t faults = 0;
+    std::vector<std::string> lines;
+};
 
 struct Loaded {
     Material material;
     std::vector<Value> values;
-    int longest = 0;
 };
 
 }  // namespace
-
-size_t PlainSearch::KeyHash::operator()(const PieceSets& s) const {
-    uint64_t h = s.white * 0x9e3779b97f4a7c15ull;
-    h ^= (s.black + 0x632be59bd9b4e019ull) * 0xbf58476d1ce4e5b9ull;
-    h ^= (s.kings + 0x94d049bb133111ebull) * 0x94d049bb133111ebull;
-    return static_cast<size_t>(h ^ (h >> 29));
-}
-
-Value PlainSearch::solve(const Position& position, int depth) {
-    const PieceSets key = sets_of_board(position.board);
-    Known& known = known_[position.side == WHITE ? 0 : 1][key];
-    if (known.exact != DRAW) return plies_of(known.exact) <= depth ? known.exact : DRAW;
-    if (known.undecided_to >= depth) return DRAW;
-    MoveList list;
-    const int count = legal_moves(position, list);
-    if (count == 0 || count_pieces(position.board, position.side) == 0) {
-        known.exact = value_of_plies(0);
-        return known.exact;
-    }
-    if (depth == 0) {
-        known.undecided_to = 0;
-        return DRAW;
-    }
-    int shortest_loss = -1, longest_win = -1;
-    bool all_wins = true;
-    for (int i = 0; i < count; ++i) {
-        const Position next = play_move(position, list[i]);
-        const Value v = count_pieces(next.board, next.side) == 0 ? value_of_plies(0) : solve(next, depth - 1);
-        if (is_loss(v)) {
-            if (shortest_loss < 0 || plies_of(v) < shortest_loss) shortest_loss = plies_of(v);
-        } else if (is_win(v)) {
-            longest_win = std::max(longest_win, plies_of(v));
-        } else {
-            all_wins = false;
-        }
-    }
-    // The map may have grown meanwhile: find the entry again.
-    Known& entry = known_[position.side == WHITE ? 0 : 1][key];
-    if (shortest_loss >= 0) entry.exact = value_of_plies(shortest_loss + 1);
-    else if (all_wins) entry.exact = value_of_plies(longest_win + 1);
-    else entry.undecided_to = depth;
-    return entry.exact;
-}
 
 bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::string& error) {
     std::map<int, Loaded> loaded;
@@ -115,7 +93,7 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
         bool any = false;
         for (const Material& m : slices_up_to(pieces)) {
             if (m.pieces() != pieces || !stored_material(m)) continue;
-            Loaded slice{m, {}, 0};
+            Loaded slice{m, {}};
             std::string problem;
             if (!load_slice(options.folder, m, slice.values, lower, problem)) {
                 if (std::filesystem::exists(path_of(slice_path(options.folder, m)))) {
@@ -125,8 +103,6 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
                 continue;
             }
             any = true;
-            for (const Value v : slice.values)
-                if (v != DRAW && has_distance(v)) slice.longest = std::max(slice.longest, plies_of(v));
             order.push_back(m);
             loaded[material_key(m)] = std::move(slice);
         }
@@ -141,36 +117,53 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
         if (!lower(sets_of_board(next.board), next.side, v)) missing = true;
         return v;
     };
-    PlainSearch search;
-    std::mt19937_64 random(options.seed);
-    int longest = 0;
-    for (const Material& m : order) {
-        if (stopped(options.stop)) {
-            error = "stopped";
-            return false;
+    // The positions searched of each slice: all of the small ones, a sample
+    // of the others drawn from a seed of the slice's own, so that the jobs
+    // may take the slices in any order.
+    std::vector<std::vector<uint64_t>> searched(order.size());
+    std::vector<Job> jobs;
+    for (size_t s = 0; s < order.size(); ++s) {
+        const Material& m = order[s];
+        const uint64_t size = loaded.at(material_key(m)).values.size();
+        for (uint64_t begin = 0; begin < size; begin += MOVES_CHUNK)
+            jobs.push_back({s, false, begin, std::min(size, begin + MOVES_CHUNK), 0, {}});
+        if (m.pieces() <= options.search_pieces) {
+            searched[s].resize(size);
+            for (uint64_t i = 0; i < size; ++i) searched[s][i] = i;
+        } else {
+            std::mt19937_64 random(options.seed * 0x9e3779b97f4a7c15ull + static_cast<uint64_t>(material_key(m)));
+            const uint64_t count = std::min(options.sample, size);
+            for (uint64_t k = 0; k < count; ++k) searched[s].push_back(random() % size);
         }
-        const Loaded& slice = loaded[material_key(m)];
-        longest = std::max(longest, slice.longest);
-        uint64_t faults = 0;
-        const auto fault = [&](uint64_t index, const Position& position, const std::string& what) {
-            if (++faults <= 10) say(slice_name(m) + " " + std::to_string(index) + " " + to_fen(position) + ": " + what);
-        };
+        for (uint64_t begin = 0; begin < searched[s].size(); begin += SEARCH_CHUNK)
+            jobs.push_back({s, true, begin, std::min<uint64_t>(searched[s].size(), begin + SEARCH_CHUNK), 0, {}});
+    }
+
+    const auto check_by_moves = [&](Job& job) {
+        const Material& m = order[job.slice];
+        const Loaded& slice = loaded.at(material_key(m));
         MoveList list;
-        for (uint64_t index = 0; index < slice.values.size(); ++index) {
+        for (uint64_t index = job.begin; index < job.end; ++index) {
+            if (index % 65536 == 0 && stopped(options.stop)) return;
             int side = WHITE;
             const PieceSets sets = position_at(m, index, side);
             const Position position = position_of(sets, side);
-            if (index_of(m, sets_of_board(position.board), side) != index) fault(index, position, "numbered apart");
+            const auto fault = [&](const std::string& what) {
+                if (++job.faults <= FAULT_LINES)
+                    job.lines.push_back(slice_name(m) + " " + std::to_string(index) + " " + to_fen(position) + ": " +
+                                        what);
+            };
+            if (index_of(m, sets_of_board(position.board), side) != index) fault("numbered apart");
             const Value v = slice.values[index];
             const int count = legal_moves(position, list);
-            bool missing = false, draw_after = false, any_loss = false, without_distance = !has_distance(v);
+            bool missing = false, draw_after = false, loss_after = false;
+            bool distances = has_distance(v);
             int shortest_loss = -1, longest_win = -1;
             for (int i = 0; i < count; ++i) {
                 const Value after = value_after(play_move(position, list[i]), missing);
-                if (!has_distance(after)) without_distance = true;
-                if (is_loss(after)) any_loss = true;
-                if (!has_distance(after)) {
-                } else if (is_loss(after)) {
+                distances = distances && has_distance(after);
+                if (is_loss(after)) {
+                    loss_after = true;
                     if (shortest_loss < 0 || plies_of(after) < shortest_loss) shortest_loss = plies_of(after);
                 } else if (is_win(after)) {
                     longest_win = std::max(longest_win, plies_of(after));
@@ -179,44 +172,89 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
                 }
             }
             if (missing) {
-                fault(index, position, "a move leads into a slice not in the folder");
+                fault("a move leads into a slice not in the folder");
                 continue;
             }
-            // Where a distance is not kept, the result alone: a win has a move
-            // to a loss, a loss only moves to wins.
+            // Where a value on either side of a move has no distance, the
+            // results alone are compared.
             bool sound = false;
-            if (v == DRAW) sound = draw_after && !any_loss;
-            else if (without_distance) sound = is_win(v) ? any_loss : !any_loss && !draw_after;
-            else if (is_win(v)) sound = shortest_loss == plies_of(v) - 1;
-            else sound = shortest_loss < 0 && !draw_after && longest_win == plies_of(v) - 1;
-            if (!sound) fault(index, position, value_text(v) + " does not follow from its moves");
+            if (v == DRAW) sound = draw_after && !loss_after;
+            else if (is_win(v)) sound = loss_after && (!distances || shortest_loss == plies_of(v) - 1);
+            else sound = !loss_after && !draw_after && (!distances || longest_win == plies_of(v) - 1);
+            if (!sound) fault(value_text(v) + " does not follow from its moves");
         }
-        // The plain search: to the longest distance known and beyond on the
-        // smallest slices, where a draw is a position undecided that deep.
-        const bool whole = m.pieces() <= options.search_pieces;
-        const int depth = whole ? longest + 2 : std::min(options.sample_depth, longest + 2);
-        const uint64_t searched = whole ? slice.values.size() : std::min<uint64_t>(options.sample, slice.values.size());
-        for (uint64_t k = 0; k < searched; ++k) {
-            const uint64_t index = whole ? k : random() % slice.values.size();
+    };
+    const auto check_by_search = [&](Job& job, PlainSearch& search) {
+        const Material& m = order[job.slice];
+        const Loaded& slice = loaded.at(material_key(m));
+        for (uint64_t k = job.begin; k < job.end; ++k) {
+            if (stopped(options.stop)) return;
+            const uint64_t index = searched[job.slice][k];
             int side = WHITE;
             const PieceSets sets = position_at(m, index, side);
             const Position position = position_of(sets, side);
             const Value v = slice.values[index];
-            const Value expected = v != DRAW && has_distance(v) && plies_of(v) <= depth ? v : DRAW;
-            const Value found = search.solve(position, depth);
-            // Without a distance, a result found within the depth must be the one kept.
-            if (!has_distance(v) ? found != DRAW && is_win(found) != is_win(v) : found != expected)
-                fault(index, position,
-                      "the database says " + value_text(v) + ", a search to " + std::to_string(depth) + " plies " +
-                          value_text(found));
+            // A value without distance is compared by its result alone.
+            const Value found = has_distance(v) ? search.solve(position) : search.solve_result(position);
+            if (has_distance(v) ? found != v : result_of(found) != result_of(v)) {
+                if (++job.faults <= FAULT_LINES)
+                    job.lines.push_back(slice_name(m) + " " + std::to_string(index) + " " + to_fen(position) +
+                                        ": the database says " + value_text(v) + ", a plain search " +
+                                        value_text(found));
+            }
+            if (search.remembered() > SEARCH_MEMORY) search.forget();
         }
-        figures.slices += 1;
-        figures.positions += slice.values.size();
-        figures.searched += searched;
-        figures.faults += faults;
-        say(slice_name(m) + ": " + std::to_string(slice.values.size()) + " positions checked by their moves, " +
-            std::to_string(searched) + " searched to " + std::to_string(depth) + " plies, " + std::to_string(faults) +
-            (faults == 1 ? " fault" : " faults"));
+    };
+
+    // The jobs are taken in order by the threads; a slice is told once all
+    // its jobs are done, after the slices before it.
+    std::mutex lock;
+    std::vector<size_t> left(order.size(), 0);
+    for (const Job& job : jobs) ++left[job.slice];
+    std::vector<size_t> first_job(order.size(), 0);
+    for (size_t j = jobs.size(); j-- > 0;) first_job[jobs[j].slice] = j;
+    size_t told = 0;
+    const auto tell = [&] {
+        for (; told < order.size() && left[told] == 0; ++told) {
+            const Material& m = order[told];
+            uint64_t faults = 0;
+            size_t lines[2] = {0, 0};  // of each check
+            for (size_t j = first_job[told]; j < jobs.size() && jobs[j].slice == told; ++j) {
+                faults += jobs[j].faults;
+                for (const std::string& line : jobs[j].lines)
+                    if (lines[jobs[j].search]++ < FAULT_LINES) say(line);
+            }
+            const uint64_t positions = loaded.at(material_key(m)).values.size();
+            figures.slices += 1;
+            figures.positions += positions;
+            figures.searched += searched[told].size();
+            figures.faults += faults;
+            say(slice_name(m) + ": " + std::to_string(positions) + " positions checked by their moves, " +
+                std::to_string(searched[told].size()) + " searched to the end, " + std::to_string(faults) +
+                (faults == 1 ? " fault" : " faults"));
+        }
+    };
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        PlainSearch search;
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            if (stopped(options.stop)) return;
+            Job& job = jobs[j];
+            if (job.search) check_by_search(job, search);
+            else check_by_moves(job);
+            if (stopped(options.stop)) return;
+            const std::lock_guard<std::mutex> guard(lock);
+            --left[job.slice];
+            tell();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::max(1, options.jobs); ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (stopped(options.stop)) {
+        error = "stopped";
+        return false;
     }
     return true;
 }

@@ -7,48 +7,22 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "host/egdb_index.h"
 #include "host/position_text.h"
 
 namespace tavrin::host::egdb {
 
-// A minimax search over the game tree to a depth, remembering what it
-// found for each position. A value decided within the depth is exact (the
-// shortest win, the longest loss); a position a cycle keeps undecided stays
-// so, depth after depth, which is how a draw shows.
-class PlainSearch {
-public:
-    // The position's value when the game ends within `depth` plies with best
-    // play, else DRAW.
-    Value solve(const Position& position, int depth);
-
-private:
-    struct Known {
-        Value exact = DRAW;     // decided, whatever the depth
-        int undecided_to = -1;  // else: undecided within this depth
-    };
-    struct KeyHash {
-        size_t operator()(const PieceSets& s) const;
-    };
-    struct KeyEqual {
-        bool operator()(const PieceSets& a, const PieceSets& b) const {
-            return a.white == b.white && a.black == b.black && a.kings == b.kings;
-        }
-    };
-    std::unordered_map<PieceSets, Known, KeyHash, KeyEqual> known_[2];
-};
-
 struct VerifyOptions {
     std::string folder;
     int search_pieces = 3;  // every position of this many pieces or fewer searched
     uint64_t sample = 200;  // and so many of each larger slice, drawn at random
-    int sample_depth = 9;   // to this depth at most
     uint64_t seed = 1;
+    int jobs = 1;  // threads sharing the work; the lines and figures are the same for any number
     const int* stop = nullptr;
-    std::function<void(const std::string&)> on_line;  // a line for each slice and each fault
+    // A line for each fault and each slice, in the order of the slices (from
+    // any of the threads, one at a time).
+    std::function<void(const std::string&)> on_line;
 };
 
 struct VerifyFigures {

@@ -14,5 +14,5 @@ if [ ! -x build/tavrin ]; then
     ninja -C build tavrin_cli
 fi
 time build/tavrin egdb build --pieces "$pieces" --jobs "$jobs" --dir "$folder"
-time build/tavrin egdb verify --dir "$folder"
+time build/tavrin egdb verify --jobs "$jobs" --dir "$folder"
 du -sh "$folder"

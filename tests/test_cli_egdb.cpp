@@ -68,7 +68,9 @@ TEST(CliEgdb, RefusedCommandLines) {
         {{"probe"}, "--fen is needed"},
         {{"build", "--fen", "W:W21:B1"}, "--fen belongs to egdb probe"},
         {{"probe", "--pieces", "3", "--fen", "W:W21:B1"}, "--pieces belongs to egdb build"},
-        {{"verify", "--jobs", "2"}, "--jobs belongs to egdb build"},
+        {{"probe", "--jobs", "2", "--fen", "W:W21:B1"}, "--jobs belongs to egdb build and verify"},
+        {{"verify", "--jobs", "0"}, "bad value '0' for --jobs"},
+        {{"verify", "--jobs", "65"}, "bad value '65' for --jobs"},
         {{"build", "--pieces", "7"}, "bad value '7' for --pieces"},
         {{"build", "--pieces", "1"}, "bad value '1' for --pieces"},
     };

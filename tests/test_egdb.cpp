@@ -19,6 +19,7 @@
 #include "host/egdb_build.h"
 #include "host/egdb_file.h"
 #include "host/egdb_probe.h"
+#include "host/egdb_search.h"
 #include "host/egdb_verify.h"
 #include "host/game.h"
 #include "host/text_file.h"
@@ -477,6 +478,202 @@ TEST_F(Egdb, SlicesOfResultsAloneHoldTheSolversResults) {
     fs::remove_all(results);
 }
 
+TEST(EgdbSearch, PositionsOfKnownValue) {
+    const struct {
+        const char* fen;
+        Value value;
+    } cases[] = {
+        // Black's back row holds the man: White has no move.
+        {"W:W8:B3,4", value_of_plies(0)},
+        {"W:WKc3:BKd4", value_of_plies(1)},
+        // The man takes c7, is crowned on d8 and takes f6 on as a king.
+        {"W:Wb6:Bc7,f6", value_of_plies(1)},
+        // A king on a1 has only the long road, where the king on h8 takes it.
+        {"W:WKa1:BKh8", value_of_plies(2)},
+        // The king on a1 holds the road: any step of the king on h8 is taken.
+        {"W:WKa1,Kc3:BKh8", value_of_plies(3)},
+        {"B:WKa1,Kc3:BKh8", value_of_plies(2)},
+        // Two kings cannot catch a king on the long road; two lone kings
+        // apart play on for ever: drawn only because the game never ends.
+        {"B:WKc1,Ke1:BKa1", DRAW},
+        {"W:WKc1:BKh8", DRAW},
+        {"B:WKc1:BKh8", DRAW},
+    };
+    PlainSearch search;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const Position position = position_of(c.fen);
+        EXPECT_EQ(search.solve(position), c.value);
+        // A fresh search finds the same, the result alone too.
+        PlainSearch fresh;
+        EXPECT_EQ(fresh.solve_result(position), c.value == DRAW   ? DRAW
+                                                : is_win(c.value) ? WIN_NO_DISTANCE
+                                                                  : LOSS_NO_DISTANCE);
+        EXPECT_EQ(fresh.solve(position), c.value);
+    }
+}
+
+// What the search remembers is true whatever the order the positions come
+// in: every position of up to 3 pieces stored, the slices and their
+// positions from the last back.
+TEST_F(Egdb, APlainSearchInAnotherOrderAgreesWithEveryPosition) {
+    uint64_t wrong = 0;
+    PlainSearch search;
+    const std::vector<Material> order = slices_up_to(3);
+    for (auto m = order.rbegin(); m != order.rend(); ++m) {
+        if (!stored_material(*m)) continue;  // its mirror's values are checked against it elsewhere
+        std::vector<Value> values;
+        std::string error;
+        ASSERT_TRUE(load_slice(folder(), *m, values, error)) << error;
+        for (uint64_t index = values.size(); index-- > 0;) {
+            int side = WHITE;
+            const PieceSets sets = position_at(*m, index, side);
+            Position position{empty_board(), side};
+            for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
+                const uint32_t b = 1u << bit;
+                if (((sets.white | sets.black) & b) != 0)
+                    position.board[PLAYABLE[bit]] =
+                        ((sets.white & b) != 0 ? WHITE : BLACK) | ((sets.kings & b) != 0 ? KING : MAN);
+            }
+            if (search.solve(position) != values[index] && ++wrong <= 5)
+                ADD_FAILURE() << slice_name(*m) << " " << index << " " << to_fen(position);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+// A copy of the slices of 2 pieces, those of `more` and the slice `m`, with
+// some values of `m` changed (written as results alone with `results_only`).
+fs::path changed_copy(const std::string& folder, const std::string& name, const Material& m,
+                      const std::vector<Material>& more, const std::function<void(std::vector<Value>&)>& change,
+                      bool results_only = false) {
+    const fs::path copy = fs::path(folder).concat("-" + name);
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const Material& s : slices_up_to(3))
+        if (stored_material(s) && (s.pieces() == 2 || s == m || std::find(more.begin(), more.end(), s) != more.end()))
+            fs::copy_file(slice_path(folder, s), slice_path(utf8_of(copy), s));
+    std::vector<Value> values;
+    std::string error;
+    EXPECT_TRUE(load_slice(utf8_of(copy), m, values, error)) << error;
+    change(values);
+    EXPECT_TRUE(write_slice(utf8_of(copy), m, values, {}, results_only, error)) << error;
+    return copy;
+}
+
+// A position whose value its file keeps: one with no capture to make (a
+// capture's value is found again from its captures).
+bool kept_in_file(const Material& m, uint64_t index) {
+    int side = WHITE;
+    const PieceSets sets = position_at(m, index, side);
+    MoveList list;
+    int count = 0;
+    return !must_capture(sets, side, list, count);
+}
+
+// The first position of `m` whose kept value passes `wanted`.
+uint64_t first_kept(const Material& m, const std::vector<Value>& values, const std::function<bool(Value)>& wanted) {
+    for (uint64_t i = 0; i < values.size(); ++i)
+        if (wanted(values[i]) && kept_in_file(m, i)) return i;
+    return values.size();
+}
+
+struct Verified {
+    VerifyFigures figures;
+    std::vector<std::string> lines;
+};
+
+Verified verified(const fs::path& folder, int jobs, int search_pieces = 3, uint64_t sample = 200) {
+    VerifyOptions options;
+    options.folder = utf8_of(folder);
+    options.jobs = jobs;
+    options.search_pieces = search_pieces;
+    options.sample = sample;
+    Verified v;
+    options.on_line = [&](const std::string& line) { v.lines.push_back(line); };
+    std::string error;
+    EXPECT_TRUE(verify_database(options, v.figures, error)) << error;
+    return v;
+}
+
+bool told(const Verified& v, const std::string& start, const std::string& part) {
+    return std::any_of(v.lines.begin(), v.lines.end(), [&](const std::string& line) {
+        return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
+    });
+}
+
+TEST_F(Egdb, AChangedValueIsFoundByItsMovesAndByThePlainSearch) {
+    const Material m{0, 2, 0, 1};
+    uint64_t win = 0, draw = 0;
+    const fs::path copy = changed_copy(folder(), "changed", m, {}, [&](std::vector<Value>& values) {
+        win = first_kept(m, values, [](Value v) { return is_win(v) && plies_of(v) >= 3; });
+        draw = first_kept(m, values, [](Value v) { return v == DRAW; });
+        ASSERT_LT(win, values.size());
+        ASSERT_LT(draw, values.size());
+        values[win] = value_of_plies(plies_of(values[win]) + 2);  // a win, two plies longer
+        values[draw] = value_of_plies(2);                         // a loss
+    });
+    const Verified v = verified(copy, 3);
+    EXPECT_GE(v.figures.faults, 4u);
+    for (const uint64_t index : {win, draw}) {
+        const std::string start = "KKvK " + std::to_string(index) + " ";
+        EXPECT_TRUE(told(v, start, "does not follow from its moves")) << start;
+        EXPECT_TRUE(told(v, start, "a plain search")) << start;
+    }
+    EXPECT_TRUE(told(v, "KKvK:", "faults"));
+    fs::remove_all(copy);
+}
+
+TEST_F(Egdb, VerifyTellsTheSameWhateverTheJobs) {
+    // A fault to tell, and samples of the 3-piece slices drawn from the seed.
+    const fs::path copy =
+        changed_copy(folder(), "jobs", Material{1, 1, 0, 1}, {{0, 2, 0, 1}}, [](std::vector<Value>& values) {
+            for (size_t i = 0; i < values.size(); i += 97)
+                if (kept_in_file(Material{1, 1, 0, 1}, i)) values[i] = values[i] == DRAW ? value_of_plies(1) : DRAW;
+        });
+    const Verified one = verified(copy, 1, 2, 100);
+    EXPECT_GT(one.figures.faults, 0u);
+    // KvK, MvK (KvM is its mirror), MvM, KMvK and KKvK.
+    EXPECT_EQ(one.figures.slices, 5);
+    EXPECT_EQ(one.figures.searched, 100u * 2 + 1984 + 1736 + 1520);
+    for (const int jobs : {2, 5}) {
+        const Verified more = verified(copy, jobs, 2, 100);
+        EXPECT_EQ(more.lines, one.lines) << jobs;
+        EXPECT_EQ(more.figures.faults, one.figures.faults);
+    }
+    fs::remove_all(copy);
+}
+
+// The largest slices keep the result without the distance: compared by
+// their results, wherever either side of a move has no distance.
+TEST_F(Egdb, ResultsWithoutDistanceAreComparedByTheirResult) {
+    const Material m{1, 1, 0, 1};
+    const auto without_distance = [](std::vector<Value>& values) {
+        for (Value& v : values)
+            if (v != DRAW) v = is_win(v) ? WIN_NO_DISTANCE : LOSS_NO_DISTANCE;
+    };
+    const fs::path sound = changed_copy(folder(), "results", m, {{0, 2, 0, 1}}, without_distance, true);
+    const Verified v = verified(sound, 2);
+    EXPECT_EQ(v.figures.faults, 0u) << (v.lines.empty() ? "" : v.lines.front());
+    fs::remove_all(sound);
+
+    uint64_t win = 0;
+    const fs::path wrong = changed_copy(
+        folder(), "wrong-result", m, {{0, 2, 0, 1}},
+        [&](std::vector<Value>& values) {
+            without_distance(values);
+            win = first_kept(m, values, [](Value kept) { return kept == WIN_NO_DISTANCE; });
+            ASSERT_LT(win, values.size());
+            values[win] = LOSS_NO_DISTANCE;
+        },
+        true);
+    const Verified w = verified(wrong, 2);
+    const std::string start = "KMvK " + std::to_string(win) + " ";
+    EXPECT_TRUE(told(w, start, "loss does not follow from its moves")) << start;
+    EXPECT_TRUE(told(w, start, "the database says loss, a plain search win")) << start;
+    fs::remove_all(wrong);
+}
+
 TEST_F(Egdb, ADatabaseIsOpenedOnlyWhereItsSlicesAre) {
     std::string error;
     const auto database = open_database(folder(), error);
@@ -534,8 +731,7 @@ bool must_capture(const PieceSets& sets, int side) {
 }
 
 // Wins and draws of White among the positions of `m` that `keep` picks,
-// with a sample of each checked by the plain search: a win to its own
-// depth, a draw undecided to a shallow one.
+// with a sample of each checked by the plain search.
 struct Tally {
     uint64_t wins = 0, draws = 0, losses = 0;
     std::vector<uint64_t> sample_wins, sample_draws;
@@ -582,9 +778,7 @@ void check_by_search(const Material& m, const std::vector<Value>& values, const 
                     position.board[PLAYABLE[bit]] =
                         ((sets.white & b) != 0 ? WHITE : BLACK) | ((sets.kings & b) != 0 ? KING : MAN);
             }
-            const Value v = values[index];
-            const int depth = v == DRAW ? 9 : plies_of(v);
-            EXPECT_EQ(search.solve(position, depth), v) << to_fen(position);
+            EXPECT_EQ(search.solve(position), values[index]) << to_fen(position);
         }
 }
 
