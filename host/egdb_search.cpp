@@ -43,7 +43,9 @@ namespace {
 constexpr int FAR = INT_MAX;  // no repetition met
 constexpr int16_t MAX_PLIES = INT16_MAX - 1;
 
-Position position_of(const PieceSets& sets, int side) {
+}  // namespace
+
+Position position_of_sets(const PieceSets& sets, int side) {
     Position position{empty_board(), side};
     for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
         const uint32_t b = 1u << bit;
@@ -52,8 +54,6 @@ Position position_of(const PieceSets& sets, int side) {
     }
     return position;
 }
-
-}  // namespace
 
 size_t PlainSearch::KeyHash::operator()(const Key& k) const {
     uint64_t h = (k.sets.white | static_cast<uint64_t>(k.sets.black) << 32) * 0x9e3779b97f4a7c15ull;
@@ -64,7 +64,7 @@ size_t PlainSearch::KeyHash::operator()(const Key& k) const {
 }
 
 void PlainSearch::children_of(const Key& key, std::vector<Key>& out) {
-    const Position position = position_of(key.sets, key.side);
+    const Position position = position_of_sets(key.sets, key.side);
     MoveList list;
     const int count = legal_moves(position, list);
     for (int i = 0; i < count; ++i) {

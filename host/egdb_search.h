@@ -15,6 +15,9 @@
 
 namespace tavrin::host::egdb {
 
+// The position of a set of pieces with `side` to move.
+Position position_of_sets(const PieceSets& sets, int side);
+
 class PlainSearch {
 public:
     // The position's exact value: DRAW, or the plies to the end plus one.

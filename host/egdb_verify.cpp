@@ -20,16 +20,6 @@ namespace {
 
 bool stopped(const int* stop) { return stop != nullptr && std::atomic_ref<const int>(*stop).load() != 0; }
 
-Position position_of(const PieceSets& sets, int side) {
-    Position position{empty_board(), side};
-    for (int bit = 0; bit < PLAYABLE_CELLS; ++bit) {
-        const uint32_t b = 1u << bit;
-        const int colour = (sets.white & b) != 0 ? WHITE : (sets.black & b) != 0 ? BLACK : 0;
-        if (colour != 0) position.board[PLAYABLE[bit]] = colour | ((sets.kings & b) != 0 ? KING : MAN);
-    }
-    return position;
-}
-
 std::string value_text(Value v) {
     if (v == DRAW) return "draw";
     const std::string result = is_win(v) ? "win" : "loss";
@@ -147,7 +137,7 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
             if (index % 65536 == 0 && stopped(options.stop)) return;
             int side = WHITE;
             const PieceSets sets = position_at(m, index, side);
-            const Position position = position_of(sets, side);
+            const Position position = position_of_sets(sets, side);
             const auto fault = [&](const std::string& what) {
                 if (++job.faults <= FAULT_LINES)
                     job.lines.push_back(slice_name(m) + " " + std::to_string(index) + " " + to_fen(position) + ": " +
@@ -192,7 +182,7 @@ bool verify_database(const VerifyOptions& options, VerifyFigures& figures, std::
             const uint64_t index = searched[job.slice][k];
             int side = WHITE;
             const PieceSets sets = position_at(m, index, side);
-            const Position position = position_of(sets, side);
+            const Position position = position_of_sets(sets, side);
             const Value v = slice.values[index];
             // A value without distance is compared by its result alone.
             const Value found = has_distance(v) ? search.solve(position) : search.solve_result(position);
